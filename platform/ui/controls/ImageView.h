@@ -6,8 +6,8 @@ namespace platform::ui {
 
 class Image;
 
-// Shows an image scaled by its content mode.
-// FIXME: no intrinsic size until images can tell their size here.
+// Shows an image scaled by its content mode. Its intrinsic size is the
+// image's size in points.
 class ImageView : public View {
 public:
     ImageView();
@@ -15,10 +15,12 @@ public:
     std::string className() const override { return "ImageView"; }
 
     const std::shared_ptr<const Image>& image() const { return image_; }
-    void setImage(std::shared_ptr<const Image> image) { image_ = std::move(image); }
+    void setImage(std::shared_ptr<const Image> image);
     // The asset name the image came from, when it came from one (tests read it).
     const std::string& imageName() const { return imageName_; }
     void setImageName(std::string name) { imageName_ = std::move(name); }
+
+    Size intrinsicContentSize() const override;
 
 private:
     std::shared_ptr<const Image> image_;

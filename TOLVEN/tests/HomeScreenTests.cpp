@@ -4,10 +4,13 @@
 #include "TOLVEN/signin/TokenManager.h"
 #include "devstack/gateway/BackendDirectory.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileURL.h"
 #include "platform/oidc/CredentialStore.h"
 #include "platform/ui/controls/PageControl.h"
+#include "platform/ui/graphics/FontLibrary.h"
 #include "platform/ui/graphics/Image.h"
+#include "platform/ui/render/Renderer.h"
 #include "platform/ui/interface/Storyboard.h"
 
 #include <nlohmann/json.hpp>
@@ -509,4 +512,104 @@ TEST(CardFit, AFaceTwiceTooWideIsHalvedAndCentredAndOneThatFitsStaysAsItIs)
     fitting->setTransform(platform::ui::AffineTransform::scale(0.3, 0.3));
     MainController::fitCardToScreen(*fitting, *container);
     EXPECT_TRUE(fitting->transform().isIdentity());
+}
+
+namespace {
+
+// How many pixels of `area` (in points, window coordinates) are dark, as text and the photo's figure are.
+int darkPixels(const platform::ui::Image& picture, const platform::ui::Rect& area)
+{
+    int count = 0;
+    const double scale = picture.scale();
+    for (int y = static_cast<int>(area.minY() * scale); y < static_cast<int>(area.maxY() * scale); ++y) {
+        for (int x = static_cast<int>(area.minX() * scale); x < static_cast<int>(area.maxX() * scale); ++x) {
+            auto colour = picture.colorAtPixel(x, y);
+            count += colour.alpha > 0.5 && colour.red + colour.green + colour.blue < 1.2;
+        }
+    }
+    return count;
+}
+
+platform::ui::Rect onScreen(const std::shared_ptr<platform::ui::View>& view)
+{
+    return view->convertRectTo(view->bounds(), nullptr);
+}
+
+} // namespace
+
+TEST_F(HomeScreenTest, ThePictureOfBothFacesShowsTheNameTheNumberAndThePhoto)
+{
+    platform::ui::FontLibrary::shared().loadConfigurationOfBundle(platform::Bundle::main());
+    reachCard();
+    ASSERT_TRUE(waitUntil([&] { return photoShown(); }));
+    auto screen = home();
+    driver.window();
+    auto front = platform::ui::Renderer().renderScreen();
+    auto name = screen->frontView->profile_name.lock();
+    auto photo = screen->frontView->profile_img.lock();
+    EXPECT_GT(darkPixels(front, onScreen(name)), 100) << "the name is not drawn";
+    EXPECT_GT(darkPixels(front, onScreen(photo)), 1000) << "the photo area is empty";
+    // The photo sits inside its frame, the name below it, both on the card.
+    auto card = driver.find("card_front");
+    ASSERT_TRUE(card);
+    auto cardArea = card->convertRectTo(card->bounds(), nullptr);
+    EXPECT_EQ(cardArea.intersection(onScreen(photo)), onScreen(photo));
+    EXPECT_GT(onScreen(name).minY(), onScreen(photo).maxY());
+    EXPECT_GE(onScreen(name).width(), name->intrinsicContentSize().width) << "the name is cut";
+
+    auto scroll = screen->scollView.lock();
+    driver.scroll(*scroll, { scroll->bounds().width(), 0 });
+    driver.window();
+    auto back = platform::ui::Renderer().renderScreen();
+    auto number = screen->backView->back_sabun_txt.lock();
+    EXPECT_GT(darkPixels(back, onScreen(number)), 50) << "the employee number is not drawn";
+    platform::ui::FontLibrary::shared().useSystemConfiguration();
+}
+
+class SignInUnderAnAlertTest : public HomeScreenTest {
+protected:
+    bool signedIn() { return defaults().stringForKey("tokenid") && signInScreen() && !signInScreen()->isSigningIn; }
+
+    int homeScreens()
+    {
+        int count = 0;
+        for (std::shared_ptr<platform::ui::ViewController> screen = signInScreen(); screen; screen = screen->presentedViewController())
+            count += std::dynamic_pointer_cast<MainController>(screen) != nullptr;
+        return count;
+    }
+
+    // The failure alert is still up after the sign-in succeeded: nothing is
+    // refused, and answering the alert brings exactly one home screen.
+    void expectHomeOnceTheAlertHasGone()
+    {
+        ASSERT_TRUE(alert());
+        EXPECT_EQ(alert()->title(), "로그인 실패");
+        EXPECT_EQ(homeScreens(), 0);
+        EXPECT_EQ(consoleCountStartingWith("Attempt to present"), 0u);
+        ASSERT_TRUE(driver.tapAlertButton("확인"));
+        ASSERT_TRUE(waitUntil([&] { return alert() && alert()->title() == registrationTitle; }));
+        EXPECT_EQ(homeScreens(), 1);
+    }
+};
+
+TEST_F(SignInUnderAnAlertTest, AfterAFailedRefreshTokenTheBrowserSignInStillReachesTheHomeScreen)
+{
+    defaults().setString("refreshToken", "not-a-refresh-token");
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return signedIn() && alert(); }));
+    EXPECT_EQ(consoleCountStartingWith("signInWith error: "), 1u);
+    expectHomeOnceTheAlertHasGone();
+}
+
+TEST_F(SignInUnderAnAlertTest, OnTheFirstLaunchTheDelayedSignInStillReachesTheHomeScreen)
+{
+    defaults().removeObject("init");
+    signInAs("nobody@brantwick.com");
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return consoleCountStartingWith("signIn error: ") == 1 && alert(); }));
+    // The user types the right password the second time.
+    signInAs(kimEmail);
+    env.fastForwardBy(std::chrono::seconds(2));
+    ASSERT_TRUE(waitWithoutTime([&] { return signedIn(); }));
+    expectHomeOnceTheAlertHasGone();
 }

@@ -106,9 +106,16 @@ void MainController::setupCardAndPhoto(std::int64_t gubun, const UserItem& item,
 
     auto saved = defaults().stringForKey("downloadURL");
     if (saved == photo.downloadURL) {
-        auto file = photoFile(defaults().stringForKey("fileName").value_or(photo.fileName));
-        if (!file)
+        // A record without a photo names no file: there is nothing to show then.
+        auto name = defaults().stringForKey("fileName").value_or(photo.fileName);
+        auto file = name.empty() ? std::nullopt : photoFile(name);
+        if (!file) {
+            DispatchQueue::main().async([weak = weakSelf()] {
+                if (auto self = weak.lock())
+                    self->loadProfileImage("");
+            });
             return;
+        }
         defaults().setString("fileURL", platform::fileURLString(*file));
         DispatchQueue::main().async([weak = weakSelf(), fileURL = defaults().stringForKey("fileURL").value_or("")] {
             if (auto self = weak.lock())

@@ -234,6 +234,7 @@ void ViewController::presentMain()
         waitingHome_ = home;
         return;
     }
+    waitingHome_.reset();
     present(home, false);
 }
 

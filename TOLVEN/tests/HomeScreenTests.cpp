@@ -300,6 +300,11 @@ struct RecordFailure {
     bool logged;
 };
 
+void PrintTo(const RecordFailure& failure, std::ostream* out)
+{
+    *out << failure.name;
+}
+
 class RecordFailureTest : public HomeScreenTest, public ::testing::WithParamInterface<RecordFailure> { };
 
 TEST_P(RecordFailureTest, OnlyLogs)

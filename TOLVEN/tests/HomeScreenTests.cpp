@@ -594,6 +594,8 @@ protected:
         ASSERT_TRUE(driver.tapAlertButton("확인"));
         ASSERT_TRUE(waitUntil([&] { return alert() && alert()->title() == registrationTitle; }));
         EXPECT_EQ(homeScreens(), 1);
+        // The question runs out, so that its countdown does not outlive the test.
+        env.fastForwardBy(std::chrono::seconds(11));
     }
 };
 

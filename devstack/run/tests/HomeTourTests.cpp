@@ -64,3 +64,36 @@ TEST(HomeTour, TheSeededEmployeeReachesTheCardAndADoorOpensForIt)
     platform::WebAuthenticationSession::setFactory({});
     platform::setConsoleSinkForTesting({});
 }
+
+TEST(Tour, StepsRunInOrderAndTheFirstThatDoesNotComeTrueInTimeEndsTheTour)
+{
+    platform::TestEnvironment env;
+    std::vector<std::string> console;
+    platform::setConsoleSinkForTesting([&](std::string_view line) { console.emplace_back(line); });
+    std::vector<std::string> acted;
+    bool opened = false;
+    std::vector<devstack::TourStep> steps {
+        { "open", [&](devstack::Tour&) { acted.push_back("open"); }, [&](devstack::Tour&) { return opened; }, {},
+            [](devstack::Tour&) { return std::string("opened"); } },
+        { "never", [&](devstack::Tour&) { acted.push_back("never"); }, [](devstack::Tour&) { return false; }, {}, {},
+            std::chrono::seconds(1) },
+        { "after", [&](devstack::Tour&) { acted.push_back("after"); }, [](devstack::Tour&) { return true; }, {}, {} },
+    };
+    auto tour = std::make_shared<devstack::Tour>(steps, env.dataFolder() / "pictures");
+    std::optional<bool> succeeded;
+    tour->start([&](bool outcome) { succeeded = outcome; });
+    env.fastForwardBy(std::chrono::milliseconds(100));
+    EXPECT_EQ(acted, std::vector<std::string> { "open" });
+    opened = true;
+    env.fastForwardBy(std::chrono::milliseconds(10));
+    EXPECT_EQ(acted, (std::vector<std::string> { "open", "never" }));
+    ASSERT_TRUE(console.size() >= 1);
+    EXPECT_TRUE(console[0].starts_with("[1/3] open: opened (0.1")) << console[0];
+    env.fastForwardBy(std::chrono::milliseconds(990));
+    EXPECT_FALSE(succeeded);
+    env.fastForwardBy(std::chrono::milliseconds(20));
+    EXPECT_EQ(succeeded, false);
+    EXPECT_EQ(acted.size(), 2u);
+    EXPECT_NE(std::find(console.begin(), console.end(), "FAILED at never: not done within 1.00 s"), console.end());
+    platform::setConsoleSinkForTesting({});
+}

@@ -14,6 +14,8 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/interface/Storyboard.h"
 
+#include <utility>
+
 namespace tolven {
 
 using namespace platform::ui;
@@ -240,10 +242,8 @@ void ViewController::presentMain()
 
 void ViewController::presentWaitingHome()
 {
-    if (auto home = std::move(waitingHome_)) {
-        waitingHome_.reset();
+    if (auto home = std::exchange(waitingHome_, nullptr))
         present(home, false);
-    }
 }
 
 void ViewController::showLoginError(const std::string& description)

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/ui/View.h"
+#include "platform/ui/layout/LayoutEngine.h"
 
 namespace platform::ui {
 
@@ -39,6 +40,7 @@ void LayoutConstraint::setActive(bool active)
     if (!holder)
         return;
     active_ = active;
+    LayoutEngine::noteConstraintsChanged();
     if (active)
         holder->holdConstraint(shared_from_this());
     markLayoutDirty();
@@ -49,8 +51,10 @@ void LayoutConstraint::setActive(bool active)
 void LayoutConstraint::setConstant(double constant)
 {
     constant_ = constant;
-    if (active_)
+    if (active_) {
+        LayoutEngine::noteConstraintsChanged();
         markLayoutDirty();
+    }
 }
 
 void LayoutConstraint::setPriority(LayoutPriority priority)
@@ -63,8 +67,10 @@ void LayoutConstraint::setPriority(LayoutPriority priority)
         return;
     }
     priority_ = priority;
-    if (active_)
+    if (active_) {
+        LayoutEngine::noteConstraintsChanged();
         markLayoutDirty();
+    }
 }
 
 void LayoutConstraint::markLayoutDirty() const

@@ -41,8 +41,11 @@ void LayoutConstraint::setActive(bool active)
         return;
     active_ = active;
     LayoutEngine::noteConstraintsChanged();
-    if (active)
+    if (active) {
+        static std::uint64_t activations = 0;
+        activationOrder_ = ++activations;
         holder->holdConstraint(shared_from_this());
+    }
     markLayoutDirty();
     if (!active)
         holder->releaseConstraint(*this);

@@ -300,6 +300,9 @@ void LayoutEngine::sync()
     }
     if (needsRebuild_)
         return;
+    std::sort(pending_.begin(), pending_.end(), [](const ConstraintRecord* a, const ConstraintRecord* b) {
+        return a->constraint->activationOrder() < b->constraint->activationOrder();
+    });
     for (ConstraintRecord* entry : pending_)
         installConstraint(*entry);
     pending_.clear();

@@ -432,7 +432,15 @@ EdgeInsets View::safeAreaInsets() const
         if (!ancestor->safeAreaOverride_)
             continue;
         Rect safe = ancestor->bounds_.inset(*ancestor->safeAreaOverride_);
-        Rect local = convertRectFrom(safe, ancestor);
+        // Without transforms on the way, converting is a sum of offsets.
+        Point offset;
+        bool plain = true;
+        for (const View* v = this; v != ancestor && plain; v = v->superview_) {
+            plain = v->transform_.isIdentity();
+            offset.x += v->center_.x - v->bounds_.width() / 2 - v->bounds_.minX();
+            offset.y += v->center_.y - v->bounds_.height() / 2 - v->bounds_.minY();
+        }
+        Rect local = plain ? safe.offsetBy(-offset.x, -offset.y) : convertRectFrom(safe, ancestor);
         return {std::max(0.0, local.minY() - bounds_.minY()), std::max(0.0, local.minX() - bounds_.minX()),
                 std::max(0.0, bounds_.maxY() - local.maxY()), std::max(0.0, bounds_.maxX() - local.maxX())};
     }

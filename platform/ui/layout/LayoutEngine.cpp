@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace platform::ui {
 
@@ -83,11 +84,20 @@ int nestingDepth = 0;
 
 }
 
-double LayoutEngine::currentValue(const View& view, Quantity quantity) const
+double LayoutEngine::currentValue(const View& view, Quantity quantity, GuideInsets& guides)
 {
     Rect bounds = view.bounds();
-    auto safe = [&] { return view.safeAreaInsets(); };
-    auto margins = [&] { return view.layoutMarginsFrame(); };
+    // The guides cost a walk up the tree, so each is read once for all four sides.
+    auto safe = [&] {
+        if (!guides.safeArea)
+            guides.safeArea = view.safeAreaInsets();
+        return *guides.safeArea;
+    };
+    auto margins = [&] {
+        if (!guides.margins)
+            guides.margins = view.layoutMarginsFrame();
+        return *guides.margins;
+    };
     double value = 0;
     switch (quantity) {
     case Quantity::x: value = view.center().x - bounds.width() / 2; break;
@@ -203,6 +213,8 @@ void LayoutEngine::update()
             refreshWishes();
         if (!needsRebuild_)
             refreshParameters();
+        if (!needsRebuild_ && valuesMoved_)
+            retryBrokenConstraints();
         if (!needsRebuild_)
             return;
     }
@@ -223,6 +235,7 @@ void LayoutEngine::rebuild()
     for (Wish& wish : wishes_)
         wish = {};
     synced_ = false;
+    valuesMoved_ = false;
     needsRebuild_ = false;
 }
 
@@ -504,10 +517,11 @@ void LayoutEngine::addStays()
 void LayoutEngine::refreshParameters()
 {
     for (ViewRecord* record : order_) {
+        GuideInsets guides;
         for (std::size_t q = 0; q < record->parameters.size(); ++q) {
             Parameter& parameter = record->parameters[q];
             if (parameter.variable != noSymbol)
-                setParameter(parameter, currentValue(*record->view, static_cast<Quantity>(q)));
+                setParameter(parameter, currentValue(*record->view, static_cast<Quantity>(q), guides));
             if (needsRebuild_)
                 return;
         }
@@ -531,20 +545,144 @@ void LayoutEngine::refreshWishes()
             wish.priority = priority;
             wish.constraint = solver_.addConstraint({{{root->frame[2 + axis], 1}}, -target}, Relation::equal, Strength::forPriority(priority));
         } else if (wish.target != target) {
+            // A required target the constraints cannot meet is left out, and
+            // the view comes out at the size they give.
+            if (!solver_.setConstant(*wish.constraint, -target)) {
+                if (!solver_.setConstant(*wish.constraint, -wish.target)) {
+                    needsRebuild_ = true;
+                    return;
+                }
+                solver_.removeConstraint(*wish.constraint);
+                wish.constraint = solver_.addConstraint({{{root->frame[2 + axis], 1}}, -target}, Relation::equal,
+                                                        Strength::forPriority(priority));
+            }
             wish.target = target;
-            if (!solver_.setConstant(*wish.constraint, -target))
-                needsRebuild_ = true;
         }
     }
+}
+
+void LayoutEngine::retryBrokenConstraints()
+{
+    // A constraint broken over a value that has moved again may hold now, as
+    // it would in a tree built afresh.
+    valuesMoved_ = false;
+    std::vector<ConstraintRecord*> broken;
+    for (auto& [key, entry] : constraints_) {
+        if (!entry.installed && entry.stamp == stamp_)
+            broken.push_back(&entry);
+    }
+    std::sort(broken.begin(), broken.end(), [](const ConstraintRecord* a, const ConstraintRecord* b) {
+        return a->constraint->activationOrder() < b->constraint->activationOrder();
+    });
+    for (ConstraintRecord* entry : broken)
+        installConstraint(*entry);
 }
 
 void LayoutEngine::setParameter(Parameter& parameter, double value)
 {
     if (value == parameter.value)
         return;
+    valuesMoved_ = true;
+    double old = parameter.value;
     parameter.value = value;
-    if (!solver_.setConstant(parameter.edit, -value))
+    if (solver_.setConstant(parameter.edit, -value))
+        return;
+    // The required constraints cannot all hold with the new value (a view
+    // placed by its frame became too small for what is pinned inside it).
+    // Back to the old value, which held; then take out what uses the value,
+    // move it, and add those back in activation order, so that what
+    // conflicts now is dropped as when it was added.
+    if (!solver_.setConstant(parameter.edit, -old)) {
         needsRebuild_ = true;
+        return;
+    }
+    // What can conflict over the value is everything tied to it through the
+    // views' own variables (a table cell's constraints, say): all of it comes
+    // out and goes back in activation order, as in a tree built afresh.
+    std::unordered_map<Variable, ViewRecord*> owners;
+    for (ViewRecord* record : order_) {
+        for (Variable variable : record->frame) {
+            if (record->solved)
+                owners[variable] = record;
+        }
+        for (Variable variable : record->content) {
+            if (variable != noSymbol)
+                owners[variable] = record;
+        }
+    }
+    std::unordered_map<Variable, std::vector<ConstraintRecord*>> users;
+    std::vector<Variable> frontier;
+    std::unordered_set<Variable> reached;
+    std::unordered_set<ConstraintRecord*> group;
+    auto take = [&](ConstraintRecord* entry) {
+        if (!group.insert(entry).second)
+            return;
+        for (const auto& [variable, coefficient] : entry->expression.terms) {
+            if (owners.count(variable) && reached.insert(variable).second)
+                frontier.push_back(variable);
+        }
+    };
+    std::vector<ConstraintRecord*> seeds;
+    for (auto& [key, entry] : constraints_) {
+        if (entry.stamp != stamp_)
+            continue;
+        for (const auto& [variable, coefficient] : entry.expression.terms) {
+            if (owners.count(variable))
+                users[variable].push_back(&entry);
+            if (variable == parameter.variable)
+                seeds.push_back(&entry);
+        }
+    }
+    for (ConstraintRecord* entry : seeds)
+        take(entry);
+    for (ViewRecord* record : solved_) {
+        for (int axis = 0; axis < 2; ++axis) {
+            Variable size = record->frame[static_cast<std::size_t>(2 + axis)];
+            if (record->intrinsic[axis].size.variable == parameter.variable && reached.insert(size).second)
+                frontier.push_back(size);
+        }
+    }
+    while (!frontier.empty()) {
+        Variable variable = frontier.back();
+        frontier.pop_back();
+        for (ConstraintRecord* entry : users[variable])
+            take(entry);
+    }
+
+    std::vector<ConstraintRecord*> members(group.begin(), group.end());
+    for (ConstraintRecord* entry : members) {
+        if (entry->installed)
+            uninstallConstraint(*entry);
+    }
+    std::vector<ViewRecord*> views;
+    for (ViewRecord* record : solved_) {
+        if (!reached.count(record->frame[2]) && !reached.count(record->frame[3])
+            && !reached.count(record->frame[0]) && !reached.count(record->frame[1]))
+            continue;
+        views.push_back(record);
+        for (IntrinsicAxis& intrinsic : record->intrinsic) {
+            for (auto* constraint : {&intrinsic.hugging, &intrinsic.compression}) {
+                if (*constraint)
+                    solver_.removeConstraint(**constraint);
+                constraint->reset();
+            }
+        }
+    }
+    if (!solver_.setConstant(parameter.edit, -value)) {
+        needsRebuild_ = true;
+        return;
+    }
+    std::sort(members.begin(), members.end(), [](const ConstraintRecord* a, const ConstraintRecord* b) {
+        return a->constraint->activationOrder() < b->constraint->activationOrder();
+    });
+    for (ConstraintRecord* entry : members)
+        installConstraint(*entry);
+    for (ViewRecord* record : views) {
+        for (int axis = 0; axis < 2; ++axis) {
+            if (record->intrinsic[axis].size.variable != noSymbol)
+                refreshIntrinsicAxis(*record, axis, record->intrinsic[axis].size.value);
+        }
+    }
 }
 
 bool LayoutEngine::writeBack()
@@ -589,7 +727,8 @@ LayoutEngine::Variable LayoutEngine::parameter(ViewRecord& record, Quantity quan
     Parameter& parameter = record.parameters[static_cast<std::size_t>(quantity)];
     parameter.used = stamp_;
     if (parameter.variable == noSymbol) {
-        parameter.value = currentValue(*record.view, quantity);
+        GuideInsets guides;
+        parameter.value = currentValue(*record.view, quantity, guides);
         parameter.variable = solver_.addVariable();
         parameter.edit = *solver_.addConstraint({{{parameter.variable, 1}}, -parameter.value}, Relation::equal, Strength::required());
     }

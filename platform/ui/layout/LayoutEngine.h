@@ -124,6 +124,7 @@ private:
     void addStays();
     void refreshParameters();
     void refreshWishes();
+    void retryBrokenConstraints();
     void setParameter(Parameter& parameter, double value);
     // True when a measured view changed width, so it must be measured again.
     bool writeBack();
@@ -138,7 +139,11 @@ private:
     void addLength(Expression& out, View& view, int axis, double factor);
     Variable parameter(ViewRecord& record, Quantity quantity);
     Variable contentVariable(ViewRecord& record, int axis);
-    double currentValue(const View& view, Quantity quantity) const;
+    struct GuideInsets {
+        std::optional<EdgeInsets> safeArea;
+        std::optional<Rect> margins;
+    };
+    static double currentValue(const View& view, Quantity quantity, GuideInsets& guides);
 
     static inline std::atomic<std::uint64_t> generation_ {0};
 
@@ -146,6 +151,7 @@ private:
     bool fitting_;
     bool busy_ = false;
     bool needsRebuild_ = false;
+    bool valuesMoved_ = false;
     SimplexSolver solver_;
     std::uint64_t stamp_ = 0;
     std::uint64_t seenGeneration_ = 0;

@@ -37,9 +37,11 @@ public:
     void scale(double factor);
 
     // Adds factor × other. `changed(symbol, added)` hears of every symbol that
-    // comes in or goes out, so that column indexes can follow.
+    // comes in or goes out, so that column indexes can follow. The terms are
+    // merged into `spare`, which then trades places with them, so that steady
+    // work allocates nothing.
     template <typename Changed>
-    void addScaled(const Row& other, double factor, Changed&& changed);
+    void addScaled(const Row& other, double factor, std::vector<Term>& spare, Changed&& changed);
 
     // Solves 0 = this for `symbol`, which must be in the row: afterwards the
     // row gives the symbol's value and no longer holds it.
@@ -51,14 +53,12 @@ private:
 };
 
 template <typename Changed>
-void Row::addScaled(const Row& other, double factor, Changed&& changed)
+void Row::addScaled(const Row& other, double factor, std::vector<Term>& merged, Changed&& changed)
 {
     constant_ += other.constant_ * factor;
     if (other.terms_.empty())
         return;
-    // Merged into a fresh vector; rows are short, so this beats inserting in place.
-    std::vector<Term> merged;
-    merged.reserve(terms_.size() + other.terms_.size());
+    merged.clear();
     auto a = terms_.begin();
     auto b = other.terms_.begin();
     while (a != terms_.end() || b != other.terms_.end()) {
@@ -81,7 +81,7 @@ void Row::addScaled(const Row& other, double factor, Changed&& changed)
             ++b;
         }
     }
-    terms_ = std::move(merged);
+    terms_.swap(merged);
 }
 
 }

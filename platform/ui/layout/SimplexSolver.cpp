@@ -33,6 +33,11 @@ SymbolId SimplexSolver::newSymbol(SymbolKind kind)
 
 void SimplexSolver::releaseSymbol(SymbolId symbol)
 {
+    for (Level& level : levels_) {
+        if (symbol < level.coefficients.size())
+            level.coefficients[symbol] = 0;
+    }
+    improving_.erase(symbol);
     symbols_[symbol].inUse = false;
     freeSymbols_.push_back(symbol);
 }
@@ -76,7 +81,7 @@ void SimplexSolver::columnRemove(SymbolId symbol, std::uint32_t row)
 
 void SimplexSolver::addScaledToRow(std::uint32_t index, const Row& source, double factor)
 {
-    rows_[index].row.addScaled(source, factor, [&](SymbolId symbol, bool added) {
+    rows_[index].row.addScaled(source, factor, spare_, [&](SymbolId symbol, bool added) {
         if (added)
             columnAdd(symbol, index);
         else
@@ -99,17 +104,59 @@ void SimplexSolver::substitute(SymbolId symbol, std::uint32_t sourceRow)
         addScaledToRow(index, source, coefficient);
         noteIfInfeasible(index);
     }
-    auto rewrite = [&](Row& objective) {
-        double coefficient = objective.coefficient(symbol);
+    for (Level& level : levels_) {
+        double coefficient = objectiveCoefficient(level, symbol);
         if (coefficient == 0)
-            return;
-        objective.remove(symbol);
-        objective.addScaled(source, coefficient, [](SymbolId, bool) { });
-    };
-    for (Level& level : levels_)
-        rewrite(level.objective);
-    if (phaseOne_)
-        rewrite(*phaseOne_);
+            continue;
+        level.coefficients[symbol] = 0;
+        addRowToObjective(level, source, coefficient);
+    }
+    refreshImproving(symbol);
+    if (phaseOne_) {
+        double coefficient = phaseOne_->coefficient(symbol);
+        if (coefficient != 0) {
+            phaseOne_->remove(symbol);
+            phaseOne_->addScaled(source, coefficient, spare_, [](SymbolId, bool) { });
+        }
+    }
+}
+
+void SimplexSolver::addToObjective(Level& level, SymbolId symbol, double amount)
+{
+    if (level.coefficients.size() <= symbol)
+        level.coefficients.resize(symbols_.size(), 0);
+    double& coefficient = level.coefficients[symbol];
+    coefficient += amount;
+    if (std::abs(coefficient) <= nearZero)
+        coefficient = 0;
+    refreshImproving(symbol);
+}
+
+void SimplexSolver::addRowToObjective(Level& level, const Row& row, double factor)
+{
+    for (const Term& term : row.terms())
+        addToObjective(level, term.symbol, term.coefficient * factor);
+}
+
+void SimplexSolver::refreshImproving(SymbolId symbol)
+{
+    // A symbol improves the objective when its first coefficient that is
+    // not zero, from the highest priority down, is negative.
+    const SymbolInfo& info = symbols_[symbol];
+    bool improves = false;
+    if (info.kind != SymbolKind::dummy && info.kind != SymbolKind::external && info.row < 0) {
+        for (const Level& level : levels_) {
+            double coefficient = objectiveCoefficient(level, symbol);
+            if (coefficient != 0) {
+                improves = coefficient < 0;
+                break;
+            }
+        }
+    }
+    if (improves)
+        improving_.insert(symbol);
+    else
+        improving_.erase(symbol);
 }
 
 void SimplexSolver::pivot(std::uint32_t index, SymbolId entering)
@@ -138,8 +185,11 @@ void SimplexSolver::purge(SymbolId symbol)
         column.pop_back();
         rows_[index].row.remove(symbol);
     }
-    for (Level& level : levels_)
-        level.objective.remove(symbol);
+    for (Level& level : levels_) {
+        if (symbol < level.coefficients.size())
+            level.coefficients[symbol] = 0;
+    }
+    improving_.erase(symbol);
     if (phaseOne_)
         phaseOne_->remove(symbol);
 }
@@ -157,7 +207,7 @@ SimplexSolver::Level& SimplexSolver::levelFor(float priority)
 {
     auto it = std::find_if(levels_.begin(), levels_.end(), [&](const Level& level) { return level.priority <= priority; });
     if (it == levels_.end() || it->priority != priority)
-        it = levels_.insert(it, Level {priority, Row(), 0});
+        it = levels_.insert(it, Level {priority, {}, 0});
     ++it->users;
     return *it;
 }
@@ -165,8 +215,15 @@ SimplexSolver::Level& SimplexSolver::levelFor(float priority)
 void SimplexSolver::releaseLevel(float priority)
 {
     int index = levelIndex(priority);
-    if (index >= 0 && --levels_[static_cast<std::size_t>(index)].users == 0)
-        levels_.erase(levels_.begin() + index);
+    if (index < 0 || --levels_[static_cast<std::size_t>(index)].users > 0)
+        return;
+    // Only rounding can be left in it; the symbols it held are judged without it.
+    std::vector<double> leftover = std::move(levels_[static_cast<std::size_t>(index)].coefficients);
+    levels_.erase(levels_.begin() + index);
+    for (std::size_t symbol = 0; symbol < leftover.size(); ++symbol) {
+        if (leftover[symbol] != 0)
+            refreshImproving(static_cast<SymbolId>(symbol));
+    }
 }
 
 SimplexSolver::Variable SimplexSolver::addVariable()
@@ -182,8 +239,12 @@ void SimplexSolver::removeVariable(Variable variable)
     releaseSymbol(variable);
 }
 
-double SimplexSolver::value(Variable variable) const
+double SimplexSolver::value(Variable variable)
 {
+    if (needsOptimize_) {
+        needsOptimize_ = false;
+        optimize(nullptr);
+    }
     std::int32_t row = symbols_[variable].row;
     return row >= 0 ? rows_[static_cast<std::size_t>(row)].row.constant() : 0;
 }
@@ -222,7 +283,7 @@ std::optional<SimplexSolver::ConstraintId> SimplexSolver::addConstraint(const Ex
     for (const auto& [variable, coefficient] : expression.terms) {
         std::int32_t basic = symbols_[variable].row;
         if (basic >= 0)
-            row.addScaled(rows_[static_cast<std::size_t>(basic)].row, info.sign * coefficient, [](SymbolId, bool) { });
+            row.addScaled(rows_[static_cast<std::size_t>(basic)].row, info.sign * coefficient, spare_, [](SymbolId, bool) { });
         else
             row.insert(variable, info.sign * coefficient);
     }
@@ -254,7 +315,7 @@ std::optional<SimplexSolver::ConstraintId> SimplexSolver::addConstraint(const Ex
     if (!errors.empty()) {
         Level& level = levelFor(strength.priority);
         for (SymbolId error : errors)
-            level.objective.insert(error, 1);
+            addToObjective(level, error, 1);
     }
     if (row.constant() < 0)
         row.scale(-1);
@@ -286,11 +347,10 @@ std::optional<SimplexSolver::ConstraintId> SimplexSolver::addConstraint(const Ex
         }
         if (!errors.empty())
             releaseLevel(strength.priority);
-        // Phase one may have left the objective short of its optimum.
-        optimize(nullptr);
+        needsOptimize_ = true;
         return std::nullopt;
     }
-    optimize(nullptr);
+    needsOptimize_ = true;
 
     info.inUse = true;
     ConstraintId id;
@@ -374,15 +434,15 @@ void SimplexSolver::removeConstraint(ConstraintId constraint)
     freeConstraints_.push_back(constraint);
 
     if (!info.strength.isRequired()) {
-        Row& objective = levels_[static_cast<std::size_t>(levelIndex(info.strength.priority))].objective;
+        Level& level = levels_[static_cast<std::size_t>(levelIndex(info.strength.priority))];
         for (SymbolId own : {info.marker, info.other}) {
             if (own == noSymbol || symbols_[own].kind != SymbolKind::error)
                 continue;
             std::int32_t basic = symbols_[own].row;
             if (basic >= 0)
-                objective.addScaled(rows_[static_cast<std::size_t>(basic)].row, -1, [](SymbolId, bool) { });
+                addRowToObjective(level, rows_[static_cast<std::size_t>(basic)].row, -1);
             else
-                objective.insert(own, -1);
+                addToObjective(level, own, -1);
         }
     }
     // The marker appears only through this constraint's equation: made basic,
@@ -404,7 +464,7 @@ void SimplexSolver::removeConstraint(ConstraintId constraint)
     }
     if (!info.strength.isRequired())
         releaseLevel(info.strength.priority);
-    optimize(nullptr);
+    needsOptimize_ = true;
 }
 
 bool SimplexSolver::setConstant(ConstraintId constraint, double constant)
@@ -414,6 +474,11 @@ bool SimplexSolver::setConstant(ConstraintId constraint, double constant)
     info.constant = constant;
     if (delta == 0)
         return true;
+    // The dual simplex starts from an optimal tableau.
+    if (needsOptimize_) {
+        needsOptimize_ = false;
+        optimize(nullptr);
+    }
     // The new equation is the old one with marker = marker' + delta / b (b
     // the marker's coefficient in it), so every row moves by its marker
     // coefficient times that.
@@ -458,25 +523,7 @@ SymbolId SimplexSolver::enteringSymbol(const Row* phaseOne) const
         }
         return noSymbol;
     }
-    // A symbol improves the objective when its first non-zero coefficient,
-    // from the highest priority down, is negative.
-    SymbolId best = noSymbol;
-    for (std::size_t level = 0; level < levels_.size(); ++level) {
-        for (const Term& term : levels_[level].objective.terms()) {
-            if (term.symbol >= best)
-                break;
-            if (term.coefficient >= -nearZero || !eligible(term.symbol))
-                continue;
-            bool decidedAbove = false;
-            for (std::size_t higher = 0; higher < level && !decidedAbove; ++higher)
-                decidedAbove = std::abs(levels_[higher].objective.coefficient(term.symbol)) > nearZero;
-            if (!decidedAbove) {
-                best = term.symbol;
-                break;
-            }
-        }
-    }
-    return best;
+    return improving_.empty() ? noSymbol : *improving_.begin();
 }
 
 void SimplexSolver::optimize(Row* phaseOne)
@@ -517,8 +564,8 @@ void SimplexSolver::optimize(Row* phaseOne)
 bool SimplexSolver::dualRatioLess(SymbolId s, double a, SymbolId t, double b) const
 {
     for (const Level& level : levels_) {
-        double left = level.objective.coefficient(s) / a;
-        double right = level.objective.coefficient(t) / b;
+        double left = objectiveCoefficient(level, s) / a;
+        double right = objectiveCoefficient(level, t) / b;
         if (left < right - nearZero)
             return true;
         if (left > right + nearZero)
@@ -578,9 +625,11 @@ void SimplexSolver::reset()
     rows_.clear();
     freeRows_.clear();
     levels_.clear();
+    improving_.clear();
     constraints_.clear();
     freeConstraints_.clear();
     infeasible_.clear();
+    needsOptimize_ = false;
 }
 
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -40,10 +41,13 @@ public:
     Variable addVariable();
     // Every constraint on the variable must have been removed first.
     void removeVariable(Variable variable);
-    double value(Variable variable) const;
+    // Solves first what was added or removed since.
+    double value(Variable variable);
 
     // Nothing when a required constraint cannot hold together with the
-    // required ones already added; the solver is then as it was.
+    // required ones already added; the solver is then as it was. Adding and
+    // removing keep the tableau feasible; the optimum is sought once for a
+    // batch of them, at the next edit or value.
     std::optional<ConstraintId> addConstraint(const Expression& expression, Relation relation, Strength strength);
     void removeConstraint(ConstraintId constraint);
     // Gives the constraint's expression a new constant, as an edit variable's
@@ -68,9 +72,12 @@ private:
         Row row;
         SymbolId basic = noSymbol;
     };
+    // One priority's part of the objective, a coefficient per symbol: kept
+    // whole rather than sparse, since the stays put nearly every symbol in
+    // the weakest one and a pivot should touch only its own row's symbols.
     struct Level {
         float priority;
-        Row objective;
+        std::vector<double> coefficients;
         int users = 0;
     };
     struct ConstraintInfo {
@@ -100,6 +107,14 @@ private:
     // Takes a symbol out of every row as if it were zero.
     void purge(SymbolId symbol);
 
+    static double objectiveCoefficient(const Level& level, SymbolId symbol)
+    {
+        return symbol < level.coefficients.size() ? level.coefficients[symbol] : 0;
+    }
+    void addToObjective(Level& level, SymbolId symbol, double amount);
+    void addRowToObjective(Level& level, const Row& row, double factor);
+    // Keeps `improving_` right for one symbol after its coefficients changed.
+    void refreshImproving(SymbolId symbol);
     Level& levelFor(float priority);
     void releaseLevel(float priority);
     int levelIndex(float priority) const;
@@ -125,10 +140,14 @@ private:
     std::vector<std::uint32_t> freeRows_;
     // Highest priority first.
     std::vector<Level> levels_;
+    // The parametric symbols whose increase would lower the objective, lowest first.
+    std::set<SymbolId> improving_;
     std::vector<ConstraintInfo> constraints_;
     std::vector<ConstraintId> freeConstraints_;
     Row* phaseOne_ = nullptr;
     std::vector<std::uint32_t> infeasible_;
+    bool needsOptimize_ = false;
+    std::vector<Term> spare_;
 };
 
 }

@@ -405,6 +405,35 @@ TEST_F(LayoutTest, ARequiredCycleBreaksOneConstraintOnceAndHealsWhenTheOtherGoes
     EXPECT_EQ(console.size(), 1u);
 }
 
+TEST_F(LayoutTest, AFrameTooSmallForWhatIsPinnedInsideBreaksOneConstraintUntilItGrowsAgain)
+{
+    // A 120-wide box at least 10 from either edge, wishing to sit at 200.
+    auto container = std::make_shared<View>(Rect {0, 100, 200, 60});
+    auto box = constrainedView();
+    root->addSubview(container);
+    container->addSubview(box);
+    auto wish = box->leadingAnchor().constraintEqualTo(container->leadingAnchor(), 200);
+    wish->setPriority(750);
+    auto trailing = box->trailingAnchor().constraintLessThanOrEqualTo(container->trailingAnchor(), -10);
+    LayoutConstraint::activate({box->leadingAnchor().constraintGreaterThanOrEqualTo(container->leadingAnchor(), 10), wish,
+                                box->topAnchor().constraintEqualTo(container->topAnchor()),
+                                box->widthAnchor().constraintEqualToConstant(120), box->heightAnchor().constraintEqualToConstant(20),
+                                trailing});
+    root->layoutIfNeeded();
+    EXPECT_EQ(box->frame(), (Rect {70, 0, 120, 20}));
+
+    container->setFrame({0, 100, 100, 60});
+    root->layoutIfNeeded();
+    EXPECT_EQ(box->frame(), (Rect {200, 0, 120, 20})) << "without the trailing limit, the wish holds";
+    ASSERT_EQ(console.size(), 1u);
+    EXPECT_NE(console[0].find(trailing->description()), std::string::npos) << "the one activated last breaks";
+
+    container->setFrame({0, 100, 300, 60});
+    root->layoutIfNeeded();
+    EXPECT_EQ(box->frame(), (Rect {170, 0, 120, 20})) << "with room again, the trailing limit holds";
+    EXPECT_EQ(console.size(), 1u);
+}
+
 // Two labels in a row under a header, a box whose width one constraint sets,
 // and a scroll view; built the same way for every tree.
 struct Scene {

@@ -16,7 +16,7 @@ struct Spec {
     Strength strength;
 };
 
-double evaluate(const SimplexSolver& solver, const SimplexSolver::Expression& expression)
+double evaluate(SimplexSolver& solver, const SimplexSolver::Expression& expression)
 {
     double total = expression.constant;
     for (const auto& [variable, coefficient] : expression.terms)

@@ -82,6 +82,16 @@ void normalize(SimplexSolver::Expression& expression)
 
 int nestingDepth = 0;
 
+// Far beyond any screen; larger values (from a damaged interface file) could
+// overflow inside the solver, so constraints with them are left out and
+// views' values are held to it.
+constexpr double valueLimit = 1e7;
+
+double sane(double value)
+{
+    return std::isfinite(value) ? std::clamp(value, -valueLimit, valueLimit) : 0;
+}
+
 }
 
 double LayoutEngine::currentValue(const View& view, Quantity quantity, GuideInsets& guides)
@@ -118,7 +128,7 @@ double LayoutEngine::currentValue(const View& view, Quantity quantity, GuideInse
     case Quantity::marginBottom: value = bounds.maxY() - margins().maxY(); break;
     case Quantity::count: break;
     }
-    return std::isfinite(value) ? value : 0;
+    return sane(value);
 }
 
 // Passes
@@ -443,8 +453,9 @@ void LayoutEngine::refreshIntrinsicSizes()
         record->intrinsicRevision = view.intrinsicRevision_;
         record->measuredWidth = width;
         Size size = view.intrinsicContentSize();
-        refreshIntrinsicAxis(*record, 0, size.width);
-        refreshIntrinsicAxis(*record, 1, size.height);
+        // Negative (none) and not a number stay so; the rest is held to the limit.
+        refreshIntrinsicAxis(*record, 0, std::min(size.width, valueLimit));
+        refreshIntrinsicAxis(*record, 1, std::min(size.height, valueLimit));
         if (needsRebuild_)
             return;
     }
@@ -534,7 +545,7 @@ void LayoutEngine::refreshWishes()
     for (int axis = 0; axis < 2 && root && root->solved; ++axis) {
         Wish& wish = wishes_[axis];
         double target = axis == 0 ? fittingTarget_.width : fittingTarget_.height;
-        target = std::isfinite(target) ? target : 0;
+        target = sane(target);
         LayoutPriority priority = fittingPriorities_[axis];
         if (wish.constraint && wish.priority != priority) {
             solver_.removeConstraint(*wish.constraint);
@@ -759,7 +770,7 @@ bool LayoutEngine::buildExpression(const LayoutConstraint& constraint, Expressio
     }
     double multiplier = constraint.multiplier();
     double constant = constraint.constant();
-    if (!std::isfinite(multiplier) || !std::isfinite(constant))
+    if (!(std::abs(multiplier) <= valueLimit) || !(std::abs(constant) <= valueLimit))
         return false;
     // Both sides in the coordinates of the nearest view holding both, so that
     // what moves them together (a scroll offset) leaves the constraint alone.

@@ -2,6 +2,7 @@
 #include "platform/ui/controls/ScrollView.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
+#include <cmath>
 #include <tuple>
 
 namespace platform::ui {
@@ -432,6 +433,45 @@ TEST_F(LayoutTest, AFrameTooSmallForWhatIsPinnedInsideBreaksOneConstraintUntilIt
     root->layoutIfNeeded();
     EXPECT_EQ(box->frame(), (Rect {170, 0, 120, 20})) << "with room again, the trailing limit holds";
     EXPECT_EQ(console.size(), 1u);
+}
+
+struct HostileCase {
+    const char* name;
+    double constant;
+    double multiplier;
+    LayoutPriority priority;
+    double containerWidth;
+};
+
+TEST_F(LayoutTest, ValuesFromADamagedFileNeitherCrashNorStall)
+{
+    const double huge = 1e300, nan = std::nan("");
+    const HostileCase cases[] = {
+        {"huge constant", huge, 1, 1000, 200},
+        {"infinite constant", INFINITY, 1, 1000, 200},
+        {"huge multiplier", 0, huge, 1000, 200},
+        {"multiplier not a number", 0, nan, 750, 200},
+        {"priority not a number", 10, 1, static_cast<LayoutPriority>(nan), 200},
+        {"negative priority", 10, 1, -5, 200},
+        {"huge frame", 10, 1, 1000, huge},
+        {"frame not a number", 10, 1, 1000, nan},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto container = std::make_shared<View>(Rect {0, 100, c.containerWidth, 60});
+        auto box = constrainedView();
+        root->addSubview(container);
+        container->addSubview(box);
+        auto width = std::make_shared<LayoutConstraint>(box->widthAnchor(), LayoutRelation::equal, container->widthAnchor(),
+                                                        c.multiplier, c.constant);
+        width->setPriority(c.priority);
+        LayoutConstraint::activate({width, box->leadingAnchor().constraintEqualTo(container->leadingAnchor()),
+                                    box->topAnchor().constraintEqualTo(container->topAnchor())});
+        root->layoutIfNeeded();
+        Rect frame = box->frame();
+        EXPECT_TRUE(std::isfinite(frame.width()) && std::isfinite(frame.minX()));
+        container->removeFromSuperview();
+    }
 }
 
 // Two labels in a row under a header, a box whose width one constraint sets,

@@ -233,7 +233,8 @@ void LayoutEngine::update()
 void LayoutEngine::rebuild()
 {
     // The required constraints stopped holding together after an edit: start
-    // again from the tree, in tree order, dropping what conflicts as it comes.
+    // again from the tree, in activation order, dropping what conflicts as it
+    // comes.
     solver_.reset();
     views_.clear();
     graveyard_.clear();

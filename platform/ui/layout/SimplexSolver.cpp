@@ -27,7 +27,6 @@ SymbolId SimplexSolver::newSymbol(SymbolKind kind)
     info.kind = kind;
     info.row = -1;
     info.column.clear();
-    info.inUse = true;
     return id;
 }
 
@@ -38,7 +37,6 @@ void SimplexSolver::releaseSymbol(SymbolId symbol)
             level.coefficients[symbol] = 0;
     }
     improving_.erase(symbol);
-    symbols_[symbol].inUse = false;
     freeSymbols_.push_back(symbol);
 }
 
@@ -352,7 +350,6 @@ std::optional<SimplexSolver::ConstraintId> SimplexSolver::addConstraint(const Ex
     }
     needsOptimize_ = true;
 
-    info.inUse = true;
     ConstraintId id;
     if (!freeConstraints_.empty()) {
         id = freeConstraints_.back();
@@ -430,7 +427,6 @@ std::uint32_t SimplexSolver::markerLeavingRow(SymbolId marker) const
 void SimplexSolver::removeConstraint(ConstraintId constraint)
 {
     ConstraintInfo info = constraints_[constraint];
-    constraints_[constraint].inUse = false;
     freeConstraints_.push_back(constraint);
 
     if (!info.strength.isRequired()) {

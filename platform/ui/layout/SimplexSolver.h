@@ -66,7 +66,6 @@ private:
         std::int32_t row = -1;
         // The rows that hold this symbol as a parameter.
         std::vector<std::uint32_t> column;
-        bool inUse = false;
     };
     struct TableauRow {
         Row row;
@@ -89,7 +88,6 @@ private:
         double sign = 1;
         double constant = 0;
         Strength strength;
-        bool inUse = false;
     };
 
     SymbolId newSymbol(SymbolKind kind);

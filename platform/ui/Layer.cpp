@@ -26,6 +26,25 @@ void Layer::insertSublayer(const std::shared_ptr<Layer>& layer, std::size_t inde
     layer->superlayer_ = this;
 }
 
+void Layer::insertSublayerBelow(const std::shared_ptr<Layer>& layer, const Layer* sibling)
+{
+    if (!layer || layer.get() == this)
+        return;
+    auto keepAlive = layer;
+    layer->removeFromSuperlayer();
+    auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [sibling](const auto& l) { return l.get() == sibling; });
+    sublayers_.insert(it, layer);
+    layer->superlayer_ = this;
+}
+
+void Layer::exchangeSublayers(const Layer& first, const Layer& second)
+{
+    auto a = std::find_if(sublayers_.begin(), sublayers_.end(), [&](const auto& l) { return l.get() == &first; });
+    auto b = std::find_if(sublayers_.begin(), sublayers_.end(), [&](const auto& l) { return l.get() == &second; });
+    if (a != sublayers_.end() && b != sublayers_.end())
+        std::iter_swap(a, b);
+}
+
 void Layer::removeFromSuperlayer()
 {
     if (!superlayer_)

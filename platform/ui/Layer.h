@@ -49,6 +49,10 @@ public:
     // Moves `layer` here from any layer that held it, on top of the others.
     void addSublayer(const std::shared_ptr<Layer>& layer);
     void insertSublayer(const std::shared_ptr<Layer>& layer, std::size_t index);
+    // Just below `sibling`; on top when `sibling` is not a sublayer here.
+    void insertSublayerBelow(const std::shared_ptr<Layer>& layer, const Layer* sibling);
+    // Swaps the places of two sublayers; nothing when either is not one here.
+    void exchangeSublayers(const Layer& first, const Layer& second);
     void removeFromSuperlayer();
 
     // The view whose own layer this is, if any.

@@ -136,7 +136,10 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index)
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
     view->superview_ = this;
-    layer_->insertSublayer(view->layer_, layer_->sublayers().size());
+    // Under the layer of the subview that now follows it; sublayers that
+    // belong to no subview keep their places.
+    const View* next = index + 1 < subviews_.size() ? subviews_[index + 1].get() : nullptr;
+    layer_->insertSublayerBelow(view->layer_, next ? next->layer_.get() : nullptr);
     view->didMoveToSuperview();
     if (view->window() != oldWindow)
         view->notifyWindowChange();
@@ -153,6 +156,23 @@ void View::bringSubviewToFront(const View& view)
     subviews_.erase(it);
     subviews_.push_back(moved);
     layer_->addSublayer(moved->layer_);
+}
+
+void View::sendSubviewToBack(const View& view)
+{
+    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == &view; });
+    if (it == subviews_.end())
+        return;
+    std::rotate(subviews_.begin(), it, it + 1);
+    layer_->insertSublayer(view.layer_, 0);
+}
+
+void View::exchangeSubviewAtIndex(std::size_t first, std::size_t second)
+{
+    if (first >= subviews_.size() || second >= subviews_.size() || first == second)
+        return;
+    std::swap(subviews_[first], subviews_[second]);
+    layer_->exchangeSublayers(*subviews_[first]->layer_, *subviews_[second]->layer_);
 }
 
 void View::removeFromSuperview()

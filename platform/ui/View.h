@@ -74,12 +74,18 @@ public:
     Layer& layer() const { return *layer_; }
     const std::shared_ptr<Layer>& layerPointer() const { return layer_; }
 
-    // Hierarchy. A view owns its subviews; the last subview is drawn on top.
+    // Hierarchy. A view owns its subviews; the last subview is drawn on top,
+    // and its layer lies above those of the subviews before it, so what is
+    // drawn over what is what a tap reaches first.
     View* superview() const { return superview_; }
     const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
     void addSubview(const std::shared_ptr<View>& view);
+    // Below the subview now at `index` (on top when there is none).
     void insertSubview(const std::shared_ptr<View>& view, std::size_t index);
     void bringSubviewToFront(const View& view);
+    void sendSubviewToBack(const View& view);
+    // Swaps two subviews; nothing when an index is out of range.
+    void exchangeSubviewAtIndex(std::size_t first, std::size_t second);
     void removeFromSuperview();
     bool isDescendantOf(const View& view) const;
     // The window this view is in, if any.

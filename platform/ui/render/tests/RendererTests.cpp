@@ -83,6 +83,21 @@ TEST_F(RendererTest, ALabelInsideABorderIsDrawnWhereItsAlignmentPutsIt)
     }
 }
 
+TEST_F(RendererTest, AViewInsertedAtZeroIsDrawnAndTouchedBelowItsSibling)
+{
+    auto root = makeView({ 0, 0, 60, 40 }, Color::white());
+    auto front = makeView({ 20, 0, 40, 40 }, Color::rgba(1, 0, 0));
+    root->addSubview(front);
+    auto back = makeView({ 0, 0, 40, 40 }, Color::rgba(0, 0, 1));
+    root->insertSubview(back, 0);
+
+    const Image picture = Renderer(1).renderView(*root);
+    expectColor(picture.colorAtPixel(30, 20), Color::rgba(1, 0, 0), "where both lie, the sibling on top");
+    EXPECT_EQ(root->hitTest({ 30, 20 }), front.get());
+    expectColor(picture.colorAtPixel(10, 20), Color::rgba(0, 0, 1), "the inserted view's own part");
+    EXPECT_EQ(root->hitTest({ 10, 20 }), back.get());
+}
+
 TEST_F(RendererTest, TreeEffectsShowInThePixels)
 {
     auto root = makeView({ 0, 0, 100, 100 }, Color::white());

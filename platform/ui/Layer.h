@@ -10,6 +10,7 @@
 
 namespace platform::ui {
 
+class DrawingContext;
 class View;
 
 // What the renderer paints under and around a view's content: a rectangle with
@@ -54,6 +55,10 @@ public:
     // Swaps the places of two sublayers; nothing when either is not one here.
     void exchangeSublayers(const Layer& first, const Layer& second);
     void removeFromSuperlayer();
+
+    // Draws the layer's own content over its background, in `bounds`; a plain
+    // layer has none. Like a view's draw(), it only reads.
+    virtual void drawInContext(DrawingContext&, const Rect& /*bounds*/) const { }
 
     // The view whose own layer this is, if any.
     View* owningView() const { return owningView_; }

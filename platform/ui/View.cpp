@@ -3,11 +3,39 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/graphics/Image.h"
 #include "platform/ui/layout/LayoutEngine.h"
 
 #include <algorithm>
 
 namespace platform::ui {
+
+Rect placeContent(Size size, const Rect& bounds, ContentMode mode)
+{
+    if (size.width <= 0 || size.height <= 0)
+        return bounds;
+    auto centred = [&](Size placed) {
+        return Rect {bounds.midX() - placed.width / 2, bounds.midY() - placed.height / 2, placed.width, placed.height};
+    };
+    switch (mode) {
+    case ContentMode::scaleToFill:
+    case ContentMode::redraw:
+        return bounds;
+    case ContentMode::scaleAspectFit:
+    case ContentMode::scaleAspectFill: {
+        const double across = bounds.width() / size.width;
+        const double down = bounds.height() / size.height;
+        const double factor = mode == ContentMode::scaleAspectFit ? std::min(across, down) : std::max(across, down);
+        return centred({size.width * factor, size.height * factor});
+    }
+    case ContentMode::center: return centred(size);
+    case ContentMode::top: return {bounds.midX() - size.width / 2, bounds.minY(), size.width, size.height};
+    case ContentMode::bottom: return {bounds.midX() - size.width / 2, bounds.maxY() - size.height, size.width, size.height};
+    case ContentMode::left: return {bounds.minX(), bounds.midY() - size.height / 2, size.width, size.height};
+    case ContentMode::right: return {bounds.maxX() - size.width, bounds.midY() - size.height / 2, size.width, size.height};
+    }
+    return bounds;
+}
 
 View::View()
     : layer_(std::make_shared<Layer>())
@@ -106,6 +134,13 @@ Color View::tintColor() const
             return *view->tintColor_;
     }
     return Color::systemBlue();
+}
+
+std::optional<Color> View::templateTint(const Image& image) const
+{
+    if (image.renderingMode() == ImageRenderingMode::alwaysTemplate)
+        return tintColor();
+    return std::nullopt;
 }
 
 void View::setTintColor(std::optional<Color> color)

@@ -15,16 +15,21 @@
 
 namespace platform::ui {
 
+class DrawingContext;
 class GestureRecognizer;
+class Image;
 class ViewController;
 class Window;
 
 enum class ContentMode { scaleToFill, scaleAspectFit, scaleAspectFill, redraw, center, top, bottom, left, right };
 
+// Where content of `size` goes in `bounds` under `mode`.
+Rect placeContent(Size size, const Rect& bounds, ContentMode mode);
+
 // A node of the retained view tree: geometry, appearance flags, its ordered
-// subviews (owned) and a back pointer to its superview. A view holds state only;
-// the renderer reads it, the layout engine and layoutSubviews() place it, and
-// the hit-test hands taps to its gesture recognisers. Views are always made with
+// subviews (owned) and a back pointer to its superview. A view holds state;
+// the layout engine and layoutSubviews() place it, draw() shows it, and the
+// hit-test hands taps to its gesture recognisers. Views are always made with
 // std::make_shared, so that constraints and outlets can hold them weakly.
 class View : public std::enable_shared_from_this<View> {
 public:
@@ -71,6 +76,9 @@ public:
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
 
+    // The tint a template image takes in this view; nothing for other images.
+    std::optional<Color> templateTint(const Image& image) const;
+
     Layer& layer() const { return *layer_; }
     const std::shared_ptr<Layer>& layerPointer() const { return layer_; }
 
@@ -113,6 +121,13 @@ public:
     // A tap that hit-testing delivered here: the first enabled recogniser takes
     // it; without one, the tap goes up the tree. Controls override it.
     virtual bool handleTap(Point pointInView);
+
+    // Drawing. The renderer calls draw() over the layer's background and under
+    // the subviews, and drawOverlay() over the subviews, in tree order, with the
+    // context in bounds coordinates (the bounds origin is the scroll offset).
+    // Both only read the view: they change nothing and never walk the tree.
+    virtual void draw(DrawingContext&, const Rect& /*bounds*/) const { }
+    virtual void drawOverlay(DrawingContext&, const Rect& /*bounds*/) const { }
 
     // Layout on demand.
     void setNeedsLayout();

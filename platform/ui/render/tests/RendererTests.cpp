@@ -1,7 +1,11 @@
 #include "platform/ui/AlertController.h"
+#include "platform/ui/DrawingContext.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PageControl.h"
+#include "platform/ui/controls/TableView.h"
+#include "platform/ui/controls/TextView.h"
 #include "platform/ui/render/Renderer.h"
 #include "platform/ui/testing/UiDriver.h"
 #include "platform/ui/tests/UiTestSupport.h"
@@ -34,6 +38,20 @@ int darkPixelsIn(const Image& picture, const Rect& rect)
             count += isDark(picture.colorAtPixel(x, y));
     return count;
 }
+
+// Pixels of the picture inside a rectangle given in points that `match`.
+int pixelsIn(const Image& picture, const Rect& rect, const std::function<bool(const Color&)>& match)
+{
+    int count = 0;
+    const double scale = picture.scale();
+    for (int y = static_cast<int>(rect.minY() * scale); y < static_cast<int>(rect.maxY() * scale); ++y)
+        for (int x = static_cast<int>(rect.minX() * scale); x < static_cast<int>(rect.maxX() * scale); ++x)
+            count += match(picture.colorAtPixel(x, y));
+    return count;
+}
+
+bool isReddish(const Color& c) { return c.red > 0.6 && c.green < 0.4 && c.blue < 0.4; }
+bool isBluish(const Color& c) { return c.blue > 0.6 && c.red < 0.4 && c.green < 0.4; }
 
 std::shared_ptr<View> makeView(const Rect& frame, std::optional<Color> background = std::nullopt)
 {
@@ -96,6 +114,140 @@ TEST_F(RendererTest, AViewInsertedAtZeroIsDrawnAndTouchedBelowItsSibling)
     EXPECT_EQ(root->hitTest({ 30, 20 }), front.get());
     expectColor(picture.colorAtPixel(10, 20), Color::rgba(0, 0, 1), "the inserted view's own part");
     EXPECT_EQ(root->hitTest({ 10, 20 }), back.get());
+}
+
+// A view class of its own, as an application would write one: green under
+// its subviews, and a hairline across its middle over them.
+class HairlineView final : public View {
+public:
+    using View::View;
+    void draw(DrawingContext& context, const Rect& bounds) const override { context.fillRectangle(bounds, Color::rgba(0, 1, 0)); }
+    void drawOverlay(DrawingContext& context, const Rect& bounds) const override
+    {
+        context.fillRectangle({ bounds.minX(), bounds.midY(), bounds.width(), 1 / context.scale() }, Color::rgba(1, 0, 0));
+    }
+};
+
+TEST_F(RendererTest, AViewClassOfItsOwnDrawsUnderItsSubviewsAndOverThem)
+{
+    auto root = makeView({ 0, 0, 40, 20 }, Color::white());
+    auto custom = std::make_shared<HairlineView>(Rect { 0, 0, 40, 20 });
+    custom->addSubview(makeView({ 0, 0, 20, 20 }, Color::rgba(0, 0, 1)));
+    root->addSubview(custom);
+
+    const Image picture = Renderer(2).renderView(*root);
+    expectColor(picture.colorAtPixel(60, 5), Color::rgba(0, 1, 0), "its own drawing");
+    expectColor(picture.colorAtPixel(10, 5), Color::rgba(0, 0, 1), "its subview over it");
+    // The overlay is one pixel high at scale 2, over the subview too.
+    expectColor(picture.colorAtPixel(10, 20), Color::rgba(1, 0, 0), "the overlay over the subview");
+    expectColor(picture.colorAtPixel(60, 20), Color::rgba(1, 0, 0), "the overlay over its own drawing");
+    expectColor(picture.colorAtPixel(10, 21), Color::rgba(0, 0, 1), "under the hairline");
+}
+
+class ThreeRows final : public TableViewDataSource, public TableViewDelegate {
+public:
+    int numberOfRows(TableView&, int) override { return 3; }
+    std::shared_ptr<TableViewCell> cellForRow(TableView&, IndexPath) override { return std::make_shared<TableViewCell>(); }
+    double heightForRow(TableView&, IndexPath) override { return 40; }
+    double heightForHeader(TableView&, int) override { return 30; }
+    std::shared_ptr<View> viewForHeader(TableView&, int) override
+    {
+        auto header = std::make_shared<TableViewHeaderFooterView>();
+        header->setFrame({ 0, 0, 200, 30 });
+        header->setBackgroundView(makeView({}, Color::rgba(1, 1, 0)));
+        auto title = std::make_shared<Label>();
+        title->setText("HEADER");
+        title->setFrame({ 8, 0, 150, 30 });
+        header->contentView().addSubview(title);
+        return header;
+    }
+};
+
+TEST_F(RendererTest, TableRowsDrawTheirSeparatorsAndAHeaderItsTitleOverItsBackground)
+{
+    for (auto style : { TableViewSeparatorStyle::singleLine, TableViewSeparatorStyle::none }) {
+        SCOPED_TRACE(static_cast<int>(style));
+        auto rows = std::make_shared<ThreeRows>();
+        auto table = std::make_shared<TableView>();
+        table->setFrame({ 0, 0, 200, 200 });
+        table->setDataSource(rows);
+        table->setTableDelegate(rows);
+        table->setSeparatorStyle(style);
+        table->setSeparatorColor(Color::rgba(1, 0, 0));
+        table->layoutIfNeeded();
+
+        const Image picture = Renderer(1).renderView(*table);
+        EXPECT_GT(darkPixelsIn(picture, { 8, 0, 150, 30 }), 20) << "the title shows over the header's background";
+        expectColor(picture.colorAtPixel(190, 15), Color::rgba(1, 1, 0), "the header's background");
+        // The first row ends at 70: its separator is the last pixel row, after the inset of 16.
+        const int separators = pixelsIn(picture, { 0, 69, 200, 1 }, isReddish);
+        EXPECT_EQ(separators, style == TableViewSeparatorStyle::none ? 0 : 200 - 16);
+        expectColor(picture.colorAtPixel(100, 68), Color::white(), "inside the row");
+    }
+}
+
+TEST_F(RendererTest, ATextViewDrawsItsParagraphsAndScrollsThroughThem)
+{
+    auto textView = std::make_shared<TextView>();
+    textView->setFrame({ 0, 0, 200, 50 });
+    textView->setBackgroundColor(Color::white());
+    textView->setTextContainerInset({});
+    const ParagraphStyle spaced { .paragraphSpacing = 30 };
+    AttributedString text("빨간 첫 문단\n", { .font = Font::boldSystemFont(16), .foregroundColor = Color::rgba(1, 0, 0), .paragraphStyle = spaced });
+    text.append(AttributedString("Blue second paragraph", { .foregroundColor = Color::rgba(0, 0, 1) }));
+    textView->setAttributedText(text);
+    textView->layoutIfNeeded();
+    const double firstHeight = measureText("빨간", Font::boldSystemFont(16)).size.height;
+    const double secondTop = firstHeight + 30;
+    EXPECT_GT(textView->contentSize().height, secondTop + 10);
+    EXPECT_EQ(textView->text(), "빨간 첫 문단\nBlue second paragraph");
+
+    Image picture = Renderer(2).renderView(*textView);
+    EXPECT_GT(pixelsIn(picture, { 0, 0, 200, firstHeight }, isReddish), 50);
+    EXPECT_EQ(pixelsIn(picture, { 0, firstHeight, 200, 50 - firstHeight }, [](const Color& c) { return c.red + c.green + c.blue < 2.7; }), 0)
+        << "the paragraph spacing stays empty";
+    EXPECT_EQ(pixelsIn(picture, { 0, 0, 200, 50 }, isBluish), 0) << "the second paragraph starts below the frame";
+
+    // Scrolled, the second paragraph comes up, in the view's font as the run sets none.
+    textView->setContentOffset({ 0, secondTop });
+    picture = Renderer(2).renderView(*textView);
+    EXPECT_GT(pixelsIn(picture, { 0, 0, 200, 20 }, isBluish), 50);
+    EXPECT_EQ(pixelsIn(picture, { 0, 0, 200, 50 }, isReddish), 0);
+
+    // Plain text takes the view's font and colour, also when they change later.
+    textView->setText("Plain");
+    textView->setTextColor(Color::rgba(1, 0, 0));
+    textView->setContentOffset({});
+    picture = Renderer(2).renderView(*textView);
+    EXPECT_GT(pixelsIn(picture, { 0, 0, 200, 30 }, isReddish), 20);
+}
+
+TEST_F(RendererTest, APageControlDrawsItsIndicatorImagesAndItsPlatter)
+{
+    auto control = std::make_shared<PageControl>();
+    control->setFrame({ 0, 0, 100, 30 });
+    control->setBackgroundColor(Color::white());
+    control->setNumberOfPages(3);
+    control->setBackgroundStyle(PageControlBackgroundStyle::prominent);
+    control->setCurrentPageIndicatorTintColor(Color::rgba(0, 0, 1));
+    // Page 0: a red image drawn as it is; page 1: the same as a template, in its page's tint; page 2: a dot.
+    auto red = Image::filled(Color::rgba(1, 0, 0), { 10, 10 });
+    control->setIndicatorImage(std::make_shared<const Image>(red), 0);
+    control->setIndicatorImage(std::make_shared<const Image>(red.withRenderingMode(ImageRenderingMode::alwaysTemplate)), 1);
+    control->setCurrentPage(1);
+
+    const Image picture = Renderer(1).renderView(*control);
+    // 10 + 9 + 10 + 9 + 7 points wide, centred: from 27 to 72.
+    expectColor(picture.colorAtPixel(32, 15), Color::rgba(1, 0, 0), "page 0's own image");
+    expectColor(picture.colorAtPixel(51, 15), Color::rgba(0, 0, 1), "the current page's template image in the current tint");
+    const Color dot = picture.colorAtPixel(68, 15);
+    EXPECT_GT(dot.red, 0.75) << "the other pages' white dot, over the platter";
+    const Color platter = picture.colorAtPixel(22, 15);
+    EXPECT_LT(platter.red, 0.9) << "the platter darkens the white behind the indicators";
+    expectColor(picture.colorAtPixel(5, 15), Color::white(), "beside the platter");
+
+    control->setBackgroundStyle(PageControlBackgroundStyle::minimal);
+    expectColor(Renderer(1).renderView(*control).colorAtPixel(22, 15), Color::white(), "no platter");
 }
 
 TEST_F(RendererTest, TreeEffectsShowInThePixels)

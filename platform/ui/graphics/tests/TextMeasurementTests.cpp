@@ -58,6 +58,28 @@ TEST_F(FontConfigurationTest, ApplicationFontNamesResolveThroughTheBundlesConfig
     }
 }
 
+TEST(FontWeights, ANameWithAWeightOrASystemWeightDrawsInThatWeight)
+{
+    struct Case {
+        Font font;
+        int weight;
+    };
+    // The installed Noto face has a regular and a bold weight; semibold comes nearest to bold.
+    const Case cases[] = {
+        { Font::named("Noto Sans CJK KR-Bold", 16), 700 },
+        { Font::named("Noto Sans CJK KR-semibold", 16), 700 },
+        { Font::named("Noto Sans CJK KR-Regular", 16), 400 },
+        { Font::named("Noto Sans CJK KR", 16), 400 },
+        { Font::systemFont(16, FontWeight::bold), 700 },
+        { Font::systemFont(16), 400 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.font.name + " " + std::to_string(static_cast<int>(c.font.weight)));
+        EXPECT_EQ(FontLibrary::shared().resolvedWeight(c.font), c.weight);
+    }
+    EXPECT_EQ(FontLibrary::shared().resolvedFamily(Font::named("Noto Sans CJK KR-Bold", 16)), "Noto Sans CJK KR");
+}
+
 TEST_F(FontConfigurationTest, AMalformedConfigurationKeepsThePreviousOne)
 {
     writeFontsConf(notoAlias);

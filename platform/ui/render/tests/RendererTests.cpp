@@ -250,6 +250,69 @@ TEST_F(RendererTest, APageControlDrawsItsIndicatorImagesAndItsPlatter)
     expectColor(Renderer(1).renderView(*control).colorAtPixel(22, 15), Color::white(), "no platter");
 }
 
+// The row of an alert's action with this title, where it is on screen.
+Rect alertRow(ViewController& alert, const std::string& title)
+{
+    Rect found;
+    forEachView(*alert.view(), [&](View& v) {
+        if (v.accessibilityLabel() == title)
+            found = v.convertRectTo(v.bounds(), nullptr);
+    });
+    return found;
+}
+
+// The grey level of the picture at a point given in points.
+double shadeAt(const Image& picture, Point point)
+{
+    return picture.colorAtPixel(static_cast<int>(point.x * picture.scale()), static_cast<int>(point.y * picture.scale())).green;
+}
+
+TEST_F(RendererTest, AlertsDrawHairlinesBetweenTheirPartsAndASheetKeepsCancelApart)
+{
+    auto root = std::make_shared<ViewController>();
+    root->view()->setBackgroundColor(Color::white());
+    show(root);
+    auto alert = std::make_shared<AlertController>("Title", "Message", AlertControllerStyle::alert);
+    alert->addAction(std::make_shared<AlertAction>("Cancel", AlertActionStyle::cancel));
+    alert->addAction(std::make_shared<AlertAction>("OK", AlertActionStyle::defaultStyle));
+    root->present(alert, false);
+    env.runUntilIdle();
+    window->layoutIfNeeded();
+
+    Image picture = Renderer(3).renderScreen();
+    const Rect ok = alertRow(*alert, "OK");
+    ASSERT_FALSE(ok.isEmpty());
+    // One pixel row at the top of the buttons, one column between them.
+    EXPECT_LT(shadeAt(picture, { ok.midX(), ok.minY() }), 0.85);
+    EXPECT_GT(shadeAt(picture, { ok.midX(), ok.minY() + 0.34 }), 0.93);
+    EXPECT_LT(shadeAt(picture, { ok.minX(), ok.minY() + 4 }), 0.85);
+    EXPECT_GT(shadeAt(picture, { ok.minX() + 0.34, ok.minY() + 4 }), 0.93);
+    alert->dismiss(false);
+    env.runUntilIdle();
+
+    auto sheet = std::make_shared<AlertController>(std::nullopt, "Message", AlertControllerStyle::actionSheet);
+    sheet->addAction(std::make_shared<AlertAction>("Cancel", AlertActionStyle::cancel));
+    sheet->addAction(std::make_shared<AlertAction>("Save", AlertActionStyle::defaultStyle));
+    sheet->addAction(std::make_shared<AlertAction>("Delete", AlertActionStyle::destructive));
+    root->present(sheet, false);
+    env.runUntilIdle();
+    window->layoutIfNeeded();
+
+    picture = Renderer(3).renderScreen();
+    const Rect save = alertRow(*sheet, "Save");
+    const Rect remove = alertRow(*sheet, "Delete");
+    const Rect cancel = alertRow(*sheet, "Cancel");
+    EXPECT_LT(shadeAt(picture, { save.midX(), save.minY() }), 0.85) << "between the message and the buttons";
+    EXPECT_LT(shadeAt(picture, { remove.midX(), remove.minY() }), 0.85) << "between two buttons";
+    EXPECT_GT(shadeAt(picture, { remove.midX(), remove.midY() }), 0.93);
+    // Cancel comes last, under a gap that shows the dimmed screen.
+    EXPECT_GE(cancel.minY(), remove.maxY() + 8);
+    EXPECT_NEAR(shadeAt(picture, { cancel.midX(), (remove.maxY() + cancel.minY()) / 2 }), 0.8, 0.03);
+    EXPECT_GT(shadeAt(picture, { cancel.midX(), cancel.minY() + 1 }), 0.97);
+    EXPECT_EQ(UiDriver().textsOnTopScreen(), (std::vector<std::string> { "Message", "Save", "Delete", "Cancel" }));
+    EXPECT_TRUE(UiDriver().tapAlertButton("Cancel"));
+}
+
 TEST_F(RendererTest, TreeEffectsShowInThePixels)
 {
     auto root = makeView({ 0, 0, 100, 100 }, Color::white());

@@ -66,7 +66,13 @@ Rect View::frame() const
 
 void View::setFrame(const Rect& frame)
 {
-    center_ = frame.center();
+    const Point center = frame.center();
+    const Rect bounds {bounds_.origin, frame.size};
+    if (!(center == center_))
+        layer_->willChange(AnimatableProperty::center, center_, center);
+    if (!(bounds == bounds_))
+        layer_->willChange(AnimatableProperty::bounds, bounds_, bounds);
+    center_ = center;
     Size old = bounds_.size;
     bounds_.size = frame.size;
     syncLayerFrame();
@@ -94,6 +100,8 @@ void View::sizeChanged(Size old)
 
 void View::setBounds(const Rect& bounds)
 {
+    if (!(bounds == bounds_))
+        layer_->willChange(AnimatableProperty::bounds, bounds_, bounds);
     Size old = bounds_.size;
     bounds_ = bounds;
     syncLayerFrame();
@@ -102,14 +110,33 @@ void View::setBounds(const Rect& bounds)
 
 void View::setCenter(Point center)
 {
+    if (!(center == center_))
+        layer_->willChange(AnimatableProperty::center, center_, center);
     center_ = center;
     syncLayerFrame();
 }
 
 void View::setTransform(const AffineTransform& transform)
 {
+    if (!(transform == transform_))
+        layer_->willChange(AnimatableProperty::transform, transform_, transform);
     transform_ = transform;
     syncLayerFrame();
+}
+
+Point View::presentedCenter(MonotonicTime now) const
+{
+    return layer_->hasAnimations() ? std::get<Point>(layer_->presentedValue(AnimatableProperty::center, center_, now)) : center_;
+}
+
+Rect View::presentedBounds(MonotonicTime now) const
+{
+    return layer_->hasAnimations() ? std::get<Rect>(layer_->presentedValue(AnimatableProperty::bounds, bounds_, now)) : bounds_;
+}
+
+AffineTransform View::presentedTransform(MonotonicTime now) const
+{
+    return layer_->hasAnimations() ? std::get<AffineTransform>(layer_->presentedValue(AnimatableProperty::transform, transform_, now)) : transform_;
 }
 
 void View::syncLayerFrame()

@@ -54,6 +54,10 @@ public:
     void setCenter(Point center);
     const AffineTransform& transform() const { return transform_; }
     void setTransform(const AffineTransform& transform);
+    // What is shown at `now` while an animation moves the view (see animate()).
+    Point presentedCenter(MonotonicTime now) const;
+    Rect presentedBounds(MonotonicTime now) const;
+    AffineTransform presentedTransform(MonotonicTime now) const;
 
     // Appearance. Alpha, hidden, clipping and background are the layer's.
     double alpha() const { return layer_->opacity(); }

@@ -17,26 +17,29 @@ namespace {
 
 // A layer is drawn in its own coordinates: the bounds of its view (whose
 // origin is the scroll offset) or (0, 0, width, height) for a plain layer.
-// Each view and layer draws itself; the painter only walks the tree.
+// Each view and layer draws itself; the painter only walks the tree. What it
+// draws are presentation values: where running animations have them now.
 class LayerTreePainter {
 public:
-    LayerTreePainter(cairo_t* cr, double scale) : cr_(cr), context_(cr, scale) { }
+    LayerTreePainter(cairo_t* cr, double scale) : cr_(cr), context_(cr, scale), now_(clock().monotonicNow()) { }
 
     void paint(const Layer& layer)
     {
         const View* view = layer.owningView();
-        if (layer.isHidden() || layer.opacity() < 0.01)
+        const double opacity = layer.presentedOpacity(now_);
+        if (layer.isHidden() || opacity < 0.01)
             return;
         cairo_save(cr_);
-        const Rect bounds = view ? view->bounds() : layer.bounds();
-        moveIntoLayer(layer, view);
-        const bool translucent = layer.opacity() < 1;
+        const Rect frame = layer.presentedFrame(now_);
+        const Rect bounds = view ? view->presentedBounds(now_) : Rect {0, 0, frame.width(), frame.height()};
+        moveIntoLayer(view, frame, bounds);
+        const bool translucent = opacity < 1;
         if (translucent)
             cairo_push_group(cr_);
 
         cairo_save(cr_);
         cairo_translate(cr_, -bounds.minX(), -bounds.minY());
-        if (auto color = layer.backgroundColor())
+        if (auto color = layer.presentedBackgroundColor(now_))
             fillRectangle(cr_, bounds, *color, layer.cornerRadius());
         layer.drawInContext(context_, bounds);
         if (layer.masksToBounds()) {
@@ -55,33 +58,34 @@ public:
         strokeInsideRectangle(cr_, area, layer.borderColor(), layer.borderWidth(), layer.cornerRadius());
         if (translucent) {
             cairo_pop_group_to_source(cr_);
-            cairo_paint_with_alpha(cr_, layer.opacity());
+            cairo_paint_with_alpha(cr_, opacity);
         }
         cairo_restore(cr_);
     }
 
 private:
     // Moves the origin to the top-left corner of the layer's bounds.
-    void moveIntoLayer(const Layer& layer, const View* view)
+    void moveIntoLayer(const View* view, const Rect& frame, const Rect& bounds)
     {
         if (!view) {
-            cairo_translate(cr_, layer.frame().minX(), layer.frame().minY());
+            cairo_translate(cr_, frame.minX(), frame.minY());
             return;
         }
         // A view turns about its centre.
-        const Point center = view->center();
-        const AffineTransform& t = view->transform();
+        const Point center = view->presentedCenter(now_);
+        const AffineTransform t = view->presentedTransform(now_);
         cairo_translate(cr_, center.x, center.y);
         if (!t.isIdentity()) {
             cairo_matrix_t matrix;
             cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
             cairo_transform(cr_, &matrix);
         }
-        cairo_translate(cr_, -view->bounds().width() / 2, -view->bounds().height() / 2);
+        cairo_translate(cr_, -bounds.width() / 2, -bounds.height() / 2);
     }
 
     cairo_t* cr_;
     CairoDrawingContext context_;
+    MonotonicTime now_;
 };
 
 Image paintPicture(Size size, double scale, const Color& background, const std::function<void(cairo_t*)>& draw)
@@ -127,7 +131,10 @@ Image Renderer::renderView(const View& view) const
 {
     return paintPicture(view.bounds().size, scale_, Color::clear(), [this, &view](cairo_t* cr) {
         // The view's own position is left out: the picture starts at its corner.
-        cairo_translate(cr, view.bounds().width() / 2 - view.center().x, view.bounds().height() / 2 - view.center().y);
+        const MonotonicTime now = clock().monotonicNow();
+        const Point center = view.presentedCenter(now);
+        const Rect bounds = view.presentedBounds(now);
+        cairo_translate(cr, bounds.width() / 2 - center.x, bounds.height() / 2 - center.y);
         LayerTreePainter(cr, scale_).paint(view.layer());
     });
 }

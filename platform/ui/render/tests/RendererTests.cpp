@@ -313,6 +313,120 @@ TEST_F(RendererTest, AlertsDrawHairlinesBetweenTheirPartsAndASheetKeepsCancelApa
     EXPECT_TRUE(UiDriver().tapAlertButton("Cancel"));
 }
 
+// A small screen of the kinds of views the application's screens are made of.
+class SampleScreen final : public ViewController {
+public:
+    void viewDidLoad() override
+    {
+        View& root = *view();
+        root.setBackgroundColor(Color::white());
+        header = makeView({ 0, 50, 390, 56 }, Color::white());
+        auto title = std::make_shared<Label>();
+        title->setText("공지사항");
+        title->setFont(Font::systemFont(20));
+        title->setTextAlignment(TextAlignment::center);
+        title->setFrame({ 0, 0, 390, 56 });
+        header->addSubview(title);
+        auto hairline = std::make_shared<Layer>();
+        hairline->setFrame({ 0, 55.5, 390, 0.5 });
+        hairline->setBackgroundColor(Color::rgba(0.075, 0.075, 0.075));
+        header->layer().addSublayer(hairline);
+        root.addSubview(header);
+
+        photo = std::make_shared<ImageView>(std::make_shared<const Image>(Image::filled(Color::rgba(0, 0.6, 0), { 40, 20 }, 3)));
+        photo->setFrame({ 20, 120, 80, 80 });
+        photo->setContentMode(ContentMode::scaleAspectFit);
+        root.addSubview(photo);
+        for (auto weight : { FontWeight::bold, FontWeight::regular }) {
+            auto name = std::make_shared<Label>();
+            name->setText("HONG GILDONG");
+            name->setFont(Font::systemFont(22, weight));
+            name->setFrame({ 120, weight == FontWeight::bold ? 130.0 : 170.0, 250, 30 });
+            root.addSubview(name);
+            (weight == FontWeight::bold ? bold : regular) = name;
+        }
+
+        pages = std::make_shared<PageControl>();
+        pages->setFrame({ 0, 210, 390, 30 });
+        pages->setBackgroundColor(Color::white());
+        pages->setNumberOfPages(2);
+        pages->setBackgroundStyle(PageControlBackgroundStyle::prominent);
+        pages->setIndicatorImage(std::make_shared<const Image>(Image::filled(Color::rgba(1, 0, 0), { 16, 8 }, 3)), 0);
+        root.addSubview(pages);
+
+        body = std::make_shared<TextView>();
+        body->setFrame({ 0, 250, 390, 300 });
+        body->setFont(Font::systemFont(14));
+        AttributedString text("첫 번째 문단은 공지의 시작입니다.\n", { .paragraphStyle = ParagraphStyle { .paragraphSpacing = 24 } });
+        text.append(AttributedString("두 번째 문단입니다."));
+        body->setAttributedText(text);
+        root.addSubview(body);
+    }
+
+    std::shared_ptr<View> header;
+    std::shared_ptr<ImageView> photo;
+    std::shared_ptr<Label> bold;
+    std::shared_ptr<Label> regular;
+    std::shared_ptr<PageControl> pages;
+    std::shared_ptr<TextView> body;
+};
+
+// The pixel rows of a band of the picture (given in points) with dark ink in them.
+std::vector<int> inkedRows(const Image& picture, const Rect& band)
+{
+    std::vector<int> rows;
+    const double scale = picture.scale();
+    for (int y = static_cast<int>(band.minY() * scale); y < static_cast<int>(band.maxY() * scale); ++y) {
+        for (int x = static_cast<int>(band.minX() * scale); x < static_cast<int>(band.maxX() * scale); ++x) {
+            if (isDark(picture.colorAtPixel(x, y))) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+TEST_F(RendererTest, ASampleScreenShowsEachKindOfViewWithAnActionSheetOverIt)
+{
+    auto screen = std::make_shared<SampleScreen>();
+    show(screen);
+    auto sheet = std::make_shared<AlertController>("공지사항 안내", "공지된 내용이 없습니다.", AlertControllerStyle::actionSheet);
+    sheet->addAction(std::make_shared<AlertAction>("확인", AlertActionStyle::defaultStyle));
+    sheet->addAction(std::make_shared<AlertAction>("취소", AlertActionStyle::cancel));
+    screen->present(sheet, true);
+    env.fastForwardBy(presentationAnimationDuration);
+    window->layoutIfNeeded();
+
+    const Image picture = Renderer().renderScreen();
+    ASSERT_TRUE(picture.writePng(env.dataFolder() / "sample.png"));
+    // Everything lies under the sheet's dimming (20 % black): white shows as 0.8.
+    const double dim = 0.8;
+    EXPECT_GT(darkPixelsIn(picture, { 150, 60, 90, 40 }), 100) << "the header's title";
+    const Color line = picture.colorAtPixel(100, 3 * 106 - 1);
+    EXPECT_LT(line.red, 0.1) << "the hairline under the header";
+    EXPECT_NEAR(picture.colorAtPixel(100, 3 * 106 - 3).red, dim, 0.02) << "one and a half pixels high";
+    expectColor(picture.colorAtPixel(3 * 60, 3 * 160), Color::rgba(0, 0.6 * dim, 0), "the photo, fitted");
+    expectColor(picture.colorAtPixel(3 * 60, 3 * 130), Color::white(dim), "above the fitted photo");
+    EXPECT_GT(darkPixelsIn(picture, { 120, 130, 250, 30 }), darkPixelsIn(picture, { 120, 170, 250, 30 }) * 5 / 4) << "bold is heavier";
+    // The current page's image from 179 to 195, then a white dot from 204 to 211 on the platter.
+    expectColor(picture.colorAtPixel(3 * 187, 3 * 225), Color::rgba(dim, 0, 0), "page 0's image");
+    EXPECT_GT(picture.colorAtPixel(int(3 * 207.5), 3 * 225).red, picture.colorAtPixel(3 * 216, 3 * 225).red + 0.03);
+    EXPECT_LT(picture.colorAtPixel(3 * 216, 3 * 225).red, dim - 0.1) << "the platter";
+    // Two paragraphs of the text view, apart by more than a line's gap.
+    const std::vector<int> rows = inkedRows(picture, { 0, 250, 390, 100 });
+    ASSERT_FALSE(rows.empty());
+    int widestGap = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        widestGap = std::max(widestGap, rows[i] - rows[i - 1]);
+    EXPECT_GT(widestGap, 3 * 24);
+    EXPECT_GT(rows.back() - rows.front(), 3 * 40);
+
+    const auto texts = UiDriver().textsOnTopScreen();
+    EXPECT_EQ(texts, (std::vector<std::string> { "공지사항 안내", "공지된 내용이 없습니다.", "확인", "취소" }));
+    EXPECT_TRUE(UiDriver().tapAlertButton("취소"));
+}
+
 TEST_F(RendererTest, TreeEffectsShowInThePixels)
 {
     auto root = makeView({ 0, 0, 100, 100 }, Color::white());

@@ -58,10 +58,6 @@ void Layer::removeFromSuperlayer()
         siblings.erase(it);
 }
 
-}
-
-namespace platform::ui {
-
 namespace {
 
 double mix(double from, double to, double progress)

@@ -28,17 +28,6 @@ void expectColor(const Color& actual, const Color& expected, const char* where)
     EXPECT_NEAR(actual.alpha, expected.alpha, 0.03);
 }
 
-// Dark pixels of the picture inside a rectangle given in points.
-int darkPixelsIn(const Image& picture, const Rect& rect)
-{
-    int count = 0;
-    const double scale = picture.scale();
-    for (int y = static_cast<int>(rect.minY() * scale); y < static_cast<int>(rect.maxY() * scale); ++y)
-        for (int x = static_cast<int>(rect.minX() * scale); x < static_cast<int>(rect.maxX() * scale); ++x)
-            count += isDark(picture.colorAtPixel(x, y));
-    return count;
-}
-
 // Pixels of the picture inside a rectangle given in points that `match`.
 int pixelsIn(const Image& picture, const Rect& rect, const std::function<bool(const Color&)>& match)
 {
@@ -48,6 +37,11 @@ int pixelsIn(const Image& picture, const Rect& rect, const std::function<bool(co
         for (int x = static_cast<int>(rect.minX() * scale); x < static_cast<int>(rect.maxX() * scale); ++x)
             count += match(picture.colorAtPixel(x, y));
     return count;
+}
+
+int darkPixelsIn(const Image& picture, const Rect& rect)
+{
+    return pixelsIn(picture, rect, isDark);
 }
 
 bool isReddish(const Color& c) { return c.red > 0.6 && c.green < 0.4 && c.blue < 0.4; }

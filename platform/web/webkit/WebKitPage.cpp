@@ -184,6 +184,14 @@ struct WebKitPage::Signals {
 
     static void close(WebKitWebView*, gpointer data) { pageOf(data)->client_.webViewDidClose(); }
 
+    // The user closing the window asks as the page's script would; the web
+    // view's owner decides, so the window stays until the page goes.
+    static gboolean closeRequest(GtkWindow*, gpointer data)
+    {
+        pageOf(data)->client_.webViewDidClose();
+        return TRUE;
+    }
+
     static gboolean scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data)
     {
         auto* page = pageOf(data);
@@ -274,6 +282,7 @@ WebKitPage::WebKitPage(WebKitEngine& engine, WebPageClient& client, const WebVie
     window_ = gtk_window_new();
     gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(defaultWidth), static_cast<int>(defaultHeight));
     gtk_window_set_child(GTK_WINDOW(window_), GTK_WIDGET(view_));
+    g_signal_connect(window_, "close-request", G_CALLBACK(Signals::closeRequest), this);
     gtk_window_present(GTK_WINDOW(window_));
 }
 
@@ -281,6 +290,7 @@ WebKitPage::~WebKitPage()
 {
     *alive_ = false;
     g_signal_handlers_disconnect_by_data(view_, this);
+    g_signal_handlers_disconnect_by_data(window_, this);
     g_object_set_data(G_OBJECT(view_), pageKey, nullptr);
     gtk_window_destroy(GTK_WINDOW(window_));
     g_object_unref(view_);

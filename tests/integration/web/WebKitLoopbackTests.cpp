@@ -1,4 +1,7 @@
 #include "devstack/identity/IdentityProvider.h"
+#include "devstack/payment/MerchantSignature.h"
+#include "devstack/payment/PaymentGateway.h"
+#include "devstack/payment/PaymentResultService.h"
 #include "devstack/server/DevstackServer.h"
 #include "devstack/server/testing/RunningService.h"
 #include "devstack/server/testing/ScriptedService.h"
@@ -167,4 +170,44 @@ TEST_F(WebKitLoopbackTest, BrowserSignInThroughTheProvidersRealPage)
     ASSERT_TRUE(env.runUntil([&] { return loggedOut.has_value(); }));
     EXPECT_EQ(loggedOut, "localhost:/logout");
     resetProviderClockForTesting();
+}
+
+TEST_F(WebKitLoopbackTest, ThePaymentGatewaysScriptTakesTheFormToTheCardPageAndOnToTheResult)
+{
+    RunningService<devstack::PaymentGateway> gateway;
+    RunningService<devstack::PaymentResultService> returnHost;
+    const devstack::PaymentOrderValues order { "15000", "PK202405060001", "tolven001m", "20240506134507" };
+    auto field = [](const std::string& name, const std::string& value) {
+        return "<input type=\"hidden\" name=\"" + name + "\" value=\"" + value + "\"/>";
+    };
+    // The shape of the application's payment page: no address of its own, the gateway's script, a form.
+    auto page = "<html lang=\"ko\"><head><script src=\"" + gateway.url(devstack::PaymentGateway::scriptPath) + "?version=20240506\"></script>"
+        + "<script>window.onload = function(){ smartropay.init({mode:\"REAL\"}); smartropay.payment({FormId:'tranMgr'}); };</script>"
+        + "</head><body><form id=\"tranMgr\" name=\"tranMgr\" method=\"post\">" + field("GoodsName", "주차권 결제")
+        + field("Amt", order.amt) + field("Moid", order.moid) + field("Mid", order.mid) + field("EdiDate", order.ediDate)
+        + field("EncryptData", devstack::paymentEncryptData(order)) + field("ReturnUrl", returnHost.url("/api/result"))
+        + field("StopUrl", "https://tolven.example/stop") + "</form></body></html>";
+
+    WebViewConfiguration configuration;
+    configuration.preferences.javaScriptCanOpenWindowsAutomatically = true;
+    auto delegate = std::make_shared<RecordingWebDelegate>();
+    delegate->cancelledSchemes = { "ispmobile" };
+    auto view = std::make_shared<WebView>(ui::Rect {}, configuration);
+    delegate->attach(*view);
+    view->loadHTMLString(page);
+    ASSERT_TRUE(env.runUntil([&] { return view->url() == gateway.url(devstack::PaymentGateway::cardPagePath) && !view->isLoading(); }));
+    EXPECT_EQ(evaluate(env, *view, "document.getElementById('amount').innerText"), nlohmann::json("15,000원"));
+
+    // The pop-up closes itself; the card application's link is left to the policy.
+    view->evaluateJavaScript("document.getElementById('popup').click(); document.getElementById('isp').click();");
+    ASSERT_TRUE(env.runUntil([&] { return delegate->closed.size() == 1; }));
+    EXPECT_EQ(delegate->actions.back().request.url.value_or("").rfind("ispmobile://payment?tid=", 0), 0u);
+
+    auto finishedBefore = delegate->finished;
+    view->evaluateJavaScript("document.getElementById('pay').click()");
+    ASSERT_TRUE(env.runUntil([&] { return delegate->finished > finishedBefore && view->url().value_or("").find("/api/result") != std::string::npos; }));
+    auto result = evaluate(env, *view, "document.body.innerText");
+    ASSERT_TRUE(result && result->is_string());
+    EXPECT_EQ(nlohmann::json::parse(result->get<std::string>())["resultMessage"], "SUCCESS");
+    EXPECT_EQ(gateway->payments().at(0).outcome, devstack::PaymentGateway::Outcome::approved);
 }

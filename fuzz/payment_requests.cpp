@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static fuzzing::Conversation conversation = [] {
         fuzzing::Conversation made;
-        made.capture("TID", R"(name="Tid" value="([^"]*)")");
-        made.capture("RESULT", R"(Location: https://[^/\r\n]*(/[^\r\n]*))");
+        made.capture("TID", R"re(name="Tid" value="([^"]*)")re");
+        made.capture("RESULT", R"re(Location: https://[^/\r\n]*(/[^\r\n]*))re");
         return made;
     }();
     // New services for each input, so that no input leaves state behind. Both

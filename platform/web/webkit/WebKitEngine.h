@@ -17,7 +17,8 @@ class WebView;
 // The web engine on WebKitGTK 6.0 (GTK 4). Pages live in windows of GTK's
 // display and deliver their events through GLib's default main context, so
 // the thread that starts the engine must run both that context and the main
-// queue: under a test scheduler, TestEnvironment::runUntil() does.
+// queue: in a program, install GLibScheduler and run the main run loop; under
+// a test scheduler, TestEnvironment::runUntil() does.
 //
 // TLS is always verified against the system's authorities; beside them, only
 // server certificates allowed here are accepted, each for the hosts it names.

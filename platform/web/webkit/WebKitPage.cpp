@@ -176,7 +176,7 @@ struct WebKitPage::Signals {
         auto configuration = page->configuration_;
         configuration.openingPage = page;
         WindowFeatures features;
-        auto* created = static_cast<WebKitPage*>(page->client_.createWebView(configuration, actionOf(navigation, true), features));
+        auto* created = dynamic_cast<WebKitPage*>(page->client_.createWebView(configuration, actionOf(navigation, true), features));
         if (!created)
             return nullptr;
         return GTK_WIDGET(created->view_);

@@ -5,6 +5,8 @@
 #include "platform/web/WebView.h"
 #include "platform/web/webkit/WebKitEngine.h"
 
+#include <webkit/webkit.h>
+
 namespace platform {
 
 // The session's delegates: they outlive neither the session nor its web view.
@@ -45,6 +47,10 @@ public:
 private:
     void failed(const WebError& error)
     {
+        // A load replaced by the next one, or stopped by a policy, is no failure of the page.
+        if ((error.domain == g_quark_to_string(WEBKIT_NETWORK_ERROR) && error.code == WEBKIT_NETWORK_ERROR_CANCELLED)
+            || (error.domain == g_quark_to_string(WEBKIT_POLICY_ERROR) && error.code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+            return;
         if (session_)
             session_->finish(std::nullopt, Error { Error::Code::canceledLogin, "The sign-in page could not be loaded: " + error.description });
     }

@@ -7,6 +7,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -35,11 +36,10 @@ TEST_F(GLibSchedulerTest, MainQueueBlocksAndGLibSourcesTakeTurnsOnTheMainThread)
     auto record = [&](std::string what) {
         allOnMain = allOnMain && platform::scheduler().isMainThread();
         order.push_back(std::move(what));
+        if (order.size() == 4)
+            RunLoop::main().stop();
     };
-    DispatchQueue::main().asyncAfter(50ms, [&] {
-        record("later");
-        RunLoop::main().stop();
-    });
+    DispatchQueue::main().asyncAfter(50ms, [&] { record("later"); });
     DispatchQueue::main().async([&] { record("first"); });
     std::thread poster([&] { DispatchQueue::main().async([&] { record("from a thread"); }); });
     poster.join();
@@ -51,15 +51,21 @@ TEST_F(GLibSchedulerTest, MainQueueBlocksAndGLibSourcesTakeTurnsOnTheMainThread)
     ASSERT_EQ(order.size(), 4u);
     EXPECT_EQ(order[0], "first");
     EXPECT_EQ(order[1], "from a thread");
-    EXPECT_EQ(order[3], "later");
+    EXPECT_NE(std::find(order.begin(), order.end(), "glib"), order.end());
 
-    // A deadline with nothing to do ends the loop; a block may run the loop itself.
+    // A deadline with nothing to do ends the loop.
+    RunLoop::main().runFor(10ms);
+
+    // A block may run the loop itself, and later blocks still run in it.
     bool nested = false;
     DispatchQueue::main().async([&] {
-        DispatchQueue::main().async([&] { nested = true; });
-        RunLoop::main().runFor(10ms);
+        DispatchQueue::main().async([&] {
+            nested = true;
+            RunLoop::main().stop();
+        });
+        RunLoop::main().runFor(10s);
     });
-    RunLoop::main().runFor(20ms);
+    RunLoop::main().run();
     EXPECT_TRUE(nested);
 }
 

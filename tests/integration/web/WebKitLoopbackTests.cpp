@@ -122,10 +122,19 @@ TEST_F(WebKitLoopbackTest, TrustsTheDevstackCertificateForItsHostsAndTellsFrames
     ScriptedService stranger;
     stranger.reply("GET", "/page", 200, "<p>stranger</p>", "text/html");
     stranger.start(devstack::DevCertificates::ensure(env.dataFolder() / "stranger"));
-    auto failuresBefore = delegate->failures.size();
-    view->load({ stranger.baseUrl() + "/page" });
-    ASSERT_TRUE(env.runUntil([&] { return delegate->failures.size() > failuresBefore; }));
-    EXPECT_EQ(delegate->failures.back().code, -1202);
+    // The download's own page load may still report its end (cancelled by
+    // the policy) after this load starts: look for this page's failure.
+    const std::string strangerPage = stranger.baseUrl() + "/page";
+    auto strangerFailure = [&]() -> const WebError* {
+        for (const auto& failure : delegate->failures) {
+            if (failure.failingURL == strangerPage)
+                return &failure;
+        }
+        return nullptr;
+    };
+    view->load({ strangerPage });
+    ASSERT_TRUE(env.runUntil([&] { return strangerFailure() != nullptr; }));
+    EXPECT_EQ(strangerFailure()->code, -1202);
     EXPECT_TRUE(stranger.requestLog().forPath("/page").empty());
     stranger.stop();
 }

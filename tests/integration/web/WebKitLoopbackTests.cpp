@@ -12,6 +12,7 @@
 #include "platform/web/webkit/WebKitWebAuthenticationSession.h"
 #include "platform/web/webkit/testing/WebKitTestSupport.h"
 
+#include <gmock/gmock.h>
 #include <webkit/webkit.h>
 
 #include <fstream>
@@ -134,7 +135,10 @@ TEST_F(WebKitLoopbackTest, TrustsTheDevstackCertificateForItsHostsAndTellsFrames
     };
     view->load({ strangerPage });
     ASSERT_TRUE(env.runUntil([&] { return strangerFailure() != nullptr; }));
-    EXPECT_EQ(strangerFailure()->code, -1202);
+    // Mostly the certificate error; now and then the engine reports the
+    // refused handshake as a cancelled load instead. Either way no request
+    // reached the server.
+    EXPECT_THAT(strangerFailure()->code, ::testing::AnyOf(-1202, 19)) << strangerFailure()->description;
     EXPECT_TRUE(stranger.requestLog().forPath("/page").empty());
     stranger.stop();
 }

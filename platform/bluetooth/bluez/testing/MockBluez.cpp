@@ -163,6 +163,22 @@ void MockBluez::dropConnection(const std::string& device)
     drop(call("DropConnection", g_variant_new("(o)", device.c_str()), nullptr));
 }
 
+std::vector<std::string> MockBluez::connects()
+{
+    std::vector<std::string> list;
+    GVariant* reply = call("GetConnects", nullptr, "(as)");
+    if (!reply)
+        return list;
+    GVariantIter* iter = nullptr;
+    g_variant_get(reply, "(as)", &iter);
+    const gchar* path = nullptr;
+    while (g_variant_iter_next(iter, "&s", &path))
+        list.emplace_back(path);
+    g_variant_iter_free(iter);
+    g_variant_unref(reply);
+    return list;
+}
+
 std::vector<MockBluez::Write> MockBluez::writes()
 {
     std::vector<Write> list;

@@ -47,6 +47,8 @@ public:
     std::string addService(const std::string& device, const BluetoothUUID& uuid, bool primary = true);
     std::string addCharacteristic(const std::string& service, const BluetoothUUID& uuid, const std::vector<std::string>& flags);
     void dropConnection(const std::string& device);
+    // The devices asked to connect, in order.
+    std::vector<std::string> connects();
 
     struct Write {
         std::string characteristic;

@@ -49,6 +49,8 @@ advertisements = {}
 applications = {}
 # (characteristic UUID, value, type) of every write.
 writes = []
+# Object paths of the devices asked to connect, in order.
+connects = []
 
 
 def load(mock, parameters):
@@ -59,6 +61,7 @@ def load(mock, parameters):
     advertisements.clear()
     applications.clear()
     writes.clear()
+    connects.clear()
 
 
 def take_failure(method):
@@ -164,6 +167,7 @@ def UnregisterApplication(_adapter, path, sender):
 
 @dbus.service.method(DEVICE_IFACE, in_signature='', out_signature='', async_callbacks=('ok', 'err'))
 def Connect(device, ok, err):
+    connects.append(str(device.path))
     if fail_or_none('Connect', err):
         return
     device.props[DEVICE_IFACE]['Connected'] = dbus.Boolean(True, variant_level=1)
@@ -261,6 +265,11 @@ def GetApplicationServices(_self):
 @dbus.service.method(MOCK_IFACE, in_signature='', out_signature='a(says)')
 def GetWrites(_self):
     return dbus.Array([(uuid, dbus.ByteArray(value), kind) for uuid, value, kind in writes], signature='(says)')
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='as')
+def GetConnects(_self):
+    return dbus.Array(connects, signature='s')
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='ssasn', out_signature='s')

@@ -174,8 +174,12 @@ void BluezCentralLink::deviceChanged(const std::string& path, const std::set<std
     const auto* properties = session_.adapter().properties(path, kDeviceInterface);
     if (!properties)
         return;
-    if (changed.contains("Connected") && !booleanProperty(properties, "Connected") && !connecting_.contains(path))
-        toManager([path](BluezCentralManager& manager) { manager.linkDropped(path); });
+    if (changed.contains("Connected") && !booleanProperty(properties, "Connected")) {
+        connected_.erase(path);
+        waitingForServices_.erase(path);
+        if (!connecting_.contains(path))
+            toManager([path](BluezCentralManager& manager) { manager.linkDropped(path); });
+    }
     if (changed.contains("ServicesResolved") && booleanProperty(properties, "ServicesResolved"))
         answerServices(path);
     if (!scanning_ || !changed.contains("RSSI"))
@@ -212,8 +216,11 @@ void BluezCentralLink::connect(const std::string& device, std::uint64_t attempt)
             if (error) {
                 self->session_.adapter().noteRefusal(*error);
                 self->toManager([device, attempt, failure = bluetoothErrorFor(*error)](BluezCentralManager& manager) { manager.failedToConnect(device, attempt, failure); });
-            } else
+            } else {
+                // The reply may come before BlueZ's Connected property says so.
+                self->connected_.insert(device);
                 self->toManager([device, attempt](BluezCentralManager& manager) { manager.connected(device, attempt); });
+            }
         },
         cancellable);
 }
@@ -227,6 +234,7 @@ void BluezCentralLink::disconnect(const std::string& device)
         connecting_.erase(found);
     }
     waitingForServices_.erase(device);
+    connected_.erase(device);
     session_.bus().call(kBluezService, device, kDeviceInterface, "Disconnect", nullptr, kRequestTimeout, {});
 }
 
@@ -242,9 +250,13 @@ std::shared_ptr<Service> BluezCentralLink::serviceObject(const std::string& path
 
 void BluezCentralLink::discoverServices(const std::string& device, std::optional<std::vector<BluetoothUUID>> filter, std::weak_ptr<Peripheral> peripheral)
 {
+    // A request on a device that is not connected is dropped, as the platform does.
+    if (!connected_.contains(device))
+        return;
+    const auto* properties = session_.adapter().properties(device, kDeviceInterface);
     waitingForServices_[device].emplace_back(std::move(filter), std::move(peripheral));
     // BlueZ resolves a device's services by itself once it is connected.
-    if (booleanProperty(session_.adapter().properties(device, kDeviceInterface), "ServicesResolved"))
+    if (booleanProperty(properties, "ServicesResolved"))
         answerServices(device);
 }
 

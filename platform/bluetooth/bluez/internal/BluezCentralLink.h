@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace platform::bluez {
@@ -61,6 +62,8 @@ private:
     BluezSession& session_;
     bool scanning_ = false;
     std::map<std::string, GCancellable*> connecting_;
+    // Devices whose connection we made and that have not dropped it since.
+    std::set<std::string> connected_;
     // Service discoveries waiting for BlueZ to resolve a device's services.
     std::map<std::string, std::vector<std::pair<std::optional<std::vector<BluetoothUUID>>, std::weak_ptr<Peripheral>>>> waitingForServices_;
     // The objects handed out for BlueZ's GATT objects, by object path.

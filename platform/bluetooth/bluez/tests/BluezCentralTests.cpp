@@ -182,8 +182,11 @@ TEST_F(BluezCentral, FailuresReachTheDelegatesAsErrors)
     peripheral->writeValue({ 3 }, characteristics[0], WriteType::withResponse);
     peripheral->discoverServices(std::nullopt);
     central->connect(peripheral);
-    ASSERT_TRUE(settle([&] { return recorder.events.back() == "connect"; }));
-    EXPECT_EQ(recorder.writeResults.size(), 2u) << "a request while the link was down is dropped";
+    ASSERT_TRUE(settle([&] { return std::count(recorder.events.begin(), recorder.events.end(), "connect") == 2; }));
+    peripheral->readRSSI();
+    ASSERT_TRUE(settle([&] { return recorder.events.back().starts_with("rssi"); }));
+    EXPECT_EQ(recorder.writeResults.size(), 2u) << "requests while the link was down are dropped";
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "services"), 1);
 }
 
 TEST_F(BluezCentral, PowerOffDropsTheLinkAndStopsTheScan)

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 using namespace platform;
 using platform::testing::PrivateBus;
@@ -33,6 +34,15 @@ GenericPasswordQuery query(std::string account, SynchronizableMatch synchronizab
     return { "com.example.service", std::move(account), synchronizable };
 }
 
+// GLib keeps one session bus connection per process, so each test that uses
+// one needs a process of its own, as CTest runs them; a second one in the
+// same process is skipped.
+bool claimTheSessionBus()
+{
+    static bool claimed = false;
+    return !std::exchange(claimed, true);
+}
+
 // gnome-keyring-daemon with its login collection unlocked, as this process's
 // session bus. Skipped without dbus-daemon or gnome-keyring-daemon.
 class SecretServiceKeychainTest : public ::testing::Test {
@@ -52,6 +62,8 @@ protected:
         gchar* daemon = g_find_program_in_path("gnome-keyring-daemon");
         bool installed = daemon != nullptr;
         g_free(daemon);
+        if (!claimTheSessionBus())
+            GTEST_SKIP() << "needs a process of its own";
         if (!bus.available() || !installed)
             GTEST_SKIP() << "no private session bus with gnome-keyring-daemon: " << (installed ? bus.problem() : "gnome-keyring-daemon is not installed");
         auto home = bus.folder() + "/home";
@@ -157,6 +169,8 @@ TEST(SecretServiceKeychainChoice, WithoutASecretServiceTheFileStays)
 {
     TestEnvironment env;
     PrivateBus bus { PrivateBus::Kind::session };
+    if (!claimTheSessionBus())
+        GTEST_SKIP() << "needs a process of its own";
     if (!bus.available())
         GTEST_SKIP() << bus.problem();
     ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);

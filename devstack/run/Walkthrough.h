@@ -20,6 +20,9 @@ struct WalkthroughSettings {
     std::string password = "Tolven!2024";
     // The site's Base64 card key, the one the main bundle configures.
     std::string siteCardKey;
+    // The BlueZ adapter the card advertises on; nothing: the simulated air,
+    // where a door of the site hears it and decides.
+    std::optional<std::string> bluetoothAdapter;
     // How long the card advertises in front of the door.
     platform::Duration timeAtTheDoor = std::chrono::milliseconds(2500);
     // After this long the walkthrough gives up on the step it waits for.

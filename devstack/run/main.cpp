@@ -9,6 +9,7 @@
 #include "devstack/run/StopSignalWatcher.h"
 #include "devstack/run/Walkthrough.h"
 
+#include "platform/bluetooth/bluez/BluezRadio.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Console.h"
@@ -31,11 +32,12 @@ int serveUntilStopped(devstack::StopSignalWatcher& signals)
     return 0;
 }
 
-int walkThrough(const std::string& siteCardKey, devstack::StopSignalWatcher& signals)
+int walkThrough(const std::string& siteCardKey, std::optional<std::string> adapter, devstack::StopSignalWatcher& signals)
 {
     std::optional<bool> succeeded;
     devstack::WalkthroughSettings settings;
     settings.siteCardKey = siteCardKey;
+    settings.bluetoothAdapter = std::move(adapter);
     auto walkthrough = devstack::Walkthrough::make(settings);
     walkthrough->start([&](bool outcome) {
         succeeded = outcome;
@@ -64,7 +66,12 @@ int run(const devstack::RunOptions& options, devstack::StopSignalWatcher& signal
     platform::console("main bundle: " + bundle.string());
     platform::console(std::string("data folder: ") + dataFolder.path().string() + (dataFolder.isRemovedAtExit() ? " (removed at exit)" : ""));
 
-    int status = options.serve ? serveUntilStopped(signals) : walkThrough(siteCardKey, signals);
+    // The simulated radio unless a BlueZ adapter is asked for and there.
+    auto adapter = options.adapter ? options.adapter : platform::bluetoothAdapterChoice(0, nullptr);
+    if (adapter && !options.serve && !platform::installBluezRadio(*adapter))
+        adapter.reset();
+
+    int status = options.serve ? serveUntilStopped(signals) : walkThrough(siteCardKey, adapter, signals);
     services.stop();
     return status;
 }

@@ -16,7 +16,7 @@ BluezCentralManager::BluezCentralManager(std::shared_ptr<BluezSession> session)
 BluezCentralManager::~BluezCentralManager()
 {
     for (const auto& [device, link] : links_)
-        link_->run([device](BluezCentralLink& link) { link.disconnect(device); });
+        link_->run([path = device](BluezCentralLink& link) { link.disconnect(path); });
     link_->run([](BluezCentralLink& link) { link.detach(); });
 }
 
@@ -127,7 +127,7 @@ void BluezCentralManager::cancelPeripheralConnection(const std::shared_ptr<Perip
     if (!remote || !links_.erase(remote->device()))
         return;
     auto device = remote->device();
-    link_->run([device](BluezCentralLink& link) { link.disconnect(device); });
+    link_->run([path = device](BluezCentralLink& link) { link.disconnect(path); });
     // The platform reports a cancelled link later, whatever BlueZ answers.
     DispatchQueue::main().async([alive = std::weak_ptr<void>(alive_), this, device] {
         if (!alive.expired() && delegate_)
@@ -150,7 +150,7 @@ void BluezCentralManager::dropAllLinks(const BluetoothError& error)
     auto links = std::exchange(links_, {});
     for (const auto& [device, link] : links) {
         if (link.state == LinkState::connecting) {
-            link_->run([device](BluezCentralLink& link) { link.disconnect(device); });
+            link_->run([path = device](BluezCentralLink& link) { link.disconnect(path); });
             if (delegate_)
                 delegate_->centralManagerDidFailToConnect(*this, peripheralFor(device), error);
         } else if (delegate_)

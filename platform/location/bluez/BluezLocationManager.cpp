@@ -187,7 +187,7 @@ void BluezLocationManager::heard(const IBeaconAdvertisement& beacon, int rssi)
             continue;
         changeState(entry, RegionState::inside);
         if (!std::exchange(entry.exitCheckScheduled, true))
-            later(kExitDelay, [this, identifier] { checkExit(identifier); });
+            later(kExitDelay, [this, name = identifier] { checkExit(name); });
     }
 }
 

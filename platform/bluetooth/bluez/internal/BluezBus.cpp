@@ -1,6 +1,7 @@
 #include "platform/bluetooth/bluez/internal/BluezBus.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace platform::bluez {
@@ -58,12 +59,10 @@ void BluezBus::shutDown(std::function<void()> teardown)
         running_ = false;
         // Calls still out complete with the cancelled error, so that
         // nothing waits in a context that nobody runs any more.
-        {
-            std::lock_guard lock(deadlinesMutex_);
-            for (auto& deadline : deadlines_)
-                g_cancellable_cancel(deadline.cancellable);
-        }
-        while (pendingCalls_ > 0)
+        auto outstanding = outstanding_;
+        for (auto* cancellable : outstanding)
+            g_cancellable_cancel(cancellable);
+        while (!outstanding_.empty())
             g_main_context_iteration(context_, TRUE);
         g_main_loop_quit(loop_);
     });
@@ -83,14 +82,32 @@ void BluezBus::invoke(std::function<void()> task)
 {
     if (!running_)
         return;
-    auto* heapTask = new std::function<void()>(std::move(task));
-    g_main_context_invoke_full(
-        context_, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
+    // Tasks wait in a queue of ours, so that whatever they carry reaches the
+    // bus thread under a lock that every tool sees; one wake-up serves all
+    // the tasks posted before the bus thread gets to them.
+    bool wake = false;
+    {
+        std::lock_guard lock(tasksMutex_);
+        tasks_.push_back(std::move(task));
+        wake = !std::exchange(drainScheduled_, true);
+    }
+    if (wake)
+        g_main_context_invoke(context_, [](gpointer data) -> gboolean {
+            static_cast<BluezBus*>(data)->runTasks();
             return G_SOURCE_REMOVE;
-        },
-        heapTask, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        }, this);
+}
+
+void BluezBus::runTasks()
+{
+    std::deque<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(tasksMutex_);
+        tasks.swap(tasks_);
+        drainScheduled_ = false;
+    }
+    for (auto& task : tasks)
+        task();
 }
 
 void BluezBus::call(const char* destination, const std::string& path, const char* interface, const char* method,
@@ -104,7 +121,7 @@ void BluezBus::call(const char* destination, const std::string& path, const char
         delete pending;
         return;
     }
-    ++pendingCalls_;
+    outstanding_.insert(pending->cancellable);
     if (timeout != Duration::max()) {
         std::lock_guard lock(deadlinesMutex_);
         auto at = platform::clock().monotonicNow() + timeout;
@@ -145,8 +162,8 @@ void BluezBus::onReply(GObject* source, GAsyncResult* result, gpointer data)
         expired = (*pending->deadline)->expired;
         bus->deadlines_.erase(*pending->deadline);
     }
+    bus->outstanding_.erase(pending->cancellable);
     g_object_unref(pending->cancellable);
-    --bus->pendingCalls_;
 
     std::optional<BusError> failure;
     if (error) {

@@ -7,11 +7,13 @@
 #include <gio/gio.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -67,6 +69,7 @@ private:
     BluezBus(GDBusConnection* connection);
     struct PendingCall;
     static void onReply(GObject* source, GAsyncResult* result, gpointer data);
+    void runTasks();
     void armDeadlines(Duration delay);
     void sweepDeadlines();
 
@@ -76,7 +79,11 @@ private:
     GMainLoop* loop_;
     std::thread thread_;
     std::atomic<bool> running_ { true };
-    int pendingCalls_ = 0;
+    std::mutex tasksMutex_;
+    std::deque<std::function<void()>> tasks_;
+    bool drainScheduled_ = false;
+    // The calls out, with which they can be cancelled; bus thread only.
+    std::set<GCancellable*> outstanding_;
 
     // Calls waiting for an answer with a deadline on the platform clock. One
     // sweep at a time is scheduled, and only while some call waits.

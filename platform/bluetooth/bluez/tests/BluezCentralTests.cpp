@@ -206,3 +206,23 @@ TEST_F(BluezCentral, PowerOffDropsTheLinkAndStopsTheScan)
 
 } // namespace
 } // namespace platform::testing
+
+namespace platform::testing {
+namespace {
+
+TEST_F(BluezCentral, AnUnansweredConnectionAttemptDoesNotHoldUpTheEnd)
+{
+    mock.failNext("Connect", "");
+    central->scanForPeripherals(std::vector { kReaderService }, {});
+    ASSERT_TRUE(settle([&] { return !recorder.discovered.empty(); }));
+    central->connect(recorder.discovered.front().first);
+    ASSERT_TRUE(settle([&] { return mock.connects().size() == 1; }));
+    // Connection attempts never time out: the radio's end cancels this one.
+    central.reset();
+    recorder.discovered.clear();
+    radio.reset();
+    EXPECT_EQ(recorder.events, std::vector<std::string> { "discover -60" });
+}
+
+} // namespace
+} // namespace platform::testing

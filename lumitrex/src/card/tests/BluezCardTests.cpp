@@ -46,17 +46,9 @@ protected:
         platform::LocationServices::install(nullptr);
     }
 
-    // Runs the main queue until `done` holds; `between` runs before each check.
     bool settle(const std::function<bool()>& done, const std::function<void()>& between = {})
     {
-        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < giveUp) {
-            if (between)
-                between();
-            if (env.runUntil(done, std::chrono::milliseconds(2)))
-                return true;
-        }
-        return false;
+        return platform::testing::settle(env, done, between);
     }
 
     MobileCardEngine& makeCard(bool backgroundModeConfigured = false)

@@ -1,8 +1,22 @@
 #include "platform/bluetooth/bluez/testing/MockBluez.h"
 
+#include "platform/foundation/testing/TestEnvironment.h"
+
 #include <stdexcept>
 
 namespace platform::testing {
+
+bool settle(TestEnvironment& env, const std::function<bool()>& done, const std::function<void()>& between)
+{
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < giveUp) {
+        if (between)
+            between();
+        if (env.runUntil(done, std::chrono::milliseconds(2)))
+            return true;
+    }
+    return false;
+}
 
 MockBluez::MockBluez(std::string extraPolicy)
     : bus_(PrivateBus::Kind::system, std::move(extraPolicy))

@@ -4,12 +4,23 @@
 #include "platform/testing/PrivateBus.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+namespace platform {
+class TestEnvironment;
+}
+
 namespace platform::testing {
+
+// Runs `env`'s queues until `done` holds, checking again whenever a task
+// arrives and every few milliseconds, as the mock and the bus thread change
+// things by themselves; gives up after ten seconds of real time. `between`
+// runs before each check (to let virtual time pass, say).
+bool settle(TestEnvironment& env, const std::function<bool()>& done, const std::function<void()>& between = {});
 
 // BlueZ as python-dbusmock plays it, with our template for LE advertising and
 // GATT, on a private system bus. Not available (and problem() says why)

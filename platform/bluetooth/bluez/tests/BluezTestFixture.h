@@ -43,19 +43,9 @@ protected:
         ASSERT_TRUE(radio) << problem;
     }
 
-    // Runs the main queue until `done` holds, checking again whenever a task
-    // arrives and every few milliseconds, as the mock changes by itself.
-    // `between` runs before each check (to let virtual time pass, say).
     bool settle(const std::function<bool()>& done, const std::function<void()>& between = {})
     {
-        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < giveUp) {
-            if (between)
-                between();
-            if (env.runUntil(done, std::chrono::milliseconds(2)))
-                return true;
-        }
-        return false;
+        return platform::testing::settle(env, done, between);
     }
 
     TestEnvironment env;

@@ -3,6 +3,7 @@
 #include <glib/gstdio.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,12 @@
 namespace platform::testing {
 
 namespace {
+
+// A process of ours ends with the test process, also one killed mid-test.
+void endWithParent(gpointer)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
 
 std::vector<gchar*> cStrings(const std::vector<std::string>& strings)
 {
@@ -65,7 +72,7 @@ PrivateBus::PrivateBus(Kind kind, std::string extraPolicy)
     GError* error = nullptr;
     // Its complaints (it cannot raise its file limit as root) are no test's business.
     auto flags = static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL);
-    if (!g_spawn_async_with_pipes(nullptr, args.data(), nullptr, flags, nullptr, nullptr, &pid, nullptr, &out, nullptr, &error)) {
+    if (!g_spawn_async_with_pipes(nullptr, args.data(), nullptr, flags, endWithParent, nullptr, &pid, nullptr, &out, nullptr, &error)) {
         problem_ = std::string("dbus-daemon does not start: ") + error->message;
         g_error_free(error);
         return;
@@ -114,7 +121,7 @@ bool PrivateBus::spawn(const std::vector<std::string>& argv, const std::vector<s
     gint in = -1;
     GError* error = nullptr;
     auto flags = static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH);
-    bool started = g_spawn_async_with_pipes(folder_.c_str(), args.data(), env, flags, nullptr, nullptr, &pid, &in, nullptr, nullptr, &error);
+    bool started = g_spawn_async_with_pipes(folder_.c_str(), args.data(), env, flags, endWithParent, nullptr, &pid, &in, nullptr, nullptr, &error);
     g_strfreev(env);
     if (!started) {
         problem_ = argv.front() + " does not start: " + error->message;

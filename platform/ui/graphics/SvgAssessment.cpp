@@ -162,6 +162,12 @@ SvgAssessment assessSvg(std::span<const std::uint8_t> data)
     std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
+    SvgAssessment assessment;
+    // GLib's parser reads UTF-8 only; other encodings are for librsvg alone.
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        assessment.refusal = "not UTF-8 text";
+        return assessment;
+    }
     Reading reading;
     GMarkupParser parser {};
     parser.start_element = startElement;
@@ -174,7 +180,6 @@ SvgAssessment assessSvg(std::span<const std::uint8_t> data)
         && g_markup_parse_context_end_parse(context.get(), &error);
     if (error)
         g_error_free(error);
-    SvgAssessment assessment;
     if (!parsed || reading.elements.empty()) {
         assessment.refusal = reading.refusal.empty() ? "not well-formed XML" : reading.refusal;
         return assessment;

@@ -117,6 +117,24 @@ void InterfaceDecoder::applyProperties(View& view, const InterfaceObject& spec)
         view.setTranslatesAutoresizingMaskIntoConstraints(*v);
     else if (!spec.has("frame"))
         view.setTranslatesAutoresizingMaskIntoConstraints(false);
+    if (auto names = spec.strings("autoresizingMask")) {
+        unsigned mask = 0;
+        for (const auto& name : *names) {
+            if (name == "flexibleWidth")
+                mask |= View::flexibleWidth;
+            else if (name == "flexibleHeight")
+                mask |= View::flexibleHeight;
+        }
+        view.setAutoresizingMask(mask);
+    }
+    if (auto mode = spec.string("contentMode")) {
+        static const std::map<std::string, ContentMode> modes {{"scaleToFill", ContentMode::scaleToFill},
+            {"scaleAspectFit", ContentMode::scaleAspectFit}, {"scaleAspectFill", ContentMode::scaleAspectFill},
+            {"center", ContentMode::center}, {"top", ContentMode::top}, {"bottom", ContentMode::bottom},
+            {"left", ContentMode::left}, {"right", ContentMode::right}};
+        if (auto it = modes.find(*mode); it != modes.end())
+            view.setContentMode(it->second);
+    }
     if (auto tag = spec.integer("tag", std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
         view.setTag(*tag);
     if (auto v = spec.string("accessibilityIdentifier"))

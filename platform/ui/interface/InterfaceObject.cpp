@@ -112,6 +112,24 @@ std::optional<std::vector<double>> InterfaceObject::numbers(const char* key, std
     return numbers;
 }
 
+std::optional<std::vector<std::string>> InterfaceObject::strings(const char* key) const
+{
+    const auto* found = value(key);
+    if (!found)
+        return std::nullopt;
+    std::vector<std::string> strings;
+    if (found->is_array()) {
+        for (const auto& element : *found) {
+            if (!element.is_string())
+                break;
+            strings.push_back(element.get<std::string>());
+        }
+    }
+    if (!found->is_array() || strings.size() != found->size())
+        fail(key, "must be an array of text");
+    return strings;
+}
+
 std::optional<InterfaceObject> InterfaceObject::object(const char* key) const
 {
     const auto* found = value(key);

@@ -40,6 +40,8 @@ public:
     std::optional<int> integer(const char* key, int min, int max) const;
     // An array of exactly `count` numbers, each in ±maxCoordinate.
     std::optional<std::vector<double>> numbers(const char* key, std::size_t count) const;
+    // An array of text.
+    std::optional<std::vector<std::string>> strings(const char* key) const;
     std::optional<InterfaceObject> object(const char* key) const;
     // The elements of an array, each an object.
     std::optional<std::vector<InterfaceObject>> objects(const char* key) const;

@@ -45,6 +45,7 @@ TEST_F(InterfaceFileTest, AValueOfTheWrongTypeOrOutOfRangeIsADamagedFileNamingIt
         {R"({"objects": [{"huggingH": 1001}]})", "objects[0].huggingH must lie between 0 and 1000"},
         {R"({"objects": [{"frame": [0, 0, 1e308, 10]}]})", "objects[0].frame must be an array of 4 numbers"},
         {R"({"objects": [{"hidden": "yes"}]})", "objects[0].hidden must be true or false"},
+        {R"({"objects": [{"autoresizingMask": ["flexibleWidth", 2]}]})", "objects[0].autoresizingMask must be an array of text"},
         {R"({"objects": [{"backgroundColor": 7}]})", "objects[0].backgroundColor must be text"},
         {R"({"objects": [{"subviews": [{}, 3]}]})", "objects[0].subviews[1] must be an object"},
         {R"({"objects": [{"id": "a", "outlets": {"label": 4}}]})", "objects[0].outlets.label must be text"},

@@ -56,8 +56,6 @@ const std::string kFollowUp = "GET /echo?next=1 HTTP/1.1\r\nHost: a\r\n\r\n";
 
 class HttpsServiceTest : public ::testing::Test {
 protected:
-    HttpsServiceTest() { service.serveOn(server); }
-
     EchoService service;
     testing::InProcessServer server { service };
 };

@@ -3,8 +3,11 @@
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/ThreadWork.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/sim/SimulatedPhone.h"
+
+#include <glib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,12 +42,20 @@ TestEnvironment::TestEnvironment(WallClockTime start)
     previousTimeZone_ = currentTimeZoneIdentifier();
     setCurrentTimeZoneIdentifier("Asia/Seoul");
     previous_ = installScheduler(this);
+    setThreadWorkEndedObserver([this] {
+        std::lock_guard lock(mutex_);
+        ++threadWorkEnded_;
+        posted_.notify_all();
+        if (runsGLibMainContext_)
+            g_main_context_wakeup(g_main_context_default());
+    });
     // Tests run on the simulated phone unless they install devices of their own.
     installSimulatedPhone();
 }
 
 TestEnvironment::~TestEnvironment()
 {
+    setThreadWorkEndedObserver({});
     installScheduler(previous_);
     setCurrentTimeZoneIdentifier(previousTimeZone_);
     std::error_code error;
@@ -59,6 +70,8 @@ void TestEnvironment::post(const std::shared_ptr<QueueIdentity>& queue, Duration
     auto deadline = clock_.monotonicNow() + std::max(delay, Duration::zero());
     entries_.push(Entry { deadline, nextSequence_++, std::move(task), queue });
     posted_.notify_all();
+    if (runsGLibMainContext_)
+        g_main_context_wakeup(g_main_context_default());
 }
 
 void TestEnvironment::runSync(const std::shared_ptr<QueueIdentity>& queue, Task task)
@@ -157,11 +170,51 @@ bool TestEnvironment::runUntil(const std::function<bool()>& done, std::chrono::m
         runUntilIdle();
         if (done())
             return true;
+        if (runsGLibMainContext_) {
+            if (std::chrono::steady_clock::now() >= giveUp)
+                return done();
+            waitWithGLib(giveUp);
+            continue;
+        }
         std::unique_lock lock(mutex_);
-        bool due = !entries_.empty() && entries_.top().deadline <= clock_.monotonicNow();
-        if (!due && !posted_.wait_until(lock, giveUp, [&] { return !entries_.empty() && entries_.top().deadline <= clock_.monotonicNow(); }))
+        const auto endedBefore = threadWorkEnded_;
+        auto wake = [&] { return threadWorkEnded_ != endedBefore || (!entries_.empty() && entries_.top().deadline <= clock_.monotonicNow()); };
+        if (!wake() && !posted_.wait_until(lock, giveUp, wake))
             return done();
     }
+}
+
+bool TestEnvironment::runWithTimeUntil(const std::function<bool()>& done, Duration step, Duration limit)
+{
+    auto settled = [&] { return done() || threadWorkOutstanding() == 0; };
+    const auto realStep = std::chrono::ceil<std::chrono::milliseconds>(step);
+    for (Duration passed {}; passed <= limit; passed += step) {
+        runUntil(settled, realStep);
+        if (done())
+            return true;
+        fastForwardBy(step);
+    }
+    return done();
+}
+
+void TestEnvironment::waitWithGLib(std::chrono::steady_clock::time_point giveUp)
+{
+    auto* context = g_main_context_default();
+    if (g_main_context_iteration(context, FALSE))
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        if (!entries_.empty() && entries_.top().deadline <= clock_.monotonicNow())
+            return;
+    }
+    // A post after the check above wakes the context, so the wait below ends at once.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
+    auto* deadline = g_timeout_source_new(static_cast<guint>(std::max<std::int64_t>(left.count(), 0)));
+    g_source_set_callback(deadline, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+    g_source_attach(deadline, context);
+    g_main_context_iteration(context, TRUE);
+    g_source_destroy(deadline);
+    g_source_unref(deadline);
 }
 
 std::size_t TestEnvironment::pendingTaskCount() const

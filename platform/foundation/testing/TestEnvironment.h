@@ -4,6 +4,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Scheduler.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -45,7 +46,20 @@ public:
     // `realTimeout` of real time has passed. Returns whether `done` held.
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds realTimeout = std::chrono::seconds(20));
 
+    // For the whole application against services on real threads: runs until
+    // `done` holds, letting virtual time pass in steps of `step`, up to
+    // `limit` of it. Between steps it waits in real time only while thread
+    // work is outstanding (see ThreadWork.h), and then for at most `step`, as
+    // a transfer may itself wait for virtual time. Returns whether `done` held.
+    bool runWithTimeUntil(const std::function<bool()>& done, Duration step = std::chrono::milliseconds(50),
+                          Duration limit = std::chrono::seconds(20));
+
     std::size_t pendingTaskCount() const;
+
+    // Lets runUntil() also run GLib's default main context on the test thread
+    // while it waits, for engines that deliver their events there (the web
+    // engine). Posts from other threads then wake that context.
+    void runGLibMainContextWhileWaiting() { runsGLibMainContext_ = true; }
 
     const std::filesystem::path& dataFolder() const { return dataFolder_; }
     const std::filesystem::path& bundleFolder() const { return bundleFolder_; }
@@ -83,13 +97,18 @@ private:
     // Whether the test thread, as the thread that would run it, holds `queue`.
     bool holds(const std::shared_ptr<QueueIdentity>& queue) const;
     void writeInfo();
+    // Waits until a task is posted or GLib has dispatched an event, or until `giveUp`.
+    void waitWithGLib(std::chrono::steady_clock::time_point giveUp);
 
     ManualClock clock_;
     const std::thread::id testThread_;
     mutable std::mutex mutex_;
     std::condition_variable posted_;
+    // Counts thread work that ended, so that a wait in runUntil() notices it.
+    std::uint64_t threadWorkEnded_ = 0;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> entries_;
     std::uint64_t nextSequence_ = 0;
+    std::atomic<bool> runsGLibMainContext_ { false };
     Scheduler* previous_ = nullptr;
     // The queues whose blocks the test thread is running, outermost first.
     std::vector<std::weak_ptr<QueueIdentity>> running_;

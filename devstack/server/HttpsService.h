@@ -16,8 +16,8 @@
 namespace devstack {
 
 // One local HTTPS service on 127.0.0.1. A service derives from this, adds its
-// routes in installRoutes with route(), and is started with the devstack's
-// certificates. Every request is recorded in requestLog() before it is
+// routes in installRoutes (with route() where a handler writes what it is
+// sent into JSON), and is started with the devstack's certificates. Every request is recorded in requestLog() before it is
 // answered. A request body longer than maxRequestBodyBytes is answered 413
 // and dropped as it arrives, never held whole; a body without a
 // Content-Length (chunked, or up to the end of the connection) is answered

@@ -33,7 +33,8 @@ struct BackendDirectory {
 
     // An employee of the corporate domain "kim.minsu@brantwick.com", a partner
     // "lee.jiwoo@skyline-air.co.kr" (both also known to the identity
-    // provider), four notices (one pinned), three cars and their monthly fees.
+    // provider), four notices with HTML bodies (one pinned, one of
+    // paragraphs, a line break and entities), three cars and their monthly fees.
     static BackendDirectory seeded();
 
     const BackendEmployee* byEmail(const std::string& email) const;

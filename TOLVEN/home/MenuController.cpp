@@ -14,7 +14,6 @@
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/interface/ClassRegistry.h"
-#include "platform/ui/interface/Storyboard.h"
 
 namespace tolven {
 
@@ -149,15 +148,9 @@ void MenuController::ParkingClck()
 
 void MenuController::presentScreen(const std::string& identifier, const std::string& screenClass, ModalTransitionStyle transition)
 {
-    auto board = storyboard();
-    if (!board)
-        return;
-    auto screen = board->instantiateViewController(identifier);
-    if (!screen || screen->className() != screenClass)
-        return;
-    screen->setModalTransitionStyle(transition);
-    screen->setModalPresentationStyle(ModalPresentationStyle::fullScreen);
-    present(screen, false);
+    auto screen = instantiateFullScreen<ViewController>(*this, identifier, transition);
+    if (screen && screen->className() == screenClass)
+        present(screen, false);
 }
 
 void MenuController::openNotices()
@@ -168,29 +161,16 @@ void MenuController::openNotices()
         present(sheet, true);
         return;
     }
-    auto board = storyboard();
-    if (!board)
-        return;
-    auto notices = std::dynamic_pointer_cast<NotiController>(board->instantiateViewController("notiVC"));
-    if (!notices)
-        return;
-    notices->setModalTransitionStyle(ModalTransitionStyle::coverVertical);
-    notices->setModalPresentationStyle(ModalPresentationStyle::fullScreen);
-    notices->noti_dict = noti_dict;
-    present(notices, false);
+    if (auto notices = instantiateFullScreen<NotiController>(*this, "notiVC", ModalTransitionStyle::coverVertical)) {
+        notices->noti_dict = noti_dict;
+        present(notices, false);
+    }
 }
 
 void presentMenuList(ViewController& screen)
 {
-    auto board = screen.storyboard();
-    if (!board)
-        return;
-    auto menu = std::dynamic_pointer_cast<MenuController>(board->instantiateViewController("MenuListVC"));
-    if (!menu)
-        return;
-    menu->setModalTransitionStyle(ModalTransitionStyle::coverVertical);
-    menu->setModalPresentationStyle(ModalPresentationStyle::fullScreen);
-    screen.present(menu, false);
+    if (auto menu = instantiateFullScreen<MenuController>(screen, "MenuListVC", ModalTransitionStyle::coverVertical))
+        screen.present(menu, false);
 }
 
 } // namespace tolven

@@ -10,7 +10,6 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/TextView.h"
 #include "platform/ui/interface/ClassRegistry.h"
-#include "platform/ui/interface/Storyboard.h"
 
 namespace tolven {
 
@@ -67,16 +66,10 @@ void NotiContentController::setupUI()
 void NotiContentController::presentNoticeList()
 {
     platform::console("back 클릭");
-    auto board = storyboard();
-    if (!board)
-        return;
-    auto list = std::dynamic_pointer_cast<NotiController>(board->instantiateViewController("notiVC"));
-    if (!list)
-        return;
-    list->setModalTransitionStyle(ModalTransitionStyle::coverVertical);
-    list->setModalPresentationStyle(ModalPresentationStyle::fullScreen);
-    list->noti_dict = noti_dict;
-    present(list, true);
+    if (auto list = instantiateFullScreen<NotiController>(*this, "notiVC", ModalTransitionStyle::coverVertical)) {
+        list->noti_dict = noti_dict;
+        present(list, true);
+    }
 }
 
 } // namespace tolven

@@ -11,7 +11,6 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/interface/ClassRegistry.h"
 #include "platform/ui/interface/Nib.h"
-#include "platform/ui/interface/Storyboard.h"
 
 namespace tolven {
 
@@ -88,14 +87,9 @@ double NotiController::heightForRow(TableView&, IndexPath)
 void NotiController::didSelectRow(TableView& table, IndexPath indexPath)
 {
     table.deselectRow(indexPath, true);
-    auto board = storyboard();
-    if (!board)
-        return;
-    auto content = std::dynamic_pointer_cast<NotiContentController>(board->instantiateViewController("notiContent"));
+    auto content = instantiateFullScreen<NotiContentController>(*this, "notiContent", ModalTransitionStyle::coverVertical);
     if (!content)
         return;
-    content->setModalTransitionStyle(ModalTransitionStyle::coverVertical);
-    content->setModalPresentationStyle(ModalPresentationStyle::fullScreen);
     content->noti_dict = noti_dict;
     if (const NotiInfo* row = notice(indexPath.row))
         content->noti = *row;

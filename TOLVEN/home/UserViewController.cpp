@@ -4,6 +4,7 @@
 #include "TOLVEN/home/ViewHelpers.h"
 #include "TOLVEN/signin/AppSession.h"
 
+#include "platform/foundation/Hex.h"
 #include "platform/foundation/URLComponents.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Font.h"
@@ -27,17 +28,6 @@ Font appFont(double size)
     return Font::named("BrantwickSansApp-Regular", size);
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The path a "file:" address names; nothing for any other address, or one
 // with a host other than this machine.
 std::optional<std::filesystem::path> filePathOf(const std::string& address)
@@ -51,8 +41,8 @@ std::optional<std::filesystem::path> filePathOf(const std::string& address)
     rest = rest.substr(0, rest.find_first_of("?#"));
     std::string path;
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        int high = rest[i] == '%' && i + 2 < rest.size() ? hexValue(rest[i + 1]) : -1;
-        int low = high >= 0 ? hexValue(rest[i + 2]) : -1;
+        int high = rest[i] == '%' && i + 2 < rest.size() ? platform::hexDigitValue(rest[i + 1]) : -1;
+        int low = high >= 0 ? platform::hexDigitValue(rest[i + 2]) : -1;
         if (low < 0) {
             path += rest[i];
             continue;

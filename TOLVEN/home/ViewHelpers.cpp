@@ -1,5 +1,6 @@
 #include "TOLVEN/home/ViewHelpers.h"
 
+#include "platform/foundation/Hex.h"
 #include "platform/ui/Layer.h"
 
 #include <cstdint>
@@ -18,26 +19,15 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The leading hexadecimal number of `text`, after an optional "0x"; 0 when
 // there is none, and the largest value when it does not fit.
 std::uint64_t scanHex(std::string_view text)
 {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && hexDigit(text[2]) >= 0)
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && platform::hexDigitValue(text[2]) >= 0)
         text.remove_prefix(2);
     std::uint64_t value = 0;
     for (char c : text) {
-        int digit = hexDigit(c);
+        int digit = platform::hexDigitValue(c);
         if (digit < 0)
             break;
         if (value > (std::numeric_limits<std::uint64_t>::max() >> 4))

@@ -4,8 +4,10 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/interface/Storyboard.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +43,22 @@ void addTapAction(platform::ui::View& view, Screen& screen, void (Screen::*actio
         if (auto strong = weakScreen.lock())
             (static_cast<Screen*>(strong.get())->*action)();
     }));
+}
+
+// A new `identifier` screen from the storyboard of `from`, made ready to be
+// presented full screen with `transition`; nothing when `from` has no
+// storyboard or the storyboard gives no screen of type Screen.
+template<typename Screen>
+std::shared_ptr<Screen> instantiateFullScreen(platform::ui::ViewController& from, const std::string& identifier,
+    platform::ui::ModalTransitionStyle transition)
+{
+    auto board = from.storyboard();
+    auto screen = board ? std::dynamic_pointer_cast<Screen>(board->instantiateViewController(identifier)) : nullptr;
+    if (!screen)
+        return nullptr;
+    screen->setModalTransitionStyle(transition);
+    screen->setModalPresentationStyle(platform::ui::ModalPresentationStyle::fullScreen);
+    return screen;
 }
 
 // Runs `use` with the outlet's view when it is connected. Screens need all

@@ -78,17 +78,9 @@ protected:
 
 TEST_F(MenuPictureTest, TheMenuTheNoticesOneNoticeAndTheUserScreenAreDrawnWhole)
 {
-    auto& session = AppSession::shared();
-    session.name = "김민수";
-    session.sabun = "20190123";
-    session.department = "운항관리팀";
-    session.rank = "대리";
-    session.email = "kim.minsu@brantwick.com";
+    simulateEmployeeRecord();
     const Color photoBlue = Color::rgba(0.2, 0.3, 0.6);
-    std::filesystem::create_directories(platform::documentsFolder());
-    const auto photo = platform::documentsFolder() / "kim_minsu.png";
-    ASSERT_TRUE(Image::filled(photoBlue, { 90, 90 }).writePng(photo));
-    platform::UserDefaults::standard().setString("fileURL", "file://" + photo.string());
+    platform::UserDefaults::standard().setString("fileURL", "file://" + savePhoto("kim_minsu.png", photoBlue).string());
 
     auto menu = openMenu();
     settle();

@@ -4,15 +4,18 @@
 
 #include "TOLVEN/home/MenuController.h"
 #include "TOLVEN/signin/APISession.h"
+#include "TOLVEN/signin/AppSession.h"
 #include "TOLVEN/signin/GatewayConfiguration.h"
 #include "TOLVEN/signin/TokenManager.h"
 #include "TOLVEN/testing/SignInTesting.h"
 #include "devstack/gateway/ApiGateway.h"
 #include "devstack/identity/IdentityProvider.h"
 #include "devstack/server/testing/RunningService.h"
+#include "platform/foundation/AppPaths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/oidc/CredentialStore.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/graphics/Image.h"
 #include "platform/ui/interface/Storyboard.h"
 #include "platform/ui/testing/UiDriver.h"
 
@@ -96,6 +99,26 @@ protected:
             { "email", "kim.minsu@brantwick.com" }, { "iat", now }, { "exp", now + 3600 } });
         platform::CredentialStore::shared().storeCredential(token);
         platform::UserDefaults::standard().setString("tokenid", kSignedInTokenId);
+    }
+
+    // The session's employee fields, as the home screen fills them from the employee record.
+    void simulateEmployeeRecord()
+    {
+        auto& session = AppSession::shared();
+        session.name = "김민수";
+        session.sabun = "20190123";
+        session.department = "운항관리팀";
+        session.rank = "대리";
+        session.email = "kim.minsu@brantwick.com";
+    }
+
+    // A photo of one colour saved in the documents folder, where the home screen saves it.
+    std::filesystem::path savePhoto(const std::string& name, platform::ui::Color color)
+    {
+        std::filesystem::create_directories(platform::documentsFolder());
+        auto path = platform::documentsFolder() / name;
+        EXPECT_TRUE(platform::ui::Image::filled(color, { 60, 60 }).writePng(path));
+        return path;
     }
 
     // A new menu over the home screen, as the home screen's menu tap opens it.

@@ -24,15 +24,8 @@ class UserScreenTest : public MenuScreensTest {
 protected:
     UserScreenTest()
     {
-        auto& session = AppSession::shared();
-        session.name = "김민수";
-        session.sabun = "20190123";
-        session.department = "운항관리팀";
-        session.rank = "대리";
-        session.email = "kim.minsu@brantwick.com";
-        std::filesystem::create_directories(platform::documentsFolder());
-        photoPath = platform::documentsFolder() / "kim minsu.png";
-        EXPECT_TRUE(Image::filled(Color::rgba(0.2, 0.3, 0.6), { 60, 60 }).writePng(photoPath));
+        simulateEmployeeRecord();
+        photoPath = savePhoto("kim minsu.png", Color::rgba(0.2, 0.3, 0.6));
     }
 
     // The address the home screen stores for a saved photo.

@@ -1,7 +1,7 @@
 #include "TOLVEN/SceneDelegate.h"
 
 #include "TOLVEN/AppDelegate.h"
-#include "TOLVEN/CardErrorText.h"
+#include "TOLVEN/home/CardErrorText.h"
 #include "TOLVEN/home/PayCallbackRouter.h"
 #include "TOLVEN/home/PrivacyOverlayManager.h"
 #include "lumitrex/Error.h"

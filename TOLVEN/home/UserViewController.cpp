@@ -4,18 +4,11 @@
 #include "TOLVEN/home/ViewHelpers.h"
 #include "TOLVEN/signin/AppSession.h"
 
-#include "platform/foundation/Hex.h"
-#include "platform/foundation/URLComponents.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/Label.h"
-#include "platform/ui/graphics/Image.h"
 #include "platform/ui/interface/ClassRegistry.h"
-
-#include <algorithm>
-#include <filesystem>
-#include <string_view>
 
 namespace tolven {
 
@@ -28,44 +21,11 @@ Font appFont(double size)
     return Font::named("BrantwickSansApp-Regular", size);
 }
 
-// The path a "file:" address names; nothing for any other address, or one
-// with a host other than this machine.
-std::optional<std::filesystem::path> filePathOf(const std::string& address)
-{
-    auto components = platform::URLComponents::parse(address);
-    if (!components || components->scheme() != "file" || (components->host() && *components->host() != "localhost"))
-        return std::nullopt;
-    std::string_view rest = std::string_view(address).substr(std::string_view("file:").size());
-    if (rest.starts_with("//"))
-        rest = rest.substr(std::min(rest.find('/', 2), rest.size()));
-    rest = rest.substr(0, rest.find_first_of("?#"));
-    std::string path;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        int high = rest[i] == '%' && i + 2 < rest.size() ? platform::hexDigitValue(rest[i + 1]) : -1;
-        int low = high >= 0 ? platform::hexDigitValue(rest[i + 2]) : -1;
-        if (low < 0) {
-            path += rest[i];
-            continue;
-        }
-        path += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    if (!path.starts_with('/') || path.find('\0') != std::string::npos)
-        return std::nullopt;
-    return std::filesystem::path(path);
-}
-
 // The photo the home screen saved, when "fileURL" names a readable image file.
 std::shared_ptr<const Image> savedPhoto()
 {
     auto address = platform::UserDefaults::standard().stringForKey("fileURL");
-    if (!address || address->empty())
-        return nullptr;
-    auto path = filePathOf(*address);
-    if (!path)
-        return nullptr;
-    auto image = Image::fromFile(*path);
-    return image ? std::make_shared<const Image>(*image) : nullptr;
+    return address && !address->empty() ? imageAtFileURL(*address) : nullptr;
 }
 
 } // namespace

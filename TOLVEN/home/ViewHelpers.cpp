@@ -1,7 +1,9 @@
 #include "TOLVEN/home/ViewHelpers.h"
 
+#include "platform/foundation/FileURL.h"
 #include "platform/foundation/Hex.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/graphics/Image.h"
 
 #include <cstdint>
 #include <limits>
@@ -68,6 +70,13 @@ void addBorder(Layer& layer, const std::vector<RectEdge>& edges, Color color, do
         strip->setBackgroundColor(color);
         layer.addSublayer(strip);
     }
+}
+
+std::shared_ptr<const platform::ui::Image> imageAtFileURL(const std::string& fileURL)
+{
+    auto path = platform::pathFromFileURL(fileURL);
+    auto image = path ? platform::ui::Image::fromFile(*path) : std::nullopt;
+    return image ? std::make_shared<const platform::ui::Image>(std::move(*image)) : nullptr;
 }
 
 } // namespace tolven

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace platform::ui {
+class Image;
 class Layer;
 }
 
@@ -31,6 +32,10 @@ platform::ui::Color colorFromHex(std::string_view hex, double alpha);
 // now: strips do not follow later size changes. A value that is no single
 // edge adds a strip with an empty frame.
 void addBorder(platform::ui::Layer& layer, const std::vector<RectEdge>& edges, platform::ui::Color color, double thickness);
+
+// The image in the file at a "file://" address; nothing when the address,
+// the read or the decoding fails (a cut-off file included).
+std::shared_ptr<const platform::ui::Image> imageAtFileURL(const std::string& fileURL);
 
 // Switches user interaction on for `view` and adds a tap recogniser that runs
 // `action` on `screen` while the screen lives (the recogniser holds it weakly).

@@ -14,6 +14,8 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/interface/Storyboard.h"
 
+#include <utility>
+
 namespace tolven {
 
 using namespace platform::ui;
@@ -228,7 +230,20 @@ void ViewController::presentMain()
         return;
     home->setModalTransitionStyle(ModalTransitionStyle::partialCurl);
     home->setModalPresentationStyle(ModalPresentationStyle::fullScreen);
+    // Under an alert the presentation would be refused and the user left on
+    // a blank screen: the home screen waits for the alert to go.
+    if (std::dynamic_pointer_cast<AlertController>(presentedViewController())) {
+        waitingHome_ = home;
+        return;
+    }
+    waitingHome_.reset();
     present(home, false);
+}
+
+void ViewController::presentWaitingHome()
+{
+    if (auto home = std::exchange(waitingHome_, nullptr))
+        present(home, false);
 }
 
 void ViewController::showLoginError(const std::string& description)
@@ -246,7 +261,10 @@ void ViewController::showAlert(const std::string& title, const std::string& mess
         if (!self)
             return;
         auto alert = std::make_shared<AlertController>(title, message, AlertControllerStyle::alert);
-        alert->addAction(std::make_shared<AlertAction>("확인", AlertActionStyle::defaultStyle));
+        alert->addAction(std::make_shared<AlertAction>("확인", AlertActionStyle::defaultStyle, [weakSelf](AlertAction&) {
+            if (auto self = std::static_pointer_cast<ViewController>(weakSelf.lock()))
+                self->presentWaitingHome();
+        }));
         self->present(alert, true);
     });
 }
@@ -254,10 +272,15 @@ void ViewController::showAlert(const std::string& title, const std::string& mess
 void ViewController::showPermissionAlert(const std::string& message)
 {
     auto alert = std::make_shared<AlertController>("권한 설정 알림", message, AlertControllerStyle::alert);
-    alert->addAction(std::make_shared<AlertAction>("확인", AlertActionStyle::defaultStyle, [](AlertAction&) {
+    alert->addAction(std::make_shared<AlertAction>("확인", AlertActionStyle::defaultStyle, [weakSelf = weak_from_this()](AlertAction&) {
         Application::shared().open(Application::openSettingsURLString);
+        if (auto self = std::static_pointer_cast<ViewController>(weakSelf.lock()))
+            self->presentWaitingHome();
     }));
-    alert->addAction(std::make_shared<AlertAction>("취소", AlertActionStyle::defaultStyle));
+    alert->addAction(std::make_shared<AlertAction>("취소", AlertActionStyle::defaultStyle, [weakSelf = weak_from_this()](AlertAction&) {
+        if (auto self = std::static_pointer_cast<ViewController>(weakSelf.lock()))
+            self->presentWaitingHome();
+    }));
     present(alert, false);
 }
 

@@ -53,6 +53,13 @@ public:
 private:
     // Records a valid token; false (after printing why) when its ID token cannot be decoded.
     void acceptToken(const platform::Token& token);
+    // Presents the home screen that waited for this screen's alert to go.
+    void presentWaitingHome();
+
+    // A home screen instantiated while an alert of this screen was up: a
+    // screen presents one screen at a time, so it follows once the alert has
+    // gone. A later sign-in replaces it, so one home screen comes.
+    std::shared_ptr<platform::ui::ViewController> waitingHome_;
 
     std::optional<platform::BrowserSignIn*> auth_;
     // The logout page while it shows.

@@ -14,18 +14,19 @@ const platform::Bundle& applicationBundle()
 
 TEST(ApplicationResources, EveryImageTheCardFacesNameIsADrawingOfTheBundle)
 {
-    for (const char* name : { "rectangle219", "group25", "group22", "paginationDot_sel", "paginationDot _nonsel" }) {
+    for (const char* name : { "rectangle219", "group25", "group22", "paginationDot_sel", "paginationDot _nonsel", "btn_menu" }) {
         auto image = platform::ui::Image::named(name, applicationBundle());
         ASSERT_TRUE(image) << name;
         EXPECT_GT(image->size().width, 0) << name;
     }
 }
 
-TEST(ApplicationResources, TheApplicationFontNameIsDrawnByAFaceWithHangul)
+TEST(ApplicationResources, TheApplicationFontNamesAreDrawnByAFaceWithHangul)
 {
     auto& fonts = platform::ui::FontLibrary::shared();
     ASSERT_TRUE(fonts.loadConfigurationOfBundle(applicationBundle()));
-    EXPECT_EQ(fonts.resolvedFamily(platform::ui::Font::named("BrantwickSansApp-Regular", 16)), "Noto Sans CJK KR");
+    for (const char* name : { "BrantwickSansApp-Regular", "BrantwickSansApp-Bold" })
+        EXPECT_EQ(fonts.resolvedFamily(platform::ui::Font::named(name, 16)), "Noto Sans CJK KR") << name;
     fonts.useSystemConfiguration();
 }
 

@@ -2,6 +2,8 @@
 
 #include "TOLVEN/SceneDelegate.h"
 #include "TOLVEN/home/PayCallbackRouter.h"
+#include "lumitrex/CardError.h"
+#include "lumitrex/Error.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -88,7 +90,7 @@ TEST_F(SceneLifecycleTest, ActivationWithTheCardRunningOrBluetoothOff)
     console.clear();
     Application::shared().becomeActive();
     ASSERT_EQ(console.size(), 1u);
-    EXPECT_TRUE(console[0].starts_with("poweredOff : ")) << console[0];
+    EXPECT_EQ(console[0], "poweredOff : " + lumitrex::errorDescription(make_error_code(lumitrex::CardError::poweredOff)));
     EXPECT_FALSE(card.isAdvertising());
 
     // Switched on again: the next activation starts the card.

@@ -10,6 +10,8 @@
 #include "platform/testing/Seams.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/interface/Storyboard.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/security/Keychain.h"
 #include "platform/web/headless/HeadlessWebAuthenticationSession.h"
 
 #include <fstream>
@@ -244,11 +246,157 @@ TEST_F(SignInTest, BluetoothNotAuthorisedAsksForThePermission)
     simulatedPhone().setBluetoothState(platform::ManagerState::unauthorized);
     platform::WebAuthenticationSession::setFactory({});
     launch();
-    runUntil([&] { return alert() && !alert()->isBeingPresented(); });
+    // Presented without animation: it is up before any time has passed.
+    env.runUntilIdle();
     ASSERT_TRUE(alert());
+    EXPECT_FALSE(alert()->isBeingPresented());
     EXPECT_EQ(alert()->title(), "권한 설정 알림");
     EXPECT_EQ(alert()->message(), "블루투스 사용 권한을 허용해주세요");
+    ASSERT_EQ(alert()->actions().size(), 2u);
+    EXPECT_EQ(alert()->actions()[0]->title(), "확인");
+    EXPECT_EQ(alert()->actions()[1]->title(), "취소");
+    for (const auto& action : alert()->actions())
+        EXPECT_EQ(action->style(), platform::ui::AlertActionStyle::defaultStyle);
     alert()->performAction(*alert()->actions()[0]);
     env.fastForwardBy(1s);
     EXPECT_EQ(Application::shared().openedURLs(), std::vector<std::string> { Application::openSettingsURLString });
+}
+
+namespace {
+
+// A logout page that the user closes at once.
+class ClosedPage final : public platform::WebAuthenticationSession {
+public:
+    ClosedPage(std::string url, std::optional<std::string> scheme, Completion completion)
+        : WebAuthenticationSession(std::move(url), std::move(scheme), std::move(completion))
+    {
+    }
+    bool start() override
+    {
+        complete(std::nullopt, Error { Error::Code::canceledLogin, "The user closed the page." });
+        return true;
+    }
+    void cancel() override { }
+};
+
+// Keychain writes fail: the store's file is in the way of every rename.
+class FailingKeychainWrites {
+public:
+    FailingKeychainWrites()
+    {
+        platform::setBeforeRenameHookForTesting([](const std::filesystem::path& temporary) {
+            auto store = platform::Keychain::standard().file();
+            if (temporary.parent_path() != store.parent_path())
+                return;
+            std::filesystem::remove(store);
+            std::filesystem::create_directories(store / "in-the-way");
+        });
+    }
+    ~FailingKeychainWrites()
+    {
+        platform::setBeforeRenameHookForTesting({});
+        std::filesystem::remove_all(platform::Keychain::standard().file());
+    }
+};
+
+} // namespace
+
+TEST_F(SignInTest, TheDelayedSignInOfTheFirstLaunchComesTwoSecondsAfterBluetoothIsOn)
+{
+    launch();
+    // The first browser sign-in ends without the clock moving.
+    ASSERT_TRUE(env.runUntil([&] { return homeShown() && !signInScreen()->isSigningIn; }));
+    env.fastForwardBy(std::chrono::milliseconds(1999));
+    EXPECT_FALSE(signInScreen()->isSigningIn);
+    env.fastForwardBy(std::chrono::milliseconds(1));
+    EXPECT_TRUE(signInScreen()->isSigningIn);
+    ASSERT_TRUE(runUntil([&] { return !signInScreen()->isSigningIn; }));
+    EXPECT_EQ(requests("/oauth2/v1/authorize"), 2u);
+}
+
+TEST_F(SignInTest, ADamagedStoredCredentialIsReportedAndTheSignInGoesOn)
+{
+    platform::UserDefaults::standard().setBool("init", true);
+    platform::Keychain::standard().addItem({ platform::CredentialStore::tokenService, "damaged", { '{', '!' },
+        platform::KeychainAccessibility::afterFirstUnlockThisDeviceOnly, false });
+    platform::UserDefaults::standard().setString("tokenid", "damaged");
+    std::string description;
+    try {
+        platform::CredentialStore::shared().findCredentialById("damaged");
+    } catch (const platform::OidcError& error) {
+        description = error.description;
+    }
+    ASSERT_FALSE(description.empty());
+    launch();
+    ASSERT_TRUE(settle() && homeShown());
+    EXPECT_EQ(count("Token 검증 실패: " + description), 1u);
+}
+
+TEST_F(SignInTest, AnEmptyStoredRefreshTokenTakesTheBrowserRoad)
+{
+    platform::UserDefaults::standard().setBool("init", true);
+    platform::UserDefaults::standard().setString("refreshToken", "");
+    launch();
+    ASSERT_TRUE(settle() && homeShown());
+    EXPECT_EQ(requests("/oauth2/v1/authorize"), 1u);
+    for (const auto& request : provider.requestLog().forPath("/oauth2/v1/token"))
+        EXPECT_NE(request.param("grant_type"), "refresh_token");
+}
+
+TEST_F(SignInTest, ASignInAskedForWhileOneRunsDoesNothing)
+{
+    platform::UserDefaults::standard().setBool("init", true);
+    launch();
+    ASSERT_TRUE(signInScreen()->isSigningIn);
+    signInScreen()->signIn();
+    signInScreen()->signInWithRefreshToken("some-refresh-token");
+    ASSERT_TRUE(settle() && homeShown());
+    EXPECT_EQ(requests("/oauth2/v1/authorize"), 1u);
+    EXPECT_EQ(requests("/oauth2/v1/token"), 1u);
+}
+
+TEST_F(SignInTest, CredentialsThatCannotBeStoredAreReportedOnBothRoads)
+{
+    launch();
+    ASSERT_TRUE(settle() && homeShown());
+    auto& store = platform::CredentialStore::shared();
+    store.deleteCredential(*store.findCredentialById(*platform::UserDefaults::standard().stringForKey("tokenid")));
+
+    // The refresh token brings a token that cannot be stored: the browser
+    // road follows, whose token cannot be stored either.
+    FailingKeychainWrites failing;
+    platform::ui::resetApplicationForTesting();
+    console.clear();
+    launch();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(std::count_if(console.begin(), console.end(), [](const std::string& line) { return line.starts_with("signInWith store error: "); }), 1);
+    ASSERT_EQ(std::count_if(console.begin(), console.end(), [](const std::string& line) { return line.starts_with("signIn store error: "); }), 1);
+    auto line = *std::find_if(console.begin(), console.end(), [](const std::string& l) { return l.starts_with("signIn store error: "); });
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->title(), "로그인 실패");
+    EXPECT_EQ("signIn store error: " + *alert()->message(), line);
+    EXPECT_FALSE(homeShown());
+}
+
+TEST_F(SignInTest, ALogoutPageThatTheUserClosesStillForgetsTheCredentialAndSignsInAgain)
+{
+    launch();
+    ASSERT_TRUE(settle() && homeShown());
+    auto oldTokenId = *platform::UserDefaults::standard().stringForKey("tokenid");
+    auto headless = platform::HeadlessWebAuthenticationSession::factory({ kEmployee, "Tolven!2024" });
+    platform::WebAuthenticationSession::setFactory([headless](std::string url, std::optional<std::string> scheme, auto completion) {
+        if (url.find("/oauth2/v1/logout") != std::string::npos)
+            return std::unique_ptr<platform::WebAuthenticationSession>(std::make_unique<ClosedPage>(url, scheme, completion));
+        return headless(url, scheme, completion);
+    });
+    auto again = std::static_pointer_cast<tolven::ViewController>(signInScreen()->storyboard()->instantiateViewController("ViewVC"));
+    again->shouldForceReauth = true;
+    presented()->present(again, false);
+    ASSERT_TRUE(runUntil([&] {
+        return again->presentedViewController() && !again->isSigningIn && !again->presentedViewController()->isBeingPresented();
+    }));
+    EXPECT_EQ(requests("/oauth2/v1/logout"), 0u);
+    EXPECT_FALSE(platform::CredentialStore::shared().findCredentialById(oldTokenId));
+    EXPECT_EQ(requests("/oauth2/v1/authorize"), 2u);
+    EXPECT_EQ(again->presentedViewController()->className(), "MainController");
 }

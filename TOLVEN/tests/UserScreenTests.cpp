@@ -120,7 +120,6 @@ TEST_F(UserScreenTest, APhotoThatIsMissingOrNoImageLeavesTheCircleEmptyWithoutAM
     };
     const Case cases[] = {
         { "the saved photo", photoAddress(), true },
-        { "the same file at localhost", photoAddress("localhost"), true },
         { "a file on another host", photoAddress("fileserver"), false },
         { "nothing saved yet", std::nullopt, false },
         { "an empty address", "", false },

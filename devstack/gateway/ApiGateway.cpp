@@ -1,6 +1,5 @@
 #include "devstack/gateway/ApiGateway.h"
 
-#include "devstack/gateway/SampleJpeg.h"
 #include "devstack/identity/TokenSigner.h"
 
 #include "platform/net/JsonParsing.h"
@@ -100,6 +99,10 @@ ApiGateway::ApiGateway(Options options)
     , options_(std::move(options))
     , tokenLifetime_(options_.tokenLifetime)
 {
+    for (const auto& employee : options_.directory.employees) {
+        if (employee.registeredDeviceKey)
+            serverKeys_[employee.email] = *employee.registeredDeviceKey;
+    }
 }
 
 IdTokenVerifier ApiGateway::verifierFor(const IdentityProvider& provider)
@@ -361,10 +364,11 @@ void ApiGateway::feeOrder(const httplib::Request& request, httplib::Response& re
 
 void ApiGateway::photo(const httplib::Request& request, httplib::Response& response)
 {
-    if (param(request, "id") != options_.directory.photoFileId)
+    auto found = options_.directory.photos.find(param(request, "id"));
+    if (found == options_.directory.photos.end())
         return replyError(response, 404, "not_found", "No such file.");
     response.status = 200;
-    response.set_content(sampleJpeg(), "image/jpeg");
+    response.set_content(found->second, "image/jpeg");
 }
 
 } // namespace devstack

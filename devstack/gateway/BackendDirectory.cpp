@@ -1,10 +1,26 @@
 #include "devstack/gateway/BackendDirectory.h"
 
+#include "devstack/gateway/SamplePortrait.h"
+
+#include <mutex>
+
 namespace devstack {
 
 namespace {
 
 using nlohmann::json;
+
+// The photos are made once: encoding them takes a few milliseconds.
+const std::string& portrait(std::uint32_t background, std::uint32_t figure)
+{
+    static std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> made;
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    auto& jpeg = made[{ background, figure }];
+    if (jpeg.empty())
+        jpeg = samplePortraitJpeg(background, figure);
+    return jpeg;
+}
 
 json photoImage(const std::string& fileId, const std::string& fileName)
 {
@@ -48,7 +64,8 @@ BackendDirectory BackendDirectory::seeded()
         { "department", "운항관리팀" },
         { "idcard", { { "kind", "ID" }, { "issuedDt", "2023-01-02" }, { "expireDt", "2027-12-31" }, { "status", "ACTIVE" }, { "image", json::array() } } },
         { "mobileId", { { "kind", "MOBILE" }, { "issuedDt", "2024-03-01" }, { "expireDt", "2027-12-31" }, { "status", "ACTIVE" },
-                          { "image", { photoImage(directory.photoFileId, "kim_minsu.jpg") } } } } };
+                          { "image", { photoImage("1001", "kim_minsu.jpg") } } } } };
+    directory.photos["1001"] = portrait(0x9db7dc, 0x2c3e5c);
     employee.cars = { car(1, "12가3456", "아반떼", "P3"), car(2, "34나5678", "쏘나타", "P1") };
     directory.employees.push_back(employee);
 
@@ -60,7 +77,10 @@ BackendDirectory BackendDirectory::seeded()
     partner.employeeLoginInfo = json { { "name", "이지우" }, { "nameEng", "LEE JIWOO" }, { "emp", "70020417" }, { "email", partner.email },
         { "phoneNum", "010-9876-5432" }, { "rank", "협력사" }, { "departmentCode", "P200" }, { "department", "스카이라인항공 지상조업" },
         { "idcard", { { "kind", "PARTNER" }, { "issuedDt", "2024-01-15" }, { "expireDt", "2025-06-30 23:59:59" }, { "status", "ACTIVE" } } },
-        { "mobileId", nullptr } };
+        { "mobileId", { { "kind", "MOBILE" }, { "issuedDt", "2024-01-15" }, { "status", "ACTIVE" },
+                          { "image", { photoImage("1002", "lee_jiwoo.jpg") } } } } };
+    directory.photos["1002"] = portrait(0xe8c98f, 0x5a4632);
+    partner.registeredDeviceKey = "OtherPhone RT-other-phone-5e6f7a8b AT-other-phone-9c0d1e2f";
     partner.cars = { car(3, "56다7890", "스타리아", "P2") };
     directory.employees.push_back(partner);
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ struct BackendEmployee {
     // backend sends both shapes).
     bool nested = true;
     std::vector<nlohmann::json> cars;
+    // The device key of a phone registered before the backend started: its
+    // device identifier, refresh token and gateway token joined by spaces.
+    std::optional<std::string> registeredDeviceKey;
 };
 
 // The backend's data: employees, notices and monthly parking fees.
@@ -28,13 +32,15 @@ struct BackendDirectory {
     std::vector<nlohmann::json> notices;
     // Fee rows, each with the "carNumber" it belongs to.
     std::vector<nlohmann::json> fees;
-    // The stored photo's file identifier.
-    std::string photoFileId = "1001";
+    // The stored photos (JPEG bytes) by file identifier.
+    std::map<std::string, std::string> photos;
 
-    // An employee of the corporate domain "kim.minsu@brantwick.com", a partner
-    // "lee.jiwoo@skyline-air.co.kr" (both also known to the identity
-    // provider), four notices with HTML bodies (one pinned, one of
-    // paragraphs, a line break and entities), three cars and their monthly fees.
+    // An employee of the corporate domain "kim.minsu@brantwick.com" with no
+    // phone registered yet, a partner "lee.jiwoo@skyline-air.co.kr" whose
+    // card is registered on another phone (both also known to the identity
+    // provider, each with a photo), four notices with HTML bodies (one pinned,
+    // one of paragraphs, a line break and entities), three cars and their
+    // monthly fees.
     static BackendDirectory seeded();
 
     const BackendEmployee* byEmail(const std::string& email) const;

@@ -31,7 +31,14 @@ DataFolder::~DataFolder()
     if (!removeAtExit_)
         return;
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    if (std::filesystem::is_empty(pictures(), ignored) || ignored) {
+        std::filesystem::remove_all(path_, ignored);
+        return;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(path_, ignored)) {
+        if (entry.path() != pictures())
+            std::filesystem::remove_all(entry.path(), ignored);
+    }
 }
 
 } // namespace devstack

@@ -6,7 +6,8 @@
 namespace devstack {
 
 // The launcher's data folder: the one asked for, or a fresh temporary one that
-// is removed again when this goes away unless it is to be kept.
+// is removed again when this goes away unless it is to be kept. The run's
+// pictures in its "pictures" folder are always kept.
 class DataFolder {
 public:
     // Throws std::runtime_error when the folder cannot be made.
@@ -16,6 +17,7 @@ public:
     DataFolder& operator=(const DataFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path pictures() const { return path_ / "pictures"; }
     bool isRemovedAtExit() const { return removeAtExit_; }
 
 private:

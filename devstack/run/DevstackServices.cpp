@@ -2,6 +2,7 @@
 
 #include "devstack/run/ServiceGuide.h"
 #include "devstack/server/DevstackServer.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Console.h"
 
 #include <arpa/inet.h>
@@ -57,6 +58,8 @@ ApiGatewayOptions gatewayOptionsFor(const IdentityProvider& identity)
 {
     ApiGatewayOptions options;
     options.verifyIdToken = ApiGateway::verifierFor(identity);
+    // The identity provider's clock, so that the two agree on a token's age.
+    options.now = [] { return platform::clock().now(); };
     return options;
 }
 

@@ -3,6 +3,7 @@
 #include "devstack/radio/AccessDecision.h"
 #include "devstack/radio/DoorReader.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ public:
     SimulatedDoor& operator=(const SimulatedDoor&) = delete;
 
     const std::vector<AccessDecision>& decisions() const { return reader_->decisions(); }
+    // Told of each decision as the reader makes it.
+    void setObserver(std::function<void(const AccessDecision&)> observer) { reader_->setObserver(std::move(observer)); }
 
 private:
     std::unique_ptr<DoorReader> reader_;

@@ -1,19 +1,28 @@
 // Runs the application's main job on the devstack: the outside services on
-// 127.0.0.1, a main bundle pointing at them, and a walkthrough of the system
-// end to end (or, with --serve, the services alone until interrupted).
+// 127.0.0.1, a main bundle pointing at them, and the application itself with
+// a user's tour of it (or, with --serve, the services alone until
+// interrupted).
 #include "devstack/run/BundleWriter.h"
 #include "devstack/run/DataFolder.h"
 #include "devstack/run/DevstackServices.h"
+#include "devstack/run/HomeTour.h"
 #include "devstack/run/RunOptions.h"
 #include "devstack/run/SiteCardKey.h"
 #include "devstack/run/StopSignalWatcher.h"
-#include "devstack/run/Walkthrough.h"
 
+#include "TOLVEN/AppDelegate.h"
+#include "TOLVEN/ApplicationClasses.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/sim/SimulatedPhone.h"
+#include "platform/ui/ApplicationMain.h"
+#include "platform/web/WebAuthenticationSession.h"
+#include "platform/web/headless/HeadlessWebAuthenticationSession.h"
+
+#include <sys/resource.h>
 
 #include <exception>
 #include <iostream>
@@ -31,20 +40,51 @@ int serveUntilStopped(devstack::StopSignalWatcher& signals)
     return 0;
 }
 
-int walkThrough(const std::string& siteCardKey, devstack::StopSignalWatcher& signals)
+// The card key the application makes of an employee number: padded with
+// "0" to 16 characters.
+std::string cardKeyOf(const std::string& employeeNumber)
 {
-    std::optional<bool> succeeded;
-    devstack::WalkthroughSettings settings;
+    return employeeNumber.size() < 16 ? employeeNumber + std::string(16 - employeeNumber.size(), '0') : employeeNumber;
+}
+
+std::string peakMemoryText()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    // Linux counts the peak resident size in kilobytes.
+    return std::to_string(usage.ru_maxrss / 1024) + " MB";
+}
+
+// Runs TOLVEN as its own entry does, with the seeded employee touring it.
+int runApplication(const std::string& siteCardKey, const std::filesystem::path& pictures, devstack::StopSignalWatcher& signals)
+{
+    devstack::HomeTourSettings settings;
     settings.siteCardKey = siteCardKey;
-    auto walkthrough = devstack::Walkthrough::make(settings);
-    walkthrough->start([&](bool outcome) {
-        succeeded = outcome;
-        platform::RunLoop::main().stop();
+    auto directory = devstack::BackendDirectory::seeded();
+    auto* employee = directory.byEmail(settings.username);
+    settings.siteNumber = cardKeyOf(employee ? employee->employeeNumber : "");
+    platform::WebAuthenticationSession::setFactory(
+        platform::HeadlessWebAuthenticationSession::factory({ settings.username, settings.password }));
+
+    auto tour = std::make_shared<devstack::Tour>(devstack::homeTour(settings), pictures);
+    std::optional<bool> succeeded;
+    // Queued before the application's launch, so the tour sees it from its start.
+    platform::DispatchQueue::main().async([&] {
+        tour->start([&](bool outcome) {
+            succeeded = outcome;
+            platform::RunLoop::main().stop();
+        });
     });
+    platform::installSimulatedPhone();
+    tolven::registerApplicationClasses();
+    char name[] = "TOLVEN";
+    char* argv[] = { name, nullptr };
+    int status = 0;
     if (!signals.wasSignalled())
-        platform::RunLoop::main().run();
+        status = platform::ui::applicationMain(1, argv, [] { return std::make_shared<tolven::AppDelegate>(); });
     if (!succeeded)
-        platform::console("walkthrough: interrupted");
+        platform::console(signals.wasSignalled() ? "tour: interrupted" : "tour: the application ended the process with status " + std::to_string(status));
+    platform::console("peak memory: " + peakMemoryText());
     return succeeded.value_or(false) ? 0 : 1;
 }
 
@@ -64,7 +104,13 @@ int run(const devstack::RunOptions& options, devstack::StopSignalWatcher& signal
     platform::console("main bundle: " + bundle.string());
     platform::console(std::string("data folder: ") + dataFolder.path().string() + (dataFolder.isRemovedAtExit() ? " (removed at exit)" : ""));
 
-    int status = options.serve ? serveUntilStopped(signals) : walkThrough(siteCardKey, signals);
+    int status = 0;
+    if (options.serve) {
+        status = serveUntilStopped(signals);
+    } else {
+        platform::console("pictures: " + dataFolder.pictures().string() + (dataFolder.isRemovedAtExit() ? " (kept at exit)" : ""));
+        status = runApplication(siteCardKey, dataFolder.pictures(), signals);
+    }
     services.stop();
     return status;
 }

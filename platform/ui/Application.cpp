@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace platform::ui {
 
@@ -246,6 +247,15 @@ void Application::userDidTakeScreenshot()
     post(userDidTakeScreenshotNotification);
 }
 
+void Application::terminate(int status)
+{
+    if (!terminationHandler_)
+        std::exit(status);
+    // The handler may replace itself.
+    auto handler = terminationHandler_;
+    handler(status);
+}
+
 void resetApplicationForTesting()
 {
     auto& application = Application::shared();
@@ -255,6 +265,12 @@ void resetApplicationForTesting()
     application.openedURLs_.clear();
     application.externalSchemes_ = {"http", "https", "tel", "mailto", "app-settings"};
     application.state_ = ApplicationState::inactive;
+    // Ending the process would end the test as if it had passed.
+    application.terminationHandler_ = [](int status) {
+        platform::console("The application ended the process with status " + std::to_string(status)
+                          + " in a test that does not expect it");
+        std::abort();
+    };
 }
 
 }

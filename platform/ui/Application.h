@@ -55,6 +55,13 @@ public:
     void enterForeground();
     void userDidTakeScreenshot();
 
+    // Ends the process with `status`, as the phone's exit() does, through the
+    // termination handler; without one the process exits at once.
+    // applicationMain's handler stops the main run loop so that it returns
+    // `status`; a test installs its own to see when the application ends.
+    void terminate(int status);
+    void setTerminationHandler(std::function<void(int status)> handler) { terminationHandler_ = std::move(handler); }
+
 private:
     friend class Window;
     friend void resetApplicationForTesting();
@@ -71,6 +78,7 @@ private:
     std::weak_ptr<Window> keyWindow_;
     std::vector<std::string> openedURLs_;
     std::set<std::string> externalSchemes_ {"http", "https", "tel", "mailto", "app-settings"};
+    std::function<void(int)> terminationHandler_;
 };
 
 }

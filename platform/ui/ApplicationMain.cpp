@@ -25,11 +25,17 @@ int applicationMain(int argc, char** argv, std::function<std::shared_ptr<Applica
     LaunchOptions options = launchOptionsFromArguments(argc, argv);
     // The application's font names resolve through the fonts.conf it ships.
     FontLibrary::shared().loadConfigurationOfBundle(Bundle::main());
+    int status = 0;
+    Application::shared().setTerminationHandler([&status](int ended) {
+        status = ended;
+        RunLoop::main().stop();
+    });
     DispatchQueue::main().async([makeDelegate = std::move(makeDelegate), options] {
         Application::shared().launch(makeDelegate ? makeDelegate() : std::make_shared<ApplicationDelegate>(), options);
     });
     RunLoop::main().run();
-    return 0;
+    Application::shared().setTerminationHandler({});
+    return status;
 }
 
 }

@@ -3,7 +3,7 @@
 #include "TOLVEN/signin/BackendServices.h"
 #include "TOLVEN/signin/records/APIResponse.h"
 
-#include "devstack/gateway/SampleJpeg.h"
+#include "devstack/gateway/BackendDirectory.h"
 
 #include <fstream>
 #include <sstream>
@@ -83,7 +83,7 @@ TEST_F(BackendServicesTest, ProfilePhotoIsDownloadedAndA401ReachesTheCaller)
     std::ifstream file(destination, std::ios::binary);
     std::stringstream bytes;
     bytes << file.rdbuf();
-    EXPECT_EQ(bytes.str(), devstack::sampleJpeg());
+    EXPECT_EQ(bytes.str(), devstack::BackendDirectory::seeded().photos.at("1001"));
     auto seen = gatewayRequests("/etc-tolven-pub/back/common/file/download").at(0);
     EXPECT_EQ(seen.header("User-Token"), kimUserToken);
     EXPECT_EQ(seen.header("User-Agent"), "brantwickMcard");

@@ -1,5 +1,4 @@
 #include "devstack/gateway/ApiGateway.h"
-#include "devstack/gateway/SampleJpeg.h"
 
 #include "devstack/server/testing/RunningService.h"
 #include "platform/foundation/testing/TestEnvironment.h"
@@ -137,7 +136,7 @@ TEST_F(ApiGatewayTest, PhotoIsAJpegAndFaultsCanBeSwitchedOn)
     auto photo = get("/back/common/file/download?id=1001", token);
     ASSERT_EQ(photo->status, 200);
     EXPECT_EQ(photo->get_header_value("Content-Type"), "image/jpeg");
-    EXPECT_EQ(photo->body, sampleJpeg());
+    EXPECT_EQ(photo->body, BackendDirectory::seeded().photos.at("1001"));
     EXPECT_EQ(photo->body.substr(0, 2), "\xFF\xD8");
     EXPECT_EQ(photo->body.substr(photo->body.size() - 2), "\xFF\xD9");
 

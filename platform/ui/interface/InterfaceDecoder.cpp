@@ -138,6 +138,24 @@ void InterfaceDecoder::applyProperties(View& view, const json& spec)
         view.setTranslatesAutoresizingMaskIntoConstraints(*v);
     else if (spec.contains("frame") == false)
         view.setTranslatesAutoresizingMaskIntoConstraints(false);
+    if (auto it = spec.find("autoresizingMask"); it != spec.end() && it->is_array()) {
+        unsigned mask = 0;
+        for (const auto& name : *it) {
+            if (name == "flexibleWidth")
+                mask |= View::flexibleWidth;
+            else if (name == "flexibleHeight")
+                mask |= View::flexibleHeight;
+        }
+        view.setAutoresizingMask(mask);
+    }
+    if (auto mode = string(spec, "contentMode")) {
+        static const std::map<std::string, ContentMode> modes {{"scaleToFill", ContentMode::scaleToFill},
+            {"scaleAspectFit", ContentMode::scaleAspectFit}, {"scaleAspectFill", ContentMode::scaleAspectFill},
+            {"center", ContentMode::center}, {"top", ContentMode::top}, {"bottom", ContentMode::bottom},
+            {"left", ContentMode::left}, {"right", ContentMode::right}};
+        if (auto it = modes.find(*mode); it != modes.end())
+            view.setContentMode(it->second);
+    }
     view.setTag(static_cast<int>(number(spec, "tag", view.tag())));
     if (auto v = string(spec, "accessibilityIdentifier"))
         view.setAccessibilityIdentifier(*v);

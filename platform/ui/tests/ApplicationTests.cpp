@@ -1,4 +1,6 @@
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ApplicationMain.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/interface/ClassRegistry.h"
 #include "platform/ui/interface/Nib.h"
@@ -151,6 +153,21 @@ TEST_F(ApplicationTest, MissingScreensAndFilesGiveNothingAndOneLine)
     button.handleTap({1, 1});
     EXPECT_EQ(first->taps, 1);
     EXPECT_EQ(second->taps, 0);
+}
+
+TEST_F(ApplicationTest, ApplicationMainReturnsTheStatusTheApplicationEndsWith)
+{
+    class EndingDelegate final : public ApplicationDelegate {
+    public:
+        bool didFinishLaunching(Application& app, const LaunchOptions&) override
+        {
+            DispatchQueue::main().async([&app] { app.terminate(3); });
+            return true;
+        }
+    };
+    char name[] = "app";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(applicationMain(1, argv, [] { return std::make_shared<EndingDelegate>(); }), 3);
 }
 
 }

@@ -209,6 +209,22 @@ TEST_F(ControlTest, ImageViewsFromInterfaceFilesTakeTheirImagesSize)
     EXPECT_TRUE(consoleContains("Could not load the image named \"missing\""));
 }
 
+TEST_F(ControlTest, InterfaceFilesSetContentModesAndAutoresizing)
+{
+    std::ofstream(env.bundleFolder() / "Face.nib.json") << R"({"objects": [{"class": "View", "frame": [0, 0, 100, 80],
+        "autoresizingMask": ["flexibleWidth", "flexibleHeight"], "subviews": [
+        {"class": "ImageView", "contentMode": "scaleAspectFill"}, {"class": "ImageView", "contentMode": "sideways"}]}]})";
+    auto objects = loadNibNamed("Face", {}, "");
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0]->subviews()[0]->contentMode(), ContentMode::scaleAspectFill);
+    EXPECT_EQ(objects[0]->subviews()[1]->contentMode(), ContentMode::scaleToFill);
+    auto holder = std::make_shared<View>(Rect {0, 0, 100, 80});
+    holder->addSubview(objects[0]);
+    holder->setFrame({0, 0, 300, 200});
+    holder->layoutIfNeeded();
+    EXPECT_EQ(objects[0]->frame(), (Rect {0, 0, 300, 200}));
+}
+
 class CarPicker final : public PickerViewDataSource, public PickerViewDelegate {
 public:
     std::vector<std::string> cars {"12가3456", "34나5678", "56다7890"};

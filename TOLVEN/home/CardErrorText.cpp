@@ -1,4 +1,4 @@
-#include "TOLVEN/CardErrorText.h"
+#include "TOLVEN/home/CardErrorText.h"
 
 #include "lumitrex/CardError.h"
 

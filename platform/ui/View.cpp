@@ -140,6 +140,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index)
     view->didMoveToSuperview();
     if (view->window() != oldWindow)
         view->notifyWindowChange();
+    LayoutEngine::noteConstraintsChanged();
     view->markTreeLayoutDirty();
     setNeedsLayout();
 }
@@ -166,6 +167,7 @@ void View::removeFromSuperview()
     siblings.erase(std::find_if(siblings.begin(), siblings.end(), [this](const auto& v) { return v.get() == this; }));
     superview_ = nullptr;
     layer_->removeFromSuperlayer();
+    LayoutEngine::noteConstraintsChanged();
     parent->setNeedsLayout();
     didMoveToSuperview();
     if (oldWindow)
@@ -316,13 +318,20 @@ bool View::handleTap(Point pointInView)
 void View::setNeedsLayout()
 {
     needsLayout_ = true;
+    for (View* v = this; v && !v->subtreeNeedsLayout_; v = v->superview_)
+        v->subtreeNeedsLayout_ = true;
     if (Window* w = window())
         w->scheduleLayout();
 }
 
 void View::markTreeLayoutDirty()
 {
-    forEachView(*this, [](View& v) { v.needsLayout_ = true; });
+    forEachView(*this, [](View& v) {
+        v.needsLayout_ = true;
+        v.subtreeNeedsLayout_ = true;
+    });
+    for (View* v = superview_; v && !v->subtreeNeedsLayout_; v = v->superview_)
+        v->subtreeNeedsLayout_ = true;
 }
 
 void View::layoutIfNeeded()
@@ -335,6 +344,8 @@ void View::layoutIfNeeded()
 
 void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates)
 {
+    if (translates != translatesAutoresizingMask_)
+        LayoutEngine::noteConstraintsChanged();
     translatesAutoresizingMask_ = translates;
     if (superview_)
         superview_->setNeedsLayout();
@@ -342,6 +353,7 @@ void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates)
 
 void View::invalidateIntrinsicContentSize()
 {
+    ++intrinsicRevision_;
     setNeedsLayout();
     if (superview_)
         superview_->setNeedsLayout();
@@ -420,7 +432,15 @@ EdgeInsets View::safeAreaInsets() const
         if (!ancestor->safeAreaOverride_)
             continue;
         Rect safe = ancestor->bounds_.inset(*ancestor->safeAreaOverride_);
-        Rect local = convertRectFrom(safe, ancestor);
+        // Without transforms on the way, converting is a sum of offsets.
+        Point offset;
+        bool plain = true;
+        for (const View* v = this; v != ancestor && plain; v = v->superview_) {
+            plain = v->transform_.isIdentity();
+            offset.x += v->center_.x - v->bounds_.width() / 2 - v->bounds_.minX();
+            offset.y += v->center_.y - v->bounds_.height() / 2 - v->bounds_.minY();
+        }
+        Rect local = plain ? safe.offsetBy(-offset.x, -offset.y) : convertRectFrom(safe, ancestor);
         return {std::max(0.0, local.minY() - bounds_.minY()), std::max(0.0, local.minX() - bounds_.minX()),
                 std::max(0.0, bounds_.maxY() - local.maxY()), std::max(0.0, bounds_.maxX() - local.maxX())};
     }

@@ -16,6 +16,7 @@
 namespace platform::ui {
 
 class GestureRecognizer;
+class LayoutEngine;
 class ViewController;
 class Window;
 
@@ -223,6 +224,13 @@ private:
     std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
 
     bool needsLayout_ = true;
+    // This view or one below it needs layout; set on every ancestor of a view that does.
+    bool subtreeNeedsLayout_ = true;
+    // Counts invalidations, so that a layout pass measures only what changed.
+    std::uint32_t intrinsicRevision_ = 0;
+    // The solvers of the tree this view is the root of, and of its own fitting size.
+    std::unique_ptr<LayoutEngine> layoutEngine_;
+    std::unique_ptr<LayoutEngine> fittingEngine_;
     bool translatesAutoresizingMask_ = true;
     unsigned autoresizingMask_ = 0;
     LayoutPriority hugging_[2] = {layoutPriorityDefaultLow, layoutPriorityDefaultLow};

@@ -3,11 +3,39 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/graphics/Image.h"
 #include "platform/ui/layout/LayoutEngine.h"
 
 #include <algorithm>
 
 namespace platform::ui {
+
+Rect placeContent(Size size, const Rect& bounds, ContentMode mode)
+{
+    if (size.width <= 0 || size.height <= 0)
+        return bounds;
+    auto centred = [&](Size placed) {
+        return Rect {bounds.midX() - placed.width / 2, bounds.midY() - placed.height / 2, placed.width, placed.height};
+    };
+    switch (mode) {
+    case ContentMode::scaleToFill:
+    case ContentMode::redraw:
+        return bounds;
+    case ContentMode::scaleAspectFit:
+    case ContentMode::scaleAspectFill: {
+        const double across = bounds.width() / size.width;
+        const double down = bounds.height() / size.height;
+        const double factor = mode == ContentMode::scaleAspectFit ? std::min(across, down) : std::max(across, down);
+        return centred({size.width * factor, size.height * factor});
+    }
+    case ContentMode::center: return centred(size);
+    case ContentMode::top: return {bounds.midX() - size.width / 2, bounds.minY(), size.width, size.height};
+    case ContentMode::bottom: return {bounds.midX() - size.width / 2, bounds.maxY() - size.height, size.width, size.height};
+    case ContentMode::left: return {bounds.minX(), bounds.midY() - size.height / 2, size.width, size.height};
+    case ContentMode::right: return {bounds.maxX() - size.width, bounds.midY() - size.height / 2, size.width, size.height};
+    }
+    return bounds;
+}
 
 View::View()
     : layer_(std::make_shared<Layer>())
@@ -38,7 +66,13 @@ Rect View::frame() const
 
 void View::setFrame(const Rect& frame)
 {
-    center_ = frame.center();
+    const Point center = frame.center();
+    const Rect bounds {bounds_.origin, frame.size};
+    if (!(center == center_))
+        layer_->willChange(AnimatableProperty::center, center_, center);
+    if (!(bounds == bounds_))
+        layer_->willChange(AnimatableProperty::bounds, bounds_, bounds);
+    center_ = center;
     Size old = bounds_.size;
     bounds_.size = frame.size;
     syncLayerFrame();
@@ -66,6 +100,8 @@ void View::sizeChanged(Size old)
 
 void View::setBounds(const Rect& bounds)
 {
+    if (!(bounds == bounds_))
+        layer_->willChange(AnimatableProperty::bounds, bounds_, bounds);
     Size old = bounds_.size;
     bounds_ = bounds;
     syncLayerFrame();
@@ -74,14 +110,33 @@ void View::setBounds(const Rect& bounds)
 
 void View::setCenter(Point center)
 {
+    if (!(center == center_))
+        layer_->willChange(AnimatableProperty::center, center_, center);
     center_ = center;
     syncLayerFrame();
 }
 
 void View::setTransform(const AffineTransform& transform)
 {
+    if (!(transform == transform_))
+        layer_->willChange(AnimatableProperty::transform, transform_, transform);
     transform_ = transform;
     syncLayerFrame();
+}
+
+Point View::presentedCenter(MonotonicTime now) const
+{
+    return layer_->hasAnimations() ? std::get<Point>(layer_->presentedValue(AnimatableProperty::center, center_, now)) : center_;
+}
+
+Rect View::presentedBounds(MonotonicTime now) const
+{
+    return layer_->hasAnimations() ? std::get<Rect>(layer_->presentedValue(AnimatableProperty::bounds, bounds_, now)) : bounds_;
+}
+
+AffineTransform View::presentedTransform(MonotonicTime now) const
+{
+    return layer_->hasAnimations() ? std::get<AffineTransform>(layer_->presentedValue(AnimatableProperty::transform, transform_, now)) : transform_;
 }
 
 void View::syncLayerFrame()
@@ -106,6 +161,13 @@ Color View::tintColor() const
             return *view->tintColor_;
     }
     return Color::systemBlue();
+}
+
+std::optional<Color> View::templateTint(const Image& image) const
+{
+    if (image.renderingMode() == ImageRenderingMode::alwaysTemplate)
+        return tintColor();
+    return std::nullopt;
 }
 
 void View::setTintColor(std::optional<Color> color)
@@ -136,7 +198,10 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index)
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
     view->superview_ = this;
-    layer_->insertSublayer(view->layer_, layer_->sublayers().size());
+    // Under the layer of the subview that now follows it; sublayers that
+    // belong to no subview keep their places.
+    const View* next = index + 1 < subviews_.size() ? subviews_[index + 1].get() : nullptr;
+    layer_->insertSublayerBelow(view->layer_, next ? next->layer_.get() : nullptr);
     view->didMoveToSuperview();
     if (view->window() != oldWindow)
         view->notifyWindowChange();
@@ -154,6 +219,23 @@ void View::bringSubviewToFront(const View& view)
     subviews_.erase(it);
     subviews_.push_back(moved);
     layer_->addSublayer(moved->layer_);
+}
+
+void View::sendSubviewToBack(const View& view)
+{
+    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == &view; });
+    if (it == subviews_.end())
+        return;
+    std::rotate(subviews_.begin(), it, it + 1);
+    layer_->insertSublayer(view.layer_, 0);
+}
+
+void View::exchangeSubviewAtIndex(std::size_t first, std::size_t second)
+{
+    if (first >= subviews_.size() || second >= subviews_.size() || first == second)
+        return;
+    std::swap(subviews_[first], subviews_[second]);
+    layer_->exchangeSublayers(*subviews_[first]->layer_, *subviews_[second]->layer_);
 }
 
 void View::removeFromSuperview()

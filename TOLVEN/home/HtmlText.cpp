@@ -7,6 +7,7 @@
 #include <libxml/xmlerror.h>
 
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -259,7 +260,7 @@ private:
 
 } // namespace
 
-std::string htmlToAttributedString(std::string_view html)
+platform::ui::AttributedString htmlToAttributedString(std::string_view html)
 {
     std::string_view input = utf8Prefix(html, kMaxHtmlInputBytes);
     if (input.empty() || !platform::isValidUtf8(input))
@@ -294,7 +295,7 @@ std::string htmlToAttributedString(std::string_view html)
     // a name or text past its limits): that body is rejected as a whole.
     if (parser->disableSAX && !builder.stopped)
         return {};
-    return builder.finish();
+    return platform::ui::AttributedString(builder.finish());
 }
 
 } // namespace tolven

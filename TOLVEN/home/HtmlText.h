@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/ui/AttributedString.h"
+
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace tolven {
@@ -13,13 +14,13 @@ inline constexpr std::size_t kMaxHtmlInputBytes = 1024 * 1024;
 inline constexpr std::size_t kMaxHtmlTextBytes = 64 * 1024;
 inline constexpr std::size_t kMaxHtmlElements = 10000;
 
-// The text a reader of styled HTML makes of `html` (a UTF-8 document or
-// fragment), as the plain characters a text view shows: entities decoded,
+// The styled text a reader of HTML makes of `html` (a UTF-8 document or
+// fragment). Only its characters are kept, without styles: entities decoded,
 // runs of white space collapsed, each paragraph or other block on a line of
 // its own, a line break for each <br>, list items with their marker, and no
 // text from scripts, styles or the document's head. Text that is not UTF-8,
 // or a body the HTML parser gives up on (for example markup nested deeper
 // than it allows), gives the empty text.
-std::string htmlToAttributedString(std::string_view html);
+platform::ui::AttributedString htmlToAttributedString(std::string_view html);
 
 } // namespace tolven

@@ -46,7 +46,8 @@ void NotiContentController::viewDidLoad()
     withOutlet(updateUser_label, [this](Label& label) { label.setText("작성자 : " + (noti ? noti->updateUser.value_or("") : "")); });
     platform::console(noti && noti->createUser ? *noti->createUser : "nil");
     withOutlet(content_txt, [this](TextView& text) {
-        text.setText(noti && noti->content ? htmlToAttributedString(*noti->content) : std::string());
+        text.setText(noti && noti->content ? htmlToAttributedString(*noti->content).string() : std::string());
+        text.setDelegate(std::static_pointer_cast<TextViewDelegate>(std::static_pointer_cast<NotiContentController>(shared_from_this())));
         text.setUserInteractionEnabled(false);
     });
     setupUI();

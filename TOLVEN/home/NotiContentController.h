@@ -3,6 +3,7 @@
 #include "TOLVEN/home/records/NotiInfo.h"
 
 #include "platform/ui/ViewController.h"
+#include "platform/ui/controls/TextView.h"
 
 #include <memory>
 #include <optional>
@@ -13,7 +14,6 @@ namespace platform::ui {
 class ClassRegistry;
 class ImageView;
 class Label;
-class TextView;
 }
 
 namespace tolven {
@@ -21,7 +21,7 @@ namespace tolven {
 // One notice ("notiContent"): its title, date, author and its HTML body as
 // plain text, which can be neither scrolled nor selected. Back opens a new
 // notice list with the same list, animated.
-class NotiContentController final : public platform::ui::ViewController {
+class NotiContentController final : public platform::ui::ViewController, public platform::ui::TextViewDelegate {
 public:
     std::string className() const override { return "NotiContentController"; }
     static void registerClass(platform::ui::ClassRegistry& registry);

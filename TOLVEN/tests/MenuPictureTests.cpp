@@ -103,6 +103,7 @@ TEST_F(MenuPictureTest, TheMenuTheNoticesOneNoticeAndTheUserScreenAreDrawnWhole)
     ASSERT_TRUE(notice);
     shot = picture();
     expectWholeTexts(shot, *notice);
+    EXPECT_TRUE(hasInk(shot, *notice->content_txt.lock())) << "the body is drawn";
     auto titleArea = notice->title_layout.lock();
     EXPECT_LT(colorAt(shot, titleArea->convertPointTo({ 195, titleArea->bounds().height() - 0.25 }, nullptr)).red, 0.6);
 

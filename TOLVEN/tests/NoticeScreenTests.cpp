@@ -92,6 +92,7 @@ TEST_F(NoticeScreenTest, TheListShowsTheNoticesInOrderAndARowOpensItsNoticeAnima
     auto body = notice->content_txt.lock();
     EXPECT_EQ(body->text(), "5월 주차비는 5월 31일까지 결제해 주세요.\n\u2022 P1\n\u2022 P3");
     EXPECT_FALSE(body->isUserInteractionEnabled());
+    EXPECT_EQ(body->delegate(), std::static_pointer_cast<ScrollViewDelegate>(notice));
     EXPECT_EQ(body->font(), appFont(14));
     EXPECT_EQ(notice->notiContent_title.lock()->font(), appFont(20));
     EXPECT_EQ(notice->noti_title.lock()->font(), appFont(16));

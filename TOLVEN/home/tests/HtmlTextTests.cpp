@@ -45,7 +45,7 @@ TEST(HtmlTextTest, ReadsTheTextABrowserWouldShow)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.html);
-        EXPECT_EQ(htmlToAttributedString(c.html), c.text);
+        EXPECT_EQ(htmlToAttributedString(c.html).string(), c.text);
     }
 }
 
@@ -66,7 +66,7 @@ TEST(HtmlTextTest, HugeOrDeeplyNestedBodiesGiveABoundedText)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string text = htmlToAttributedString(c.html);
+        std::string text = htmlToAttributedString(c.html).string();
         EXPECT_LE(text.size(), kMaxHtmlTextBytes);
         EXPECT_TRUE(platform::isValidUtf8(text));
         EXPECT_EQ(text.substr(0, c.startsWith.size()), c.startsWith);

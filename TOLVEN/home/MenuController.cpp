@@ -19,12 +19,6 @@ namespace tolven {
 
 using namespace platform::ui;
 
-namespace {
-
-constexpr const char* fontName = "BrantwickSansApp-Regular";
-
-} // namespace
-
 void MenuController::registerClass(ClassRegistry& registry)
 {
     const std::string name = "MenuController";
@@ -94,10 +88,10 @@ void MenuController::setupMenuView()
     withOutlet(userview, [this](View& view) { addTapAction(view, *this, &MenuController::UserClck); });
     withOutlet(notiview, [this](View& view) { addTapAction(view, *this, &MenuController::NotiClck); });
     withOutlet(parkingview, [this](View& view) { addTapAction(view, *this, &MenuController::ParkingClck); });
-    withOutlet(version_lable, [](Label& label) { label.setFont(Font::named(fontName, 13)); });
-    withOutlet(baro_label, [](Label& label) { label.setFont(Font::named(fontName, 20)); });
+    withOutlet(version_lable, [](Label& label) { label.setFont(appFont(13)); });
+    withOutlet(baro_label, [](Label& label) { label.setFont(appFont(20)); });
     for (const auto* caption : { &user_label, &noti_label, &parking_label })
-        withOutlet(*caption, [](Label& label) { label.setFont(Font::named(fontName, 16)); });
+        withOutlet(*caption, [](Label& label) { label.setFont(appFont(16)); });
 }
 
 void MenuController::fetchNotices()

@@ -15,15 +15,6 @@ namespace tolven {
 
 using namespace platform::ui;
 
-namespace {
-
-Font appFont(double size)
-{
-    return Font::named("BrantwickSansApp-Regular", size);
-}
-
-} // namespace
-
 void NotiContentController::registerClass(ClassRegistry& registry)
 {
     const std::string name = "NotiContentController";

@@ -45,7 +45,7 @@ void NotiController::setupUI()
         table.setEstimatedRowHeight(200);
         table.reloadData();
     });
-    withOutlet(noti_title, [](Label& label) { label.setFont(Font::named("BrantwickSansApp-Regular", 20)); });
+    withOutlet(noti_title, [](Label& label) { label.setFont(appFont(20)); });
 }
 
 const NotiInfo* NotiController::notice(int row) const
@@ -69,11 +69,11 @@ std::shared_ptr<TableViewCell> NotiController::cellForRow(TableView& table, Inde
     platform::console(row->title.value_or("nil"));
     platform::console(row->topYn ? (*row->topYn ? "true" : "false") : "nil");
     withOutlet(cell->title_label, [&](Label& label) {
-        label.setFont(Font::named("BrantwickSansApp-Regular", 16));
+        label.setFont(appFont(16));
         label.setText(row->title);
     });
     withOutlet(cell->update_label, [&](Label& label) {
-        label.setFont(Font::named("BrantwickSansApp-Regular", 13));
+        label.setFont(appFont(13));
         label.setText(row->updateDt);
     });
     return cell;

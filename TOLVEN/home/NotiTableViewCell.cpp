@@ -1,5 +1,7 @@
 #include "TOLVEN/home/NotiTableViewCell.h"
 
+#include "TOLVEN/home/ViewHelpers.h"
+
 #include "platform/ui/Font.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/interface/ClassRegistry.h"
@@ -20,7 +22,7 @@ void NotiTableViewCell::awakeFromNib()
 {
     for (const auto* outlet : { &title_label, &update_label }) {
         if (auto label = outlet->lock()) {
-            label->setFont(Font::named("BrantwickSansApp-Regular", 14));
+            label->setFont(appFont(14));
             label->setAdjustsFontSizeToFitWidth(false);
         }
     }

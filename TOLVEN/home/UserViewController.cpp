@@ -16,11 +16,6 @@ using namespace platform::ui;
 
 namespace {
 
-Font appFont(double size)
-{
-    return Font::named("BrantwickSansApp-Regular", size);
-}
-
 // The photo the home screen saved, when "fileURL" names a readable image file.
 std::shared_ptr<const Image> savedPhoto()
 {

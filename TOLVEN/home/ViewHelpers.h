@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/Color.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -17,6 +18,12 @@ class Layer;
 }
 
 namespace tolven {
+
+// The application's text face at `size` points, as the menu and notice screens set it.
+inline platform::ui::Font appFont(double size)
+{
+    return platform::ui::Font::named("BrantwickSansApp-Regular", size);
+}
 
 // The edges a border strip can run along, with the platform's values.
 enum class RectEdge : unsigned { top = 1, left = 2, bottom = 4, right = 8 };

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Font appFont(double size)
+Font namedFont(double size)
 {
     return Font::named("BrantwickSansApp-Regular", size);
 }
@@ -51,7 +51,7 @@ TEST_F(NoticeScreenTest, TheListShowsTheNoticesInOrderAndARowOpensItsNoticeAnima
     EXPECT_EQ(list->modalPresentationStyle(), ModalPresentationStyle::fullScreen);
     ASSERT_TRUE(list->noti_dict);
     EXPECT_EQ(*list->noti_dict, menu->noti_dict);
-    EXPECT_EQ(list->noti_title.lock()->font(), appFont(20));
+    EXPECT_EQ(list->noti_title.lock()->font(), namedFont(20));
     auto table = list->notiTableView.lock();
     ASSERT_EQ(table->numberOfRows(0), 4);
 
@@ -63,10 +63,10 @@ TEST_F(NoticeScreenTest, TheListShowsTheNoticesInOrderAndARowOpensItsNoticeAnima
         auto cell = row(*list, i);
         ASSERT_TRUE(cell);
         EXPECT_EQ(cell->title_label.lock()->text(), titles[i]);
-        EXPECT_EQ(cell->title_label.lock()->font(), appFont(16));
+        EXPECT_EQ(cell->title_label.lock()->font(), namedFont(16));
         EXPECT_FALSE(cell->title_label.lock()->adjustsFontSizeToFitWidth());
         EXPECT_EQ(cell->update_label.lock()->text(), dates[i]);
-        EXPECT_EQ(cell->update_label.lock()->font(), appFont(13));
+        EXPECT_EQ(cell->update_label.lock()->font(), namedFont(13));
         EXPECT_EQ(console[2 * i], titles[i]);
         EXPECT_EQ(console[2 * i + 1], i == 0 ? "true" : "false");
     }
@@ -93,11 +93,11 @@ TEST_F(NoticeScreenTest, TheListShowsTheNoticesInOrderAndARowOpensItsNoticeAnima
     EXPECT_EQ(body->text(), "5월 주차비는 5월 31일까지 결제해 주세요.\n\u2022 P1\n\u2022 P3");
     EXPECT_FALSE(body->isUserInteractionEnabled());
     EXPECT_EQ(body->delegate(), std::static_pointer_cast<ScrollViewDelegate>(notice));
-    EXPECT_EQ(body->font(), appFont(14));
-    EXPECT_EQ(notice->notiContent_title.lock()->font(), appFont(20));
-    EXPECT_EQ(notice->noti_title.lock()->font(), appFont(16));
-    EXPECT_EQ(notice->updateAt_label.lock()->font(), appFont(13));
-    EXPECT_EQ(notice->updateUser_label.lock()->font(), appFont(13));
+    EXPECT_EQ(body->font(), namedFont(14));
+    EXPECT_EQ(notice->notiContent_title.lock()->font(), namedFont(20));
+    EXPECT_EQ(notice->noti_title.lock()->font(), namedFont(16));
+    EXPECT_EQ(notice->updateAt_label.lock()->font(), namedFont(13));
+    EXPECT_EQ(notice->updateUser_label.lock()->font(), namedFont(13));
     auto titleArea = notice->title_layout.lock();
     auto underline = strips(*titleArea);
     ASSERT_EQ(underline.size(), 1u);

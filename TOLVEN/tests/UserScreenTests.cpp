@@ -15,7 +15,7 @@ using namespace platform::ui;
 
 namespace {
 
-Font appFont(double size)
+Font namedFont(double size)
 {
     return Font::named("BrantwickSansApp-Regular", size);
 }
@@ -78,7 +78,7 @@ TEST_F(UserScreenTest, ShowsTheSessionAndTheSavedPhotoInACircle)
         SCOPED_TRACE(text);
         ASSERT_TRUE(label.lock());
         EXPECT_EQ(label.lock()->text(), text);
-        EXPECT_EQ(label.lock()->font(), appFont(size));
+        EXPECT_EQ(label.lock()->font(), namedFont(size));
     }
     for (const auto& value : { screen->sabunText, screen->groupText, screen->positionText, screen->emailText })
         EXPECT_EQ(value.lock()->textAlignment(), TextAlignment::right);

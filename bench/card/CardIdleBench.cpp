@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     auto mainAfter = threadWakeUps();
     auto after = usageNow();
     if (mock)
-        advertisements = static_cast<int>(mock->registrations().size());
+        advertisements = static_cast<int>(mock->advertised().size());
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     card->stopAdvertising();
 

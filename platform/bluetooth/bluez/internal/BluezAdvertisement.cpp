@@ -1,5 +1,7 @@
 #include "platform/bluetooth/bluez/internal/BluezAdvertisement.h"
 
+#include <algorithm>
+
 namespace platform::bluez {
 
 namespace {
@@ -17,6 +19,26 @@ GDBusInterfaceInfo* advertisementInterface()
 </node>)",
         nullptr);
     return node->interfaces[0];
+}
+
+// Whether BlueZ would encode `next` in as many bytes as `current`: then a
+// change cannot make it too long, and no answer is needed to know it took.
+bool sameShape(const AdvertisementData& current, const AdvertisementData& next)
+{
+    auto nameSize = [](const AdvertisementData& advertisement) {
+        return advertisement.localName ? std::optional(advertisement.localName->size()) : std::nullopt;
+    };
+    auto uuidSize = [](const BluetoothUUID& uuid) { return uuid.data().size(); };
+    return nameSize(current) == nameSize(next) && std::ranges::equal(current.serviceUUIDs, next.serviceUUIDs, {}, uuidSize, uuidSize);
+}
+
+GVariant* uuidStrings(const std::vector<BluetoothUUID>& uuids)
+{
+    GVariantBuilder list;
+    g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
+    for (const auto& uuid : uuids)
+        g_variant_builder_add(&list, "s", uuid.uuidString().c_str());
+    return g_variant_builder_end(&list);
 }
 
 } // namespace
@@ -59,14 +81,8 @@ GVariant* BluezAdvertisement::onGetProperty(GDBusConnection*, const gchar*, cons
     std::string name = property;
     if (name == "Type")
         return g_variant_new_string("peripheral");
-    if (name == "ServiceUUIDs") {
-        GVariantBuilder list;
-        g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
-        if (self.offered_)
-            for (const auto& uuid : self.offered_->serviceUUIDs)
-                g_variant_builder_add(&list, "s", uuid.uuidString().c_str());
-        return g_variant_builder_end(&list);
-    }
+    if (name == "ServiceUUIDs")
+        return uuidStrings(self.offered_ ? self.offered_->serviceUUIDs : std::vector<BluetoothUUID> {});
     if (name == "LocalName" && self.offered_ && self.offered_->localName)
         return g_variant_new_string(self.offered_->localName->c_str());
     // An error, not a bare null, is how GDBus leaves a property out.
@@ -85,6 +101,11 @@ void BluezAdvertisement::update()
 {
     if (registering_)
         return;
+    if (registered_ && offered_ && wanted_ && sameShape(*offered_, *wanted_)) {
+        if (offered_ != wanted_)
+            announce(*wanted_);
+        return;
+    }
     if (registered_ && offered_ != wanted_) {
         // Nobody waits for this answer: the registration behind it is what counts.
         adapter_.bus().send(kBluezService, adapter_.path(), kAdvertisingManagerInterface, "UnregisterAdvertisement", g_variant_new("(o)", path_.c_str()));
@@ -119,4 +140,21 @@ void BluezAdvertisement::update()
         });
 }
 
+void BluezAdvertisement::announce(const AdvertisementData& next)
+{
+    // BlueZ puts the advertisement on the air again after each property it
+    // reads, in the signal's order: the identifiers go first, as a reader
+    // knows the card by them.
+    GVariantBuilder changed;
+    g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
+    if (next.serviceUUIDs != offered_->serviceUUIDs)
+        g_variant_builder_add(&changed, "{sv}", "ServiceUUIDs", uuidStrings(next.serviceUUIDs));
+    if (next.localName && next.localName != offered_->localName)
+        g_variant_builder_add(&changed, "{sv}", "LocalName", g_variant_new_string(next.localName->c_str()));
+    offered_ = next;
+    g_dbus_connection_emit_signal(adapter_.bus().connection(), nullptr, path_.c_str(), "org.freedesktop.DBus.Properties", "PropertiesChanged",
+        g_variant_new("(s@a{sv}@as)", kAdvertisementInterface, g_variant_builder_end(&changed), g_variant_new_strv(nullptr, 0)), nullptr);
+}
+
 } // namespace platform::bluez
+

@@ -10,11 +10,14 @@
 namespace platform::bluez {
 
 // Our org.bluez.LEAdvertisement1 object and its registration with the
-// adapter's LEAdvertisingManager1. BlueZ reads an advertisement's properties
-// only when it is registered, so each change is an unregistration followed by
-// a registration; the two go out back to back, and BlueZ handles them in
-// order. Registration is asynchronous: BlueZ reads our properties while we
-// wait, and only an idle bus thread can answer. Bus thread only.
+// adapter's LEAdvertisingManager1. BlueZ reads the properties at registration
+// and from then on follows their PropertiesChanged signals, so a new name or
+// new identifiers of the same sizes go out as one signal, and the
+// advertisement stays registered. Anything else (another shape, which BlueZ
+// may refuse as too long, or taking it down) is an unregistration, then a
+// registration whose answer we hear. Registration is asynchronous: BlueZ
+// reads our properties while we wait, and only an idle bus thread can answer.
+// Bus thread only.
 class BluezAdvertisement {
 public:
     // `failed` hears each registration that BlueZ refused or left unanswered,
@@ -39,6 +42,7 @@ private:
     static GVariant* onGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
         GError** error, gpointer self);
     void update();
+    void announce(const AdvertisementData& next);
 
     BluezAdapter& adapter_;
     const std::string path_;

@@ -4,6 +4,8 @@
 #include "platform/bluetooth/bluez/internal/BluezGattApplication.h"
 #include "platform/foundation/Console.h"
 
+#include <utility>
+
 namespace platform::bluez {
 
 // The bus-thread half: our advertisement and GATT application, and the
@@ -108,8 +110,9 @@ void BluezPeripheralManager::startAdvertising(const AdvertisementData& advertise
     if (state_ != ManagerState::poweredOn)
         return;
     advertising_ = true;
-    auto generation = ++generation_;
-    session_->bus().invoke([link = link_, advertisement, generation] { link->advertise(advertisement, generation); });
+    wanted_ = advertisement;
+    ++generation_;
+    scheduleAdvertise();
 }
 
 void BluezPeripheralManager::stopAdvertising()
@@ -117,8 +120,24 @@ void BluezPeripheralManager::stopAdvertising()
     if (!advertising_)
         return;
     advertising_ = false;
-    auto generation = ++generation_;
-    session_->bus().invoke([link = link_, generation] { link->advertise(std::nullopt, generation); });
+    wanted_.reset();
+    ++generation_;
+    scheduleAdvertise();
+}
+
+void BluezPeripheralManager::scheduleAdvertise()
+{
+    // An advertising tick stops the advertisement and starts the next one at
+    // once: the bus thread hears only where the running block leaves it, so
+    // BlueZ sees one change rather than a removal and a new advertisement.
+    if (std::exchange(advertiseScheduled_, true))
+        return;
+    DispatchQueue::main().async([alive = std::weak_ptr<void>(alive_), this] {
+        if (alive.expired())
+            return;
+        advertiseScheduled_ = false;
+        session_->bus().invoke([link = link_, advertisement = wanted_, generation = generation_] { link->advertise(advertisement, generation); });
+    });
 }
 
 void BluezPeripheralManager::advertisingFailed(std::uint64_t generation, const BusError& error)

@@ -1,7 +1,5 @@
 #include "platform/bluetooth/bluez/internal/BluezAdvertisement.h"
 
-#include <algorithm>
-
 namespace platform::bluez {
 
 namespace {
@@ -21,43 +19,30 @@ GDBusInterfaceInfo* advertisementInterface()
     return node->interfaces[0];
 }
 
-// Whether BlueZ would encode `next` in as many bytes as `current`: then a
-// change cannot make it too long, and no answer is needed to know it took.
-bool sameShape(const AdvertisementData& current, const AdvertisementData& next)
-{
-    auto nameSize = [](const AdvertisementData& advertisement) {
-        return advertisement.localName ? std::optional(advertisement.localName->size()) : std::nullopt;
-    };
-    auto uuidSize = [](const BluetoothUUID& uuid) { return uuid.data().size(); };
-    return nameSize(current) == nameSize(next) && std::ranges::equal(current.serviceUUIDs, next.serviceUUIDs, {}, uuidSize, uuidSize);
-}
-
-GVariant* uuidStrings(const std::vector<BluetoothUUID>& uuids)
-{
-    GVariantBuilder list;
-    g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
-    for (const auto& uuid : uuids)
-        g_variant_builder_add(&list, "s", uuid.uuidString().c_str());
-    return g_variant_builder_end(&list);
-}
-
 } // namespace
 
-BluezAdvertisement::BluezAdvertisement(BluezAdapter& adapter, std::string path, Events events)
+BluezAdvertisement::BluezAdvertisement(BluezAdapter& adapter, std::shared_ptr<BluezLiveAdvertisement> live, Events events)
     : adapter_(adapter)
-    , path_(std::move(path))
+    , live_(std::move(live))
     , events_(std::move(events))
 {
     static const GDBusInterfaceVTable vtable { &BluezAdvertisement::onMethodCall, &BluezAdvertisement::onGetProperty, nullptr, {} };
-    registration_ = g_dbus_connection_register_object(adapter_.bus().connection(), path_.c_str(), advertisementInterface(), &vtable, this, nullptr, nullptr);
+    registration_ = g_dbus_connection_register_object(adapter_.bus().connection(), live_->path().c_str(), advertisementInterface(), &vtable, this, nullptr, nullptr);
 }
 
 BluezAdvertisement::~BluezAdvertisement()
 {
-    if (registered_ || registering_)
-        adapter_.bus().send(kBluezService, adapter_.path(), kAdvertisingManagerInterface, "UnregisterAdvertisement", g_variant_new("(o)", path_.c_str()));
+    if (live_->held() || registering_)
+        unregister();
     if (registration_)
         g_dbus_connection_unregister_object(adapter_.bus().connection(), registration_);
+}
+
+void BluezAdvertisement::unregister()
+{
+    live_->offer(std::nullopt);
+    // Nobody waits for this answer: a registration behind it is what counts.
+    adapter_.bus().send(kBluezService, adapter_.path(), kAdvertisingManagerInterface, "UnregisterAdvertisement", g_variant_new("(o)", live_->path().c_str()));
 }
 
 void BluezAdvertisement::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
@@ -68,8 +53,7 @@ void BluezAdvertisement::onMethodCall(GDBusConnection*, const gchar*, const gcha
     if (std::string(method) != "Release")
         return;
     // BlueZ let go of it (the adapter went away or off): nothing is on the air.
-    self.registered_ = false;
-    self.offered_.reset();
+    self.live_->offer(std::nullopt);
     if (self.events_.released)
         self.events_.released();
 }
@@ -81,10 +65,11 @@ GVariant* BluezAdvertisement::onGetProperty(GDBusConnection*, const gchar*, cons
     std::string name = property;
     if (name == "Type")
         return g_variant_new_string("peripheral");
+    auto offered = self.live_->offered();
     if (name == "ServiceUUIDs")
-        return uuidStrings(self.offered_ ? self.offered_->serviceUUIDs : std::vector<BluetoothUUID> {});
-    if (name == "LocalName" && self.offered_ && self.offered_->localName)
-        return g_variant_new_string(self.offered_->localName->c_str());
+        return serviceUUIDStrings(offered ? offered->serviceUUIDs : std::vector<BluetoothUUID> {});
+    if (name == "LocalName" && offered && offered->localName)
+        return g_variant_new_string(offered->localName->c_str());
     // An error, not a bare null, is how GDBus leaves a property out.
     g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "No %s", property);
     return nullptr;
@@ -101,60 +86,38 @@ void BluezAdvertisement::update()
 {
     if (registering_)
         return;
-    if (registered_ && offered_ && wanted_ && sameShape(*offered_, *wanted_)) {
-        if (offered_ != wanted_)
-            announce(*wanted_);
+    if (wanted_ && live_->change(*wanted_, wantedGeneration_))
+        return;
+    if (live_->held())
+        unregister();
+    if (!wanted_ || adapter_.state() != AdapterState::poweredOn) {
+        live_->settle(wantedGeneration_);
         return;
     }
-    if (registered_ && offered_ != wanted_) {
-        // Nobody waits for this answer: the registration behind it is what counts.
-        adapter_.bus().send(kBluezService, adapter_.path(), kAdvertisingManagerInterface, "UnregisterAdvertisement", g_variant_new("(o)", path_.c_str()));
-        registered_ = false;
-        offered_.reset();
-    }
-    if (registered_ || !wanted_ || adapter_.state() != AdapterState::poweredOn)
-        return;
-    offered_ = wanted_;
+    live_->offer(wanted_);
     registering_ = true;
     auto generation = wantedGeneration_;
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
     adapter_.bus().call(kBluezService, adapter_.path(), kAdvertisingManagerInterface, "RegisterAdvertisement",
-        g_variant_new("(oa{sv})", path_.c_str(), &options), kRequestTimeout,
+        g_variant_new("(oa{sv})", live_->path().c_str(), &options), kRequestTimeout,
         [this, generation](Variant, std::optional<BusError> error) {
             registering_ = false;
             if (error) {
-                offered_.reset();
+                live_->offer(std::nullopt);
                 // The same advertisement would be refused again: wait for the next change.
                 if (wantedGeneration_ == generation)
                     wanted_.reset();
                 if (error->name == kNoReplyError)
                     // A late answer may still register it: take it down in any case.
-                    adapter_.bus().send(kBluezService, adapter_.path(), kAdvertisingManagerInterface, "UnregisterAdvertisement", g_variant_new("(o)", path_.c_str()));
+                    unregister();
                 adapter_.noteRefusal(*error);
                 if (events_.failed)
                     events_.failed(generation, *error);
             } else
-                registered_ = true;
+                live_->hold();
             update();
         });
 }
 
-void BluezAdvertisement::announce(const AdvertisementData& next)
-{
-    // BlueZ puts the advertisement on the air again after each property it
-    // reads, in the signal's order: the identifiers go first, as a reader
-    // knows the card by them.
-    GVariantBuilder changed;
-    g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
-    if (next.serviceUUIDs != offered_->serviceUUIDs)
-        g_variant_builder_add(&changed, "{sv}", "ServiceUUIDs", uuidStrings(next.serviceUUIDs));
-    if (next.localName && next.localName != offered_->localName)
-        g_variant_builder_add(&changed, "{sv}", "LocalName", g_variant_new_string(next.localName->c_str()));
-    offered_ = next;
-    g_dbus_connection_emit_signal(adapter_.bus().connection(), nullptr, path_.c_str(), "org.freedesktop.DBus.Properties", "PropertiesChanged",
-        g_variant_new("(s@a{sv}@as)", kAdvertisementInterface, g_variant_builder_end(&changed), g_variant_new_strv(nullptr, 0)), nullptr);
-}
-
 } // namespace platform::bluez
-

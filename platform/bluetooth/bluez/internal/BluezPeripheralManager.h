@@ -42,9 +42,11 @@ private:
     PeripheralManagerDelegate* delegate_ = nullptr;
     ManagerState state_ = ManagerState::unknown;
     bool advertising_ = false;
-    // What BlueZ is to advertise once the running block is done, and which request that is.
+    // What BlueZ is to advertise once the running block is done, which
+    // request that is, and the last request handed over to BlueZ.
     std::optional<AdvertisementData> wanted_;
     std::uint64_t generation_ = 0;
+    std::uint64_t handedOver_ = 0;
     bool advertiseScheduled_ = false;
     std::vector<MutableService> services_;
 };

@@ -7,7 +7,8 @@
 // a private bus. Each tick changes the registered advertisement with one
 // PropertiesChanged signal, sent from the main thread; GDBus writes every
 // message from its own worker thread ("gdbus"), so BlueZ adds at least one
-// wake-up of that thread per tick to the main thread's.
+// wake-up of that thread per tick to the main thread's (and more when that
+// thread, woken, waits for GDBus's locks that the sender still holds).
 //
 // Usage: card_idle_bench [--seconds=N] [--bluez]   (default 30 s, simulated radio)
 #include "card/MobileCardEngine.h"

@@ -123,6 +123,9 @@ int main(int argc, char** argv)
     // Let the managers look at the radio before advertising starts.
     platform::RunLoop::main().runFor(std::chrono::milliseconds(50));
     card->startAdvertising();
+    // Registering with BlueZ is not idle work: measure from the second second on.
+    platform::RunLoop::main().runFor(std::chrono::seconds(1));
+    int advertisedBefore = mock ? static_cast<int>(mock->advertised().size()) : advertisements;
 
     auto wallStart = std::chrono::steady_clock::now();
     auto before = usageNow();
@@ -132,6 +135,7 @@ int main(int argc, char** argv)
     auto after = usageNow();
     if (mock)
         advertisements = static_cast<int>(mock->advertised().size());
+    advertisements -= advertisedBefore;
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     card->stopAdvertising();
 

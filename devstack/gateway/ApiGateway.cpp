@@ -141,6 +141,12 @@ std::optional<std::string> ApiGateway::installedVersion(const std::string& email
     return found == installs_.end() ? std::nullopt : std::optional(found->second);
 }
 
+std::vector<TakenFeeOrder> ApiGateway::feeOrders() const
+{
+    std::lock_guard lock(mutex_);
+    return feeOrders_;
+}
+
 void ApiGateway::installRoutes(httplib::Server& server)
 {
     server.Post("/oauth2/v1/token", [this](const auto& request, auto& response) {
@@ -346,19 +352,19 @@ void ApiGateway::feeOrder(const httplib::Request& request, httplib::Response& re
     auto amount = orderAmount(order["costDataList"]);
     if (!amount)
         return replyError(response, 400, "invalid_request", "Every row needs a cost of 0 or more, and the total must fit the amount.");
-    int sequence;
-    {
-        std::lock_guard lock(mutex_);
-        sequence = ++orderCount_;
-    }
+    std::lock_guard lock(mutex_);
+    auto sequence = feeOrders_.size() + 1;
     auto now = options_.now();
     auto ediDate = formatted(now, "%Y%m%d%H%M%S");
     const std::string mid = "brantwk01m";
+    // FIXME: "encryptData" is to be the payment gateway's own signature of
+    // the order once the devstack has that gateway.
     json form { { "amt", *amount }, { "moid", "PK" + ediDate + std::to_string(sequence) }, { "mid", mid },
         { "buyerName", employee->employeeLoginInfo.value("name", "") }, { "buyerTel", employee->employeeLoginInfo.value("phoneNum", "") },
         { "buyerEmail", employee->email }, { "vbankExpDate", formatted(now + std::chrono::hours(24), "%Y%m%d") },
         { "encryptData", TokenSigner::base64Url(TokenSigner::sha256(ediDate + mid + std::to_string(*amount) + "devstack-merchant-key")) },
         { "goodsCl", "1" }, { "ediDate", ediDate } };
+    feeOrders_.push_back({ order, form });
     replyEnvelope(response, json::array({ form }));
 }
 

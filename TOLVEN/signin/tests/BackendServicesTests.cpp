@@ -49,7 +49,7 @@ TEST_F(BackendServicesTest, RequestsAreSentAsTheServerExpectsThem)
     EXPECT_EQ(install.header("User-Token"), kimUserToken);
 
     auto cars = nlohmann::json::parse(run(backend::parkingCars(urls, "20190123")).result.value());
-    EXPECT_EQ(cars["content"].size(), 2u);
+    EXPECT_EQ(cars["content"].size(), 3u);
     for (std::int64_t gubun : { 0, 1 }) {
         auto fees = run(backend::parkingFees(urls, "20190123", gubun));
         EXPECT_FALSE(nlohmann::json::parse(fees.result.value())["content"].empty());

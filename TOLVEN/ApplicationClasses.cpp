@@ -3,6 +3,7 @@
 #include "TOLVEN/SceneDelegate.h"
 #include "TOLVEN/home/MainController.h"
 #include "TOLVEN/home/MenuController.h"
+#include "TOLVEN/parking/ParkingController.h"
 #include "TOLVEN/signin/ViewController.h"
 #include "platform/ui/interface/ClassRegistry.h"
 
@@ -16,6 +17,7 @@ void registerApplicationClasses()
     registry.registerViewController("ViewController", [] { return std::make_shared<ViewController>(); });
     registry.registerViewController("MainController", [] { return std::make_shared<MainController>(); });
     registry.registerViewController("MenuController", [] { return std::make_shared<MenuController>(); });
+    ParkingController::registerClass(registry);
 
     registry.registerOutlet("MainController", "pageControl", ClassRegistry::weakOutlet(&MainController::pageControl));
     registry.registerOutlet("MainController", "scollView", ClassRegistry::weakOutlet(&MainController::scollView));

@@ -30,10 +30,12 @@ TEST_F(BackendServicesTest, RequestsAreSentAsTheServerExpectsThem)
     // Before the employee record the user token is empty.
     run(backend::noticeList(urls));
     auto carsBefore = run(backend::parkingCars(urls, "20190123"));
+    auto feesBefore = run(backend::parkingFees(urls, "20190123", 0));
     auto notices = gatewayRequests(noticePath).at(0);
     EXPECT_EQ(notices.query, "type=MOBILE");
     EXPECT_EQ(notices.header("User-Token"), std::nullopt);
     EXPECT_EQ(carsBefore.request->headers.value("User-Token"), "");
+    EXPECT_EQ(feesBefore.request->headers.value("User-Token"), "");
 
     loadEmployee();
     auto record = run(backend::employeeRecord(urls, idTokenFor(kimEmail)));

@@ -109,9 +109,9 @@ void CostHeaderView::setupHeader()
 
 void CostHeaderView::applyHeaderBackground()
 {
-    if (!backgroundView())
-        setBackgroundView(std::make_shared<View>());
-    backgroundView()->setBackgroundColor(headerBG);
+    // The header's own fill plays the part of the platform's background
+    // configuration, so no background view is needed.
+    setBackgroundColor(headerBG);
     contentView().setBackgroundColor(headerBG);
 }
 

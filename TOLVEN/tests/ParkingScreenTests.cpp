@@ -116,6 +116,28 @@ TEST_F(ParkingScreenTest, WithoutACarNumberEveryRowIsShown)
     EXPECT_EQ(shownRows(*screen).size(), 8u);
 }
 
+TEST_F(ParkingScreenTest, FailedLoadsAreLoggedAndLeaveTheScreenAsItWas)
+{
+    gateway->faults().set(kCarsPath, devstack::EndpointFault::withStatus(500, 1));
+    auto screen = openParking();
+    EXPECT_TRUE(consoleHas("parking list error: Response status code was unacceptable: 500."));
+    EXPECT_TRUE(requests(kFeesPath).empty());
+    EXPECT_EQ(screen->carNumberTextField.lock()->text().value_or(""), "");
+
+    gateway->faults().set(kCarsPath, devstack::EndpointFault::notJson());
+    openParking();
+    auto parseError = std::find_if(console.begin(), console.end(), [](const auto& line) { return line.starts_with("parking parse error: "); });
+    EXPECT_NE(parseError, console.end());
+    EXPECT_TRUE(requests(kFeesPath).empty());
+
+    gateway->faults().clear(kCarsPath);
+    gateway->faults().set(kFeesPath, devstack::EndpointFault::notJson());
+    auto notJson = openParking();
+    EXPECT_EQ(notJson->carNumberTextField.lock()->text(), firstCar);
+    EXPECT_TRUE(std::any_of(console.begin(), console.end(), [](const auto& line) { return line.starts_with("cost parse error: "); }));
+    EXPECT_TRUE(shownRows(*notJson).empty());
+}
+
 TEST_F(ParkingScreenTest, RowsShowAreaMonthDaysAndFeeByTheirRules)
 {
     answer(kFeesPath, feeAnswer({

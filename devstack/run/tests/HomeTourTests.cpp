@@ -1,6 +1,7 @@
 #include "devstack/run/BundleWriter.h"
 #include "devstack/run/DevstackServices.h"
 #include "devstack/run/HomeTour.h"
+#include "devstack/run/ParkingTour.h"
 #include "devstack/run/SiteCardKey.h"
 
 #include "TOLVEN/AppDelegate.h"
@@ -18,8 +19,9 @@
 #include <mutex>
 
 // The run's tour in virtual time against the devstack: the application
-// launched as the launcher launches it, played through to the card's back.
-TEST(HomeTour, TheSeededEmployeeReachesTheCardAndADoorOpensForIt)
+// launched as the launcher launches it, played through to the card's back
+// and on to the parking fees and their order.
+TEST(HomeTour, TheSeededEmployeeReachesTheCardADoorOpensForItAndTwoMonthsOfParkingAreOrdered)
 {
     platform::TestEnvironment env;
     std::mutex consoleMutex;
@@ -43,7 +45,10 @@ TEST(HomeTour, TheSeededEmployeeReachesTheCardAndADoorOpensForIt)
         tolven::registerApplicationClasses();
 
         auto pictures = env.dataFolder() / "pictures";
-        auto tour = std::make_shared<devstack::Tour>(devstack::homeTour(settings), pictures);
+        auto steps = devstack::homeTour(settings);
+        for (auto& step : devstack::parkingTour())
+            steps.push_back(std::move(step));
+        auto tour = std::make_shared<devstack::Tour>(std::move(steps), pictures);
         std::optional<bool> succeeded;
         tour->start([&](bool outcome) { succeeded = outcome; });
         platform::ui::Application::shared().launch(std::make_shared<tolven::AppDelegate>());
@@ -55,8 +60,13 @@ TEST(HomeTour, TheSeededEmployeeReachesTheCardAndADoorOpensForIt)
         }
         EXPECT_EQ(succeeded, true);
         EXPECT_FALSE(ended);
-        for (const char* picture : { "1-sign-in.png", "2-registration.png", "3-card-front.png", "4-card-back.png" })
+        for (const char* picture : { "1-sign-in.png", "2-registration.png", "3-card-front.png", "4-card-back.png", "5-parking.png",
+                 "6-parking-total.png" })
             EXPECT_TRUE(std::filesystem::exists(pictures / picture)) << picture;
+        // The test's clock stands at 13:45 in Seoul: no blackout, so the order goes out.
+        auto orders = services.gateway().feeOrders();
+        ASSERT_EQ(orders.size(), 1u);
+        EXPECT_EQ(orders[0].form["amt"], 62500);
         std::lock_guard lock(consoleMutex);
         EXPECT_NE(std::find(console.begin(), console.end(), "DoorReader door: granted card 2019012300000000 via advertisement"), console.end());
     }

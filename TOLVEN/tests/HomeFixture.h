@@ -11,6 +11,7 @@
 #include "devstack/gateway/ApiGateway.h"
 #include "devstack/identity/IdentityProvider.h"
 #include "devstack/server/testing/RunningService.h"
+#include "platform/foundation/ThreadWork.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpSession.h"
 #include "platform/oidc/ProviderClock.h"
@@ -71,8 +72,7 @@ protected:
     ~HomeTest() override
     {
         // Answers still on their way land before the services stop.
-        auto quiet = [] { return apiSession()->requestsInFlight() == 0 && platform::defaultHttpSession().requestsInFlight() == 0; };
-        env.runUntil(quiet);
+        env.runUntil([] { return platform::threadWorkOutstanding() == 0; });
         env.runUntilIdle();
         platform::WebAuthenticationSession::setFactory({});
     }
@@ -118,15 +118,7 @@ protected:
 
     // Runs until `done` holds, waiting for answers from the services' threads
     // and moving the virtual clock on in between, as presentations take time.
-    bool waitUntil(const std::function<bool()>& done)
-    {
-        for (int step = 0; step < 400; ++step) {
-            if (env.runUntil(done, std::chrono::milliseconds(50)))
-                return true;
-            env.fastForwardBy(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
+    bool waitUntil(const std::function<bool()>& done) { return env.runWithTimeUntil(done); }
 
     // Runs until `done` holds without moving the virtual clock.
     bool waitWithoutTime(const std::function<bool()>& done) { return env.runUntil(done); }

@@ -25,8 +25,13 @@ TEST(ApplicationResources, TheApplicationFontNamesAreDrawnByAFaceWithHangul)
 {
     auto& fonts = platform::ui::FontLibrary::shared();
     ASSERT_TRUE(fonts.loadConfigurationOfBundle(applicationBundle()));
-    for (const char* name : { "BrantwickSansApp-Regular", "BrantwickSansApp-Bold" })
-        EXPECT_EQ(fonts.resolvedFamily(platform::ui::Font::named(name, 16)), "Noto Sans CJK KR") << name;
+    // The card faces' bold face too, in its weight.
+    for (const char* name : { "BrantwickSansApp-Regular", "BrantwickSansApp-Bold" }) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(fonts.resolvedFamily(platform::ui::Font::named(name, 22)), "Noto Sans CJK KR");
+    }
+    EXPECT_EQ(fonts.resolvedWeight(platform::ui::Font::named("BrantwickSansApp-Regular", 22)), 400);
+    EXPECT_EQ(fonts.resolvedWeight(platform::ui::Font::named("BrantwickSansApp-Bold", 22)), 700);
     fonts.useSystemConfiguration();
 }
 

@@ -53,13 +53,23 @@ std::shared_ptr<TableViewCell> Rows::configuredRow(TableView& table, IndexPath p
     return cell;
 }
 
+std::shared_ptr<TableView> makeRowTable(const std::shared_ptr<Rows>& rows)
+{
+    auto table = std::make_shared<TableView>();
+    table->registerCell(makeRow, "Row");
+    table->setDataSource(rows);
+    table->setTableDelegate(rows);
+    table->setEstimatedRowHeight(56);
+    return table;
+}
+
 void buildFullScreen(View& root, const std::shared_ptr<Rows>& rows)
 {
     auto title = label("주차 요금", 20);
     title->setTranslatesAutoresizingMaskIntoConstraints(false);
     auto scroll = std::make_shared<ScrollView>();
     scroll->setTranslatesAutoresizingMaskIntoConstraints(false);
-    auto table = std::make_shared<TableView>();
+    auto table = makeRowTable(rows);
     table->setTranslatesAutoresizingMaskIntoConstraints(false);
     root.addSubview(title);
     root.addSubview(scroll);
@@ -100,10 +110,6 @@ void buildFullScreen(View& root, const std::shared_ptr<Rows>& rows)
     }
     constraints.push_back(previous->trailingAnchor().constraintEqualTo(scroll->contentLayoutGuide().trailingAnchor()));
     LayoutConstraint::activate(constraints);
-    table->registerCell(makeRow, "Row");
-    table->setDataSource(rows);
-    table->setTableDelegate(rows);
-    table->setEstimatedRowHeight(56);
 }
 
 FullScreenWindow::FullScreenWindow()

@@ -2,7 +2,8 @@
 
 // A full screen shared by the layout and drawing benchmarks: a title row, a
 // paging scroll view with two card faces of labels, and a table of 12 rows,
-// each a stack of a check box and four equal columns.
+// each a stack of a check box and four equal columns. The table alone serves
+// the scrolling benchmark, with more rows.
 
 #include "platform/ui/controls/TableView.h"
 #include "platform/ui/Window.h"
@@ -14,7 +15,8 @@ namespace platform::ui {
 
 class Rows final : public TableViewDataSource, public TableViewDelegate {
 public:
-    int numberOfRows(TableView&, int) override { return 12; }
+    explicit Rows(int count = 12) : count_(count) { }
+    int numberOfRows(TableView&, int) override { return count_; }
     std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath path) override
     {
         return configuredRow(table, path);
@@ -22,7 +24,11 @@ public:
 
 private:
     static std::shared_ptr<TableViewCell> configuredRow(TableView& table, IndexPath path);
+    int count_;
 };
+
+// The table of rows, its cells reused and measured by their constraints.
+std::shared_ptr<TableView> makeRowTable(const std::shared_ptr<Rows>& rows);
 
 // Builds the screen in `root`, whose table takes its rows from `rows`.
 void buildFullScreen(View& root, const std::shared_ptr<Rows>& rows);

@@ -1,5 +1,7 @@
 #include "platform/ui/AlertController.h"
 
+#include "platform/ui/DrawingContext.h"
+
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/controls/Label.h"
@@ -13,6 +15,7 @@ namespace {
 constexpr double alertWidth = 270;
 constexpr double rowHeight = 44;
 constexpr double padding = 16;
+constexpr double sheetGap = 8;
 
 // The dimmed backdrop; it lays out the box whenever the alert's size or texts change.
 class AlertBackdrop final : public View {
@@ -24,6 +27,49 @@ public:
 private:
     std::function<void(View&)> layout_;
 };
+
+// A rounded group of an alert, its texts and buttons with hairlines between them.
+class AlertGroup final : public View {
+public:
+    struct Hairline {
+        Point from;
+        double length;
+        bool vertical;
+    };
+
+    AlertGroup()
+    {
+        layer().setCornerRadius(14);
+        setClipsToBounds(true);
+    }
+    std::string className() const override { return "AlertGroup"; }
+    void setHairlines(std::vector<Hairline> hairlines) { hairlines_ = std::move(hairlines); }
+
+    void drawOverlay(DrawingContext& context, const Rect&) const override
+    {
+        const double width = 1 / context.scale();
+        for (const auto& line : hairlines_) {
+            const Rect rect = line.vertical ? Rect {line.from.x, line.from.y, width, line.length} : Rect {line.from.x, line.from.y, line.length, width};
+            context.fillRectangle(rect, Color::separator());
+        }
+    }
+
+private:
+    std::vector<Hairline> hairlines_;
+};
+
+// Stacks `rows` from `top` in a group `width` wide, a hairline above each
+// row (above the first only when something lies over it); returns the bottom.
+double stackRows(const std::vector<View*>& rows, double top, double width, bool lineAboveFirst, std::vector<AlertGroup::Hairline>& hairlines)
+{
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i]->setFrame({0, top, width, rowHeight});
+        if (i > 0 || lineAboveFirst)
+            hairlines.push_back({{0, top}, width, false});
+        top += rowHeight;
+    }
+    return top;
+}
 
 }
 
@@ -78,10 +124,8 @@ void AlertController::loadView()
     backdrop->setFrame(Screen::main().bounds());
     backdrop->setBackgroundColor(Color::black().withAlphaComponent(0.2));
 
-    auto box = std::make_shared<View>();
+    auto box = std::make_shared<AlertGroup>();
     box->setBackgroundColor(Color::white(0.97));
-    box->layer().setCornerRadius(14);
-    box->setClipsToBounds(true);
     box->setAccessibilityIdentifier("alert");
     backdrop->addSubview(box);
 
@@ -97,6 +141,8 @@ void AlertController::loadView()
     makeLabel(title_, Font::systemFont(17, FontWeight::semibold));
     messageLabel_ = makeLabel(message_, Font::systemFont(13));
 
+    // An action sheet's cancel action sits in a group of its own, below the others.
+    std::shared_ptr<AlertGroup> cancelGroup;
     for (const auto& action : actions_) {
         auto row = std::make_shared<View>();
         row->setAccessibilityElement(true);
@@ -115,7 +161,16 @@ void AlertController::loadView()
             if (self && chosen)
                 self->performAction(*chosen);
         }));
-        box->addSubview(row);
+        if (style_ == AlertControllerStyle::actionSheet && action->style() == AlertActionStyle::cancel) {
+            if (!cancelGroup) {
+                cancelGroup = std::make_shared<AlertGroup>();
+                cancelGroup->setBackgroundColor(Color::white());
+                backdrop->addSubview(cancelGroup);
+            }
+            cancelGroup->addSubview(row);
+        } else {
+            box->addSubview(row);
+        }
     }
     setView(backdrop);
 }
@@ -124,10 +179,11 @@ void AlertController::layoutBox(View& root)
 {
     if (root.subviews().empty())
         return;
-    View& box = *root.subviews().front();
+    auto& box = static_cast<AlertGroup&>(*root.subviews().front());
+    auto* cancelGroup = root.subviews().size() > 1 ? static_cast<AlertGroup*>(root.subviews()[1].get()) : nullptr;
     const auto& parts = box.subviews();
-    double width = style_ == AlertControllerStyle::alert ? alertWidth : root.bounds().width() - 16;
-    double textWidth = width - 2 * padding;
+    const double width = style_ == AlertControllerStyle::alert ? alertWidth : root.bounds().width() - 16;
+    const double textWidth = width - 2 * padding;
     double y = padding;
     for (std::size_t i = 0; i < 2 && i < parts.size(); ++i) {
         auto* label = static_cast<Label*>(parts[i].get());
@@ -136,21 +192,52 @@ void AlertController::layoutBox(View& root)
         y += size.height + (size.height > 0 ? 4 : 0);
     }
     y += padding - 4;
+
+    std::vector<View*> rows;
+    for (std::size_t i = 2; i < parts.size(); ++i)
+        rows.push_back(parts[i].get());
+    std::vector<AlertGroup::Hairline> hairlines;
+    double height = y;
     // Two actions of an alert sit side by side; otherwise one per row.
-    std::size_t actionCount = parts.size() > 2 ? parts.size() - 2 : 0;
-    bool sideBySide = style_ == AlertControllerStyle::alert && actionCount == 2;
-    for (std::size_t i = 0; i < actionCount; ++i) {
-        View& row = *parts[i + 2];
-        Rect frame = sideBySide ? Rect {i * width / 2, y, width / 2, rowHeight} : Rect {0, y + i * rowHeight, width, rowHeight};
-        row.setFrame(frame);
-        if (!row.subviews().empty())
-            row.subviews().front()->setFrame({0, 0, frame.width(), frame.height()});
+    if (style_ == AlertControllerStyle::alert && rows.size() == 2) {
+        rows[0]->setFrame({0, y, width / 2, rowHeight});
+        rows[1]->setFrame({width / 2, y, width / 2, rowHeight});
+        hairlines.push_back({{0, y}, width, false});
+        hairlines.push_back({{width / 2, y}, rowHeight, true});
+        height = y + rowHeight;
+    } else {
+        height = stackRows(rows, y, width, true, hairlines);
     }
-    double height = y + (sideBySide ? rowHeight : actionCount * rowHeight);
-    Rect bounds = root.bounds();
-    double boxY = style_ == AlertControllerStyle::alert ? (bounds.height() - height) / 2
-                                                        : bounds.height() - Screen::main().safeAreaInsets().bottom - height;
-    box.setFrame({(bounds.width() - width) / 2, std::max(0.0, boxY), width, height});
+    box.setHairlines(std::move(hairlines));
+
+    std::vector<View*> cancelRows;
+    if (cancelGroup) {
+        for (const auto& row : cancelGroup->subviews())
+            cancelRows.push_back(row.get());
+        std::vector<AlertGroup::Hairline> cancelLines;
+        stackRows(cancelRows, 0, width, false, cancelLines);
+        cancelGroup->setHairlines(std::move(cancelLines));
+    }
+    for (const auto* group : {&rows, &cancelRows}) {
+        for (View* row : *group) {
+            if (!row->subviews().empty())
+                row->subviews().front()->setFrame({0, 0, row->bounds().width(), row->bounds().height()});
+        }
+    }
+
+    const Rect bounds = root.bounds();
+    const double x = (bounds.width() - width) / 2;
+    if (style_ == AlertControllerStyle::alert) {
+        box.setFrame({x, std::max(0.0, (bounds.height() - height) / 2), width, height});
+        return;
+    }
+    const double cancelHeight = cancelRows.size() * rowHeight;
+    double bottom = bounds.height() - Screen::main().safeAreaInsets().bottom;
+    if (cancelGroup) {
+        cancelGroup->setFrame({x, bottom - cancelHeight, width, cancelHeight});
+        bottom -= cancelHeight + sheetGap;
+    }
+    box.setFrame({x, std::max(0.0, bottom - height), width, height});
 }
 
 }

@@ -12,6 +12,8 @@ public:
     std::vector<double> locations;
     Point startPoint {0.5, 0};
     Point endPoint {0.5, 1};
+
+    void drawInContext(DrawingContext& context, const Rect& bounds) const override;
 };
 
 }

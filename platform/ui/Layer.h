@@ -1,16 +1,25 @@
 #pragma once
 
+#include "platform/foundation/Clock.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace platform::ui {
 
+class DrawingContext;
 class View;
+
+// What an animation moves. A view animates its centre, bounds and transform
+// on its layer; a plain layer its frame.
+enum class AnimatableProperty { opacity, backgroundColor, frame, center, bounds, transform };
+using AnimatableValue = std::variant<double, Color, Rect, Point, AffineTransform>;
 
 // What the renderer paints under and around a view's content: a rectangle with
 // a fill, rounded corners, a border and sublayers. A layer owns its sublayers;
@@ -24,11 +33,11 @@ public:
 
     // In the superlayer's coordinates. A view's own layer follows the view's frame.
     Rect frame() const { return frame_; }
-    void setFrame(const Rect& frame) { frame_ = frame; }
+    void setFrame(const Rect& frame);
     Rect bounds() const { return {0, 0, frame_.width(), frame_.height()}; }
 
     std::optional<Color> backgroundColor() const { return backgroundColor_; }
-    void setBackgroundColor(std::optional<Color> color) { backgroundColor_ = color; }
+    void setBackgroundColor(std::optional<Color> color);
     double cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(double radius) { cornerRadius_ = radius; }
     double borderWidth() const { return borderWidth_; }
@@ -38,7 +47,7 @@ public:
     bool masksToBounds() const { return masksToBounds_; }
     void setMasksToBounds(bool masks) { masksToBounds_ = masks; }
     double opacity() const { return opacity_; }
-    void setOpacity(double opacity) { opacity_ = opacity; }
+    void setOpacity(double opacity);
     bool isHidden() const { return hidden_; }
     void setHidden(bool hidden) { hidden_ = hidden; }
     const std::string& name() const { return name_; }
@@ -49,13 +58,44 @@ public:
     // Moves `layer` here from any layer that held it, on top of the others.
     void addSublayer(const std::shared_ptr<Layer>& layer);
     void insertSublayer(const std::shared_ptr<Layer>& layer, std::size_t index);
+    // Just below `sibling`; on top when `sibling` is not a sublayer here.
+    void insertSublayerBelow(const std::shared_ptr<Layer>& layer, const Layer* sibling);
+    // Swaps the places of two sublayers; nothing when either is not one here.
+    void exchangeSublayers(const Layer& first, const Layer& second);
     void removeFromSuperlayer();
+
+    // Draws the layer's own content over its background, in `bounds`; a plain
+    // layer has none. Like a view's draw(), it only reads.
+    virtual void drawInContext(DrawingContext&, const Rect& /*bounds*/) const { }
 
     // The view whose own layer this is, if any.
     View* owningView() const { return owningView_; }
 
+    // Presentation: what is shown at `now` while an animation runs (see
+    // animate()); the model values above otherwise.
+    bool hasAnimations() const { return !animations_.empty(); }
+    AnimatableValue presentedValue(AnimatableProperty property, const AnimatableValue& model, MonotonicTime now) const;
+    double presentedOpacity(MonotonicTime now) const;
+    std::optional<Color> presentedBackgroundColor(MonotonicTime now) const;
+    Rect presentedFrame(MonotonicTime now) const;
+    // Forgets the animations that have ended by `now`; an animation's end does it.
+    void removeFinishedAnimations(MonotonicTime now);
+
 private:
     friend class View;
+
+    struct PropertyAnimation {
+        AnimatableProperty property;
+        AnimatableValue from;
+        AnimatableValue to;
+        MonotonicTime begin;
+        Duration duration;
+        AnimationCurve curve;
+    };
+    // Called before a property changes from `from` to `to`: inside an
+    // animation block it animates from what is shown now; outside one the
+    // change shows at once and ends the property's animation.
+    void willChange(AnimatableProperty property, const AnimatableValue& from, const AnimatableValue& to);
 
     Rect frame_;
     std::optional<Color> backgroundColor_;
@@ -69,6 +109,7 @@ private:
     std::vector<std::shared_ptr<Layer>> sublayers_;
     Layer* superlayer_ = nullptr;
     View* owningView_ = nullptr;
+    std::vector<PropertyAnimation> animations_;
 };
 
 }

@@ -3,11 +3,39 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/graphics/Image.h"
 #include "platform/ui/layout/LayoutEngine.h"
 
 #include <algorithm>
 
 namespace platform::ui {
+
+Rect placeContent(Size size, const Rect& bounds, ContentMode mode)
+{
+    if (size.width <= 0 || size.height <= 0)
+        return bounds;
+    auto centred = [&](Size placed) {
+        return Rect {bounds.midX() - placed.width / 2, bounds.midY() - placed.height / 2, placed.width, placed.height};
+    };
+    switch (mode) {
+    case ContentMode::scaleToFill:
+    case ContentMode::redraw:
+        return bounds;
+    case ContentMode::scaleAspectFit:
+    case ContentMode::scaleAspectFill: {
+        const double across = bounds.width() / size.width;
+        const double down = bounds.height() / size.height;
+        const double factor = mode == ContentMode::scaleAspectFit ? std::min(across, down) : std::max(across, down);
+        return centred({size.width * factor, size.height * factor});
+    }
+    case ContentMode::center: return centred(size);
+    case ContentMode::top: return {bounds.midX() - size.width / 2, bounds.minY(), size.width, size.height};
+    case ContentMode::bottom: return {bounds.midX() - size.width / 2, bounds.maxY() - size.height, size.width, size.height};
+    case ContentMode::left: return {bounds.minX(), bounds.midY() - size.height / 2, size.width, size.height};
+    case ContentMode::right: return {bounds.maxX() - size.width, bounds.midY() - size.height / 2, size.width, size.height};
+    }
+    return bounds;
+}
 
 View::View()
     : layer_(std::make_shared<Layer>())
@@ -38,7 +66,13 @@ Rect View::frame() const
 
 void View::setFrame(const Rect& frame)
 {
-    center_ = frame.center();
+    const Point center = frame.center();
+    const Rect bounds {bounds_.origin, frame.size};
+    if (!(center == center_))
+        layer_->willChange(AnimatableProperty::center, center_, center);
+    if (!(bounds == bounds_))
+        layer_->willChange(AnimatableProperty::bounds, bounds_, bounds);
+    center_ = center;
     Size old = bounds_.size;
     bounds_.size = frame.size;
     syncLayerFrame();
@@ -66,6 +100,8 @@ void View::sizeChanged(Size old)
 
 void View::setBounds(const Rect& bounds)
 {
+    if (!(bounds == bounds_))
+        layer_->willChange(AnimatableProperty::bounds, bounds_, bounds);
     Size old = bounds_.size;
     bounds_ = bounds;
     syncLayerFrame();
@@ -74,14 +110,33 @@ void View::setBounds(const Rect& bounds)
 
 void View::setCenter(Point center)
 {
+    if (!(center == center_))
+        layer_->willChange(AnimatableProperty::center, center_, center);
     center_ = center;
     syncLayerFrame();
 }
 
 void View::setTransform(const AffineTransform& transform)
 {
+    if (!(transform == transform_))
+        layer_->willChange(AnimatableProperty::transform, transform_, transform);
     transform_ = transform;
     syncLayerFrame();
+}
+
+Point View::presentedCenter(MonotonicTime now) const
+{
+    return layer_->hasAnimations() ? std::get<Point>(layer_->presentedValue(AnimatableProperty::center, center_, now)) : center_;
+}
+
+Rect View::presentedBounds(MonotonicTime now) const
+{
+    return layer_->hasAnimations() ? std::get<Rect>(layer_->presentedValue(AnimatableProperty::bounds, bounds_, now)) : bounds_;
+}
+
+AffineTransform View::presentedTransform(MonotonicTime now) const
+{
+    return layer_->hasAnimations() ? std::get<AffineTransform>(layer_->presentedValue(AnimatableProperty::transform, transform_, now)) : transform_;
 }
 
 void View::syncLayerFrame()
@@ -106,6 +161,13 @@ Color View::tintColor() const
             return *view->tintColor_;
     }
     return Color::systemBlue();
+}
+
+std::optional<Color> View::templateTint(const Image& image) const
+{
+    if (image.renderingMode() == ImageRenderingMode::alwaysTemplate)
+        return tintColor();
+    return std::nullopt;
 }
 
 void View::setTintColor(std::optional<Color> color)
@@ -136,10 +198,14 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index)
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
     view->superview_ = this;
-    layer_->insertSublayer(view->layer_, layer_->sublayers().size());
+    // Under the layer of the subview that now follows it; sublayers that
+    // belong to no subview keep their places.
+    const View* next = index + 1 < subviews_.size() ? subviews_[index + 1].get() : nullptr;
+    layer_->insertSublayerBelow(view->layer_, next ? next->layer_.get() : nullptr);
     view->didMoveToSuperview();
     if (view->window() != oldWindow)
         view->notifyWindowChange();
+    LayoutEngine::noteConstraintsChanged();
     view->markTreeLayoutDirty();
     setNeedsLayout();
 }
@@ -155,6 +221,23 @@ void View::bringSubviewToFront(const View& view)
     layer_->addSublayer(moved->layer_);
 }
 
+void View::sendSubviewToBack(const View& view)
+{
+    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == &view; });
+    if (it == subviews_.end())
+        return;
+    std::rotate(subviews_.begin(), it, it + 1);
+    layer_->insertSublayer(view.layer_, 0);
+}
+
+void View::exchangeSubviewAtIndex(std::size_t first, std::size_t second)
+{
+    if (first >= subviews_.size() || second >= subviews_.size() || first == second)
+        return;
+    std::swap(subviews_[first], subviews_[second]);
+    layer_->exchangeSublayers(*subviews_[first]->layer_, *subviews_[second]->layer_);
+}
+
 void View::removeFromSuperview()
 {
     if (!superview_)
@@ -166,6 +249,7 @@ void View::removeFromSuperview()
     siblings.erase(std::find_if(siblings.begin(), siblings.end(), [this](const auto& v) { return v.get() == this; }));
     superview_ = nullptr;
     layer_->removeFromSuperlayer();
+    LayoutEngine::noteConstraintsChanged();
     parent->setNeedsLayout();
     didMoveToSuperview();
     if (oldWindow)
@@ -316,13 +400,20 @@ bool View::handleTap(Point pointInView)
 void View::setNeedsLayout()
 {
     needsLayout_ = true;
+    for (View* v = this; v && !v->subtreeNeedsLayout_; v = v->superview_)
+        v->subtreeNeedsLayout_ = true;
     if (Window* w = window())
         w->scheduleLayout();
 }
 
 void View::markTreeLayoutDirty()
 {
-    forEachView(*this, [](View& v) { v.needsLayout_ = true; });
+    forEachView(*this, [](View& v) {
+        v.needsLayout_ = true;
+        v.subtreeNeedsLayout_ = true;
+    });
+    for (View* v = superview_; v && !v->subtreeNeedsLayout_; v = v->superview_)
+        v->subtreeNeedsLayout_ = true;
 }
 
 void View::layoutIfNeeded()
@@ -335,6 +426,8 @@ void View::layoutIfNeeded()
 
 void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates)
 {
+    if (translates != translatesAutoresizingMask_)
+        LayoutEngine::noteConstraintsChanged();
     translatesAutoresizingMask_ = translates;
     if (superview_)
         superview_->setNeedsLayout();
@@ -342,6 +435,7 @@ void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates)
 
 void View::invalidateIntrinsicContentSize()
 {
+    ++intrinsicRevision_;
     setNeedsLayout();
     if (superview_)
         superview_->setNeedsLayout();
@@ -420,7 +514,15 @@ EdgeInsets View::safeAreaInsets() const
         if (!ancestor->safeAreaOverride_)
             continue;
         Rect safe = ancestor->bounds_.inset(*ancestor->safeAreaOverride_);
-        Rect local = convertRectFrom(safe, ancestor);
+        // Without transforms on the way, converting is a sum of offsets.
+        Point offset;
+        bool plain = true;
+        for (const View* v = this; v != ancestor && plain; v = v->superview_) {
+            plain = v->transform_.isIdentity();
+            offset.x += v->center_.x - v->bounds_.width() / 2 - v->bounds_.minX();
+            offset.y += v->center_.y - v->bounds_.height() / 2 - v->bounds_.minY();
+        }
+        Rect local = plain ? safe.offsetBy(-offset.x, -offset.y) : convertRectFrom(safe, ancestor);
         return {std::max(0.0, local.minY() - bounds_.minY()), std::max(0.0, local.minX() - bounds_.minX()),
                 std::max(0.0, bounds_.maxY() - local.maxY()), std::max(0.0, bounds_.maxX() - local.maxX())};
     }

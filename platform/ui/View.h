@@ -15,16 +15,22 @@
 
 namespace platform::ui {
 
+class DrawingContext;
 class GestureRecognizer;
+class Image;
+class LayoutEngine;
 class ViewController;
 class Window;
 
 enum class ContentMode { scaleToFill, scaleAspectFit, scaleAspectFill, redraw, center, top, bottom, left, right };
 
+// Where content of `size` goes in `bounds` under `mode`.
+Rect placeContent(Size size, const Rect& bounds, ContentMode mode);
+
 // A node of the retained view tree: geometry, appearance flags, its ordered
-// subviews (owned) and a back pointer to its superview. A view holds state only;
-// the renderer reads it, the layout engine and layoutSubviews() place it, and
-// the hit-test hands taps to its gesture recognisers. Views are always made with
+// subviews (owned) and a back pointer to its superview. A view holds state;
+// the layout engine and layoutSubviews() place it, draw() shows it, and the
+// hit-test hands taps to its gesture recognisers. Views are always made with
 // std::make_shared, so that constraints and outlets can hold them weakly.
 class View : public std::enable_shared_from_this<View> {
 public:
@@ -49,6 +55,10 @@ public:
     void setCenter(Point center);
     const AffineTransform& transform() const { return transform_; }
     void setTransform(const AffineTransform& transform);
+    // What is shown at `now` while an animation moves the view (see animate()).
+    Point presentedCenter(MonotonicTime now) const;
+    Rect presentedBounds(MonotonicTime now) const;
+    AffineTransform presentedTransform(MonotonicTime now) const;
 
     // Appearance. Alpha, hidden, clipping and background are the layer's.
     double alpha() const { return layer_->opacity(); }
@@ -71,15 +81,24 @@ public:
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
 
+    // The tint a template image takes in this view; nothing for other images.
+    std::optional<Color> templateTint(const Image& image) const;
+
     Layer& layer() const { return *layer_; }
     const std::shared_ptr<Layer>& layerPointer() const { return layer_; }
 
-    // Hierarchy. A view owns its subviews; the last subview is drawn on top.
+    // Hierarchy. A view owns its subviews; the last subview is drawn on top,
+    // and its layer lies above those of the subviews before it, so what is
+    // drawn over what is what a tap reaches first.
     View* superview() const { return superview_; }
     const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
     void addSubview(const std::shared_ptr<View>& view);
+    // Below the subview now at `index` (on top when there is none).
     void insertSubview(const std::shared_ptr<View>& view, std::size_t index);
     void bringSubviewToFront(const View& view);
+    void sendSubviewToBack(const View& view);
+    // Swaps two subviews; nothing when an index is out of range.
+    void exchangeSubviewAtIndex(std::size_t first, std::size_t second);
     void removeFromSuperview();
     bool isDescendantOf(const View& view) const;
     // The window this view is in, if any.
@@ -107,6 +126,13 @@ public:
     // A tap that hit-testing delivered here: the first enabled recogniser takes
     // it; without one, the tap goes up the tree. Controls override it.
     virtual bool handleTap(Point pointInView);
+
+    // Drawing. The renderer calls draw() over the layer's background and under
+    // the subviews, and drawOverlay() over the subviews, in tree order, with the
+    // context in bounds coordinates (the bounds origin is the scroll offset).
+    // Both only read the view: they change nothing and never walk the tree.
+    virtual void draw(DrawingContext&, const Rect& /*bounds*/) const { }
+    virtual void drawOverlay(DrawingContext&, const Rect& /*bounds*/) const { }
 
     // Layout on demand.
     void setNeedsLayout();
@@ -223,6 +249,13 @@ private:
     std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
 
     bool needsLayout_ = true;
+    // This view or one below it needs layout; set on every ancestor of a view that does.
+    bool subtreeNeedsLayout_ = true;
+    // Counts invalidations, so that a layout pass measures only what changed.
+    std::uint32_t intrinsicRevision_ = 0;
+    // The solvers of the tree this view is the root of, and of its own fitting size.
+    std::unique_ptr<LayoutEngine> layoutEngine_;
+    std::unique_ptr<LayoutEngine> fittingEngine_;
     bool translatesAutoresizingMask_ = true;
     unsigned autoresizingMask_ = 0;
     LayoutPriority hugging_[2] = {layoutPriorityDefaultLow, layoutPriorityDefaultLow};

@@ -19,6 +19,40 @@ std::string describe(const ViewController& controller)
     return "<" + controller.className() + ">";
 }
 
+// A presented screen comes in as its transition style shows it: faded in for
+// a cross-dissolve, slid up from below the window otherwise (flip and curl
+// are drawn as the slide).
+void animateIn(View& view, ModalTransitionStyle style, const Rect& windowBounds)
+{
+    if (style == ModalTransitionStyle::crossDissolve) {
+        const double alpha = view.alpha();
+        view.setAlpha(0);
+        animate(presentationAnimationDuration, [&view, alpha] { view.setAlpha(alpha); });
+        return;
+    }
+    const Point center = view.center();
+    view.setCenter({center.x, center.y + windowBounds.height()});
+    animate(presentationAnimationDuration, [&view, center] { view.setCenter(center); });
+}
+
+// The way out, the other way round. Once the view has left the window, its
+// model values go back to what they were, ready for a later presentation.
+std::function<void()> animateOut(const std::shared_ptr<View>& view, ModalTransitionStyle style, const Rect& windowBounds)
+{
+    const double alpha = view->alpha();
+    const Point center = view->center();
+    animate(presentationAnimationDuration, [&] {
+        if (style == ModalTransitionStyle::crossDissolve)
+            view->setAlpha(0);
+        else
+            view->setCenter({center.x, center.y + windowBounds.height()});
+    });
+    return [view, alpha, center] {
+        view->setAlpha(alpha);
+        view->setCenter(center);
+    };
+}
+
 void after(bool animated, std::function<void()> block)
 {
     if (animated)
@@ -170,6 +204,8 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
     if (covers)
         viewWillDisappear(animated);
     window->layoutIfNeeded();
+    if (animated)
+        animateIn(*controller->view_, controller->transitionStyle_, window->bounds());
 
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     after(animated, [weakSelf, controller, animated, covers, completion] {
@@ -223,12 +259,17 @@ void ViewController::dismiss(bool animated, std::function<void()> completion)
     }
     if (uncovers)
         presenter->viewWillAppear(animated);
+    std::function<void()> restore;
+    if (animated && window && target->view_)
+        restore = animateOut(target->view_, target->transitionStyle_, window->bounds());
 
-    after(animated, [presenter, target, chain, animated, uncovers, completion] {
+    after(animated, [presenter, target, chain, animated, uncovers, completion, restore] {
         for (auto& c : chain) {
             if (c->view_)
                 c->view_->removeFromSuperview();
         }
+        if (restore)
+            restore();
         if (presenter->presented_ == target)
             presenter->presented_ = nullptr;
         for (auto& c : chain) {

@@ -3,6 +3,7 @@
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/ThreadWork.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/sim/SimulatedPhone.h"
 
@@ -39,12 +40,18 @@ TestEnvironment::TestEnvironment(WallClockTime start)
     previousTimeZone_ = currentTimeZoneIdentifier();
     setCurrentTimeZoneIdentifier("Asia/Seoul");
     previous_ = installScheduler(this);
+    setThreadWorkEndedObserver([this] {
+        std::lock_guard lock(mutex_);
+        ++threadWorkEnded_;
+        posted_.notify_all();
+    });
     // Tests run on the simulated phone unless they install devices of their own.
     installSimulatedPhone();
 }
 
 TestEnvironment::~TestEnvironment()
 {
+    setThreadWorkEndedObserver({});
     installScheduler(previous_);
     setCurrentTimeZoneIdentifier(previousTimeZone_);
     std::error_code error;
@@ -158,10 +165,24 @@ bool TestEnvironment::runUntil(const std::function<bool()>& done, std::chrono::m
         if (done())
             return true;
         std::unique_lock lock(mutex_);
-        bool due = !entries_.empty() && entries_.top().deadline <= clock_.monotonicNow();
-        if (!due && !posted_.wait_until(lock, giveUp, [&] { return !entries_.empty() && entries_.top().deadline <= clock_.monotonicNow(); }))
+        const auto endedBefore = threadWorkEnded_;
+        auto wake = [&] { return threadWorkEnded_ != endedBefore || (!entries_.empty() && entries_.top().deadline <= clock_.monotonicNow()); };
+        if (!wake() && !posted_.wait_until(lock, giveUp, wake))
             return done();
     }
+}
+
+bool TestEnvironment::runWithTimeUntil(const std::function<bool()>& done, Duration step, Duration limit)
+{
+    auto settled = [&] { return done() || threadWorkOutstanding() == 0; };
+    const auto realStep = std::chrono::ceil<std::chrono::milliseconds>(step);
+    for (Duration passed {}; passed <= limit; passed += step) {
+        runUntil(settled, realStep);
+        if (done())
+            return true;
+        fastForwardBy(step);
+    }
+    return done();
 }
 
 std::size_t TestEnvironment::pendingTaskCount() const

@@ -45,6 +45,14 @@ public:
     // `realTimeout` of real time has passed. Returns whether `done` held.
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds realTimeout = std::chrono::seconds(20));
 
+    // For the whole application against services on real threads: runs until
+    // `done` holds, letting virtual time pass in steps of `step`, up to
+    // `limit` of it. Between steps it waits in real time only while thread
+    // work is outstanding (see ThreadWork.h), and then for at most `step`, as
+    // a transfer may itself wait for virtual time. Returns whether `done` held.
+    bool runWithTimeUntil(const std::function<bool()>& done, Duration step = std::chrono::milliseconds(50),
+                          Duration limit = std::chrono::seconds(20));
+
     std::size_t pendingTaskCount() const;
 
     const std::filesystem::path& dataFolder() const { return dataFolder_; }
@@ -88,6 +96,8 @@ private:
     const std::thread::id testThread_;
     mutable std::mutex mutex_;
     std::condition_variable posted_;
+    // Counts thread work that ended, so that a wait in runUntil() notices it.
+    std::uint64_t threadWorkEnded_ = 0;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> entries_;
     std::uint64_t nextSequence_ = 0;
     Scheduler* previous_ = nullptr;

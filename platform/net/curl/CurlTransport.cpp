@@ -1,5 +1,6 @@
 #include "platform/net/curl/CurlTransport.h"
 
+#include "platform/foundation/ThreadWork.h"
 #include "platform/net/CertificateAuthorities.h"
 #include "platform/net/curl/Redirect.h"
 
@@ -204,6 +205,7 @@ void CurlTransport::send(HttpRequest request, std::optional<std::filesystem::pat
     // The idle clock starts now, so a test that lets virtual time pass right
     // after sending times the transfer out however late the thread picks it up.
     transfer->touch();
+    beginThreadWork();
     {
         std::lock_guard lock(mutex_);
         incoming_.push_back(std::move(transfer));
@@ -374,6 +376,9 @@ void CurlTransport::finishTransfer(Transfer& transfer, std::optional<TransportEr
     std::erase_if(active_, [&](const std::unique_ptr<Transfer>& candidate) { return candidate.get() == &transfer; });
     if (completion)
         completion(std::move(result));
+    // Only now: whatever the completion posted is queued by the time the
+    // transfer stops counting.
+    endThreadWork();
 }
 
 void CurlTransport::run()

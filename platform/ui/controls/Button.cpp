@@ -1,5 +1,8 @@
 #include "platform/ui/controls/Button.h"
 
+#include "platform/ui/DrawingContext.h"
+#include "platform/ui/graphics/Image.h"
+
 namespace platform::ui {
 
 Button::Button()
@@ -96,6 +99,21 @@ Size Button::intrinsicContentSize() const
 {
     Size text = titleLabel_->intrinsicContentSize();
     return {text.width + contentInsets_.left + contentInsets_.right, std::max(text.height, 18.0) + contentInsets_.top + contentInsets_.bottom};
+}
+
+void Button::draw(DrawingContext& context, const Rect& bounds) const
+{
+    const bool dimmed = !isEnabled() && adjustsImageWhenDisabled_;
+    auto drawImage = [&](const Image& image, const Rect& place) {
+        if (dimmed)
+            context.drawWithAlpha(0.5, [&] { context.drawImage(image, place, templateTint(image)); });
+        else
+            context.drawImage(image, place, templateTint(image));
+    };
+    if (auto background = currentBackgroundImage())
+        drawImage(*background, bounds);
+    if (auto shown = image(state()))
+        drawImage(*shown, placeContent(shown->size(), bounds.inset(contentInsets_), ContentMode::center));
 }
 
 void Button::layoutSubviews()

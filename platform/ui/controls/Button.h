@@ -50,6 +50,8 @@ public:
     Size intrinsicContentSize() const override;
     void layoutSubviews() override;
     std::optional<std::string> displayedText() const override { return currentTitle(); }
+    // The background image and the image; the title is its label's.
+    void draw(DrawingContext& context, const Rect& bounds) const override;
 
 private:
     template<typename T> static std::optional<T> lookup(const std::map<unsigned, T>& table, unsigned state);

@@ -1,5 +1,6 @@
 #include "platform/ui/controls/ImageView.h"
 
+#include "platform/ui/DrawingContext.h"
 #include "platform/ui/graphics/Image.h"
 
 namespace platform::ui {
@@ -19,6 +20,12 @@ void ImageView::setImage(std::shared_ptr<const Image> image)
 {
     image_ = std::move(image);
     invalidateIntrinsicContentSize();
+}
+
+void ImageView::draw(DrawingContext& context, const Rect& bounds) const
+{
+    if (image_)
+        context.drawImage(*image_, placeContent(image_->size(), bounds, contentMode()), templateTint(*image_));
 }
 
 Size ImageView::intrinsicContentSize() const

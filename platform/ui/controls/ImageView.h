@@ -21,6 +21,7 @@ public:
     void setImageName(std::string name) { imageName_ = std::move(name); }
 
     Size intrinsicContentSize() const override;
+    void draw(DrawingContext& context, const Rect& bounds) const override;
 
 private:
     std::shared_ptr<const Image> image_;

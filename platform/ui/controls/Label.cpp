@@ -1,5 +1,7 @@
 #include "platform/ui/controls/Label.h"
 
+#include "platform/ui/DrawingContext.h"
+
 #include <cmath>
 
 namespace platform::ui {
@@ -54,6 +56,21 @@ Size Label::intrinsicContentSize() const
 Size Label::sizeThatFits(Size size) const
 {
     return measure(lines_ == 1 ? 0 : size.width);
+}
+
+void Label::draw(DrawingContext& context, const Rect& bounds) const
+{
+    if (!text_)
+        return;
+    const TextOptions options {
+        .numberOfLines = lines_,
+        .lineBreakMode = lineBreak_,
+        .alignment = alignment_,
+        .adjustsFontSizeToFitWidth = shrinks_,
+        .minimumScaleFactor = minimumScale_,
+    };
+    const Color color = enabled_ ? textColor_ : textColor_.withAlphaComponent(textColor_.alpha / 2);
+    context.drawText(*text_, font_, color, options, bounds);
 }
 
 }

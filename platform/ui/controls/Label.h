@@ -36,6 +36,7 @@ public:
     Size intrinsicContentSize() const override;
     Size sizeThatFits(Size size) const override;
     std::optional<std::string> displayedText() const override { return text_; }
+    void draw(DrawingContext& context, const Rect& bounds) const override;
 
 private:
     Size measure(double widthLimit) const;

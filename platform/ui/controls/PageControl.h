@@ -8,9 +8,12 @@ namespace platform::ui {
 
 class Image;
 
+// Prominent keeps a dark platter behind the indicators, so that they show on
+// any background; the others draw none while nobody touches the control.
 enum class PageControlBackgroundStyle { automatic, prominent, minimal };
 
-// A row of dots, one per page, with the current one highlighted.
+// A row of indicators, one per page, the current one in its own tint: a dot,
+// or the page's indicator image (a template image takes the tint).
 class PageControl : public Control {
 public:
     PageControl() { setAccessibilityElement(true); }
@@ -31,6 +34,7 @@ public:
     std::shared_ptr<const Image> indicatorImage(int page) const;
 
     Size intrinsicContentSize() const override { return {pages_ * 16.0 + 16, 26}; }
+    void draw(DrawingContext& context, const Rect& bounds) const override;
 
 protected:
     // A tap moves one page towards the side that was tapped.

@@ -218,6 +218,9 @@ void TableView::layoutSubviews()
                     if (cell->superview() != this)
                         insertSubview(cell, 0);
                     cell->setSelected(selected_ == path, false);
+                    cell->separatorColor_ = separatorStyle_ == TableViewSeparatorStyle::none
+                        ? std::nullopt
+                        : std::optional(separatorColor_.value_or(Color::separator()));
                     nowVisible[path] = cell;
                     visible_.erase(path);
                 }

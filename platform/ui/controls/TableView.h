@@ -67,9 +67,9 @@ public:
     double sectionHeaderTopPadding() const { return headerTopPadding_; }
     void setSectionHeaderTopPadding(double padding) { headerTopPadding_ = padding; setNeedsLayout(); }
     TableViewSeparatorStyle separatorStyle() const { return separatorStyle_; }
-    void setSeparatorStyle(TableViewSeparatorStyle style) { separatorStyle_ = style; }
+    void setSeparatorStyle(TableViewSeparatorStyle style) { separatorStyle_ = style; setNeedsLayout(); }
     std::optional<Color> separatorColor() const { return separatorColor_; }
-    void setSeparatorColor(std::optional<Color> color) { separatorColor_ = color; }
+    void setSeparatorColor(std::optional<Color> color) { separatorColor_ = color; setNeedsLayout(); }
     EdgeInsets separatorInset() const { return separatorInset_; }
     void setSeparatorInset(const EdgeInsets& inset) { separatorInset_ = inset; }
     SeparatorInsetReference separatorInsetReference() const { return separatorReference_; }

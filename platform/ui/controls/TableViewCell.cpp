@@ -1,5 +1,7 @@
 #include "platform/ui/controls/TableViewCell.h"
 
+#include "platform/ui/DrawingContext.h"
+
 namespace platform::ui {
 
 namespace {
@@ -22,6 +24,22 @@ TableViewCell::TableViewCell(std::string reuseIdentifier)
 void TableViewCell::setSelected(bool selected, bool)
 {
     selected_ = selected;
+}
+
+void TableViewCell::draw(DrawingContext& context, const Rect& bounds) const
+{
+    if (selected_ && selectionStyle_ != TableViewCellSelectionStyle::none)
+        context.fillRectangle(bounds, Color::systemGray4());
+}
+
+void TableViewCell::drawOverlay(DrawingContext& context, const Rect& bounds) const
+{
+    if (!separatorColor_)
+        return;
+    const double hairline = 1 / context.scale();
+    const Rect line {bounds.minX() + separatorInset_.left, bounds.maxY() - hairline,
+                     bounds.width() - separatorInset_.left - separatorInset_.right, hairline};
+    context.fillRectangle(line, *separatorColor_);
 }
 
 TableViewHeaderFooterView::TableViewHeaderFooterView(std::string reuseIdentifier)

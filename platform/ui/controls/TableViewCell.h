@@ -28,12 +28,20 @@ public:
     // Called before the table hands the cell out again.
     virtual void prepareForReuse() { }
 
+    // The selection's highlight under the content, and the table's separator over it.
+    void draw(DrawingContext& context, const Rect& bounds) const override;
+    void drawOverlay(DrawingContext& context, const Rect& bounds) const override;
+
 private:
+    // The table that shows the cell says whether it draws a separator, and in what colour.
+    friend class TableView;
+
     std::string reuseIdentifier_;
     std::shared_ptr<View> contentView_;
     TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::defaultStyle;
     bool selected_ = false;
     EdgeInsets separatorInset_ {0, 16, 0, 0};
+    std::optional<Color> separatorColor_;
 };
 
 // A section's header or footer, reused like cells.

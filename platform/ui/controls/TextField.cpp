@@ -1,5 +1,6 @@
 #include "platform/ui/controls/TextField.h"
 
+#include "platform/ui/DrawingContext.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -158,6 +159,26 @@ std::optional<std::string> TextField::displayedText() const
     if (text_ && !text_->empty())
         return text_;
     return placeholder_;
+}
+
+void TextField::draw(DrawingContext& context, const Rect& bounds) const
+{
+    switch (borderStyle_) {
+    case TextBorderStyle::none: break;
+    case TextBorderStyle::line: context.strokeInsideRectangle(bounds, Color::black(), 1); break;
+    case TextBorderStyle::bezel: context.strokeInsideRectangle(bounds, Color::gray(), 1); break;
+    case TextBorderStyle::roundedRect:
+        context.fillRectangle(bounds, Color::white(), 5);
+        context.strokeInsideRectangle(bounds, Color::systemGray4(), 0.5, 5);
+        break;
+    }
+    const TextOptions options {.alignment = alignment_};
+    if (text_ && !text_->empty())
+        context.drawText(*text_, font_, textColor_, options, editing_ ? editingRect(bounds) : textRect(bounds));
+    else if (placeholder_)
+        context.drawText(*placeholder_, font_, placeholderColor_.value_or(Color::placeholderText()), options, placeholderRect(bounds));
+    if (editing_)
+        context.fillRectangle(caretRect(), tintColor());
 }
 
 }

@@ -80,6 +80,7 @@ public:
 
     void layoutSubviews() override;
     std::optional<std::string> displayedText() const override;
+    void draw(DrawingContext& context, const Rect& bounds) const override;
 
 protected:
     void tapped() override { becomeFirstResponder(); }

@@ -15,6 +15,7 @@ public:
     std::optional<BlurEffectStyle> effect() const { return effect_; }
     void setEffect(std::optional<BlurEffectStyle> effect) { effect_ = effect; }
     View& contentView() const { return *contentView_; }
+    void draw(DrawingContext& context, const Rect& bounds) const override;
 
 private:
     std::optional<BlurEffectStyle> effect_;

@@ -9,6 +9,9 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <optional>
+#include <string_view>
+
 namespace platform::ui {
 
 namespace {
@@ -32,6 +35,26 @@ PangoWeight pangoWeight(FontWeight weight)
     case FontWeight::black: return PANGO_WEIGHT_HEAVY;
     }
     return PANGO_WEIGHT_NORMAL;
+}
+
+// The weight a face name ends in ("...-Bold", "...-SemiBold"), if it ends in one.
+std::optional<FontWeight> weightOfName(std::string_view name)
+{
+    static const std::pair<std::string_view, FontWeight> suffixes[] = {
+        {"ultralight", FontWeight::ultraLight}, {"extralight", FontWeight::ultraLight}, {"thin", FontWeight::thin},
+        {"light", FontWeight::light}, {"regular", FontWeight::regular}, {"medium", FontWeight::medium},
+        {"semibold", FontWeight::semibold}, {"demibold", FontWeight::semibold}, {"bold", FontWeight::bold},
+        {"extrabold", FontWeight::heavy}, {"heavy", FontWeight::heavy}, {"black", FontWeight::black},
+    };
+    const auto dash = name.rfind('-');
+    if (dash == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view suffix = name.substr(dash + 1);
+    for (const auto& [word, weight] : suffixes) {
+        if (suffix.size() == word.size() && g_ascii_strncasecmp(suffix.data(), word.data(), word.size()) == 0)
+            return weight;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -103,15 +126,29 @@ bool FontLibrary::loadConfigurationOfBundle(const Bundle& bundle)
     return true;
 }
 
-std::string FontLibrary::resolvedFamily(const Font& font) const
+namespace {
+
+// What the font map loads for `font`: its actual family and weight.
+FontDescriptionPtr loadedDescription(const FontLibrary::Backend& backend, const Font& font)
 {
     auto description = fontDescription(font);
-    GObjectPtr<PangoFont> loaded(pango_font_map_load_font(backend_->fontMap.get(), backend_->context.get(), description.get()));
-    if (!loaded)
-        return {};
-    FontDescriptionPtr actual(pango_font_describe(loaded.get()));
-    const char* family = pango_font_description_get_family(actual.get());
+    GObjectPtr<PangoFont> loaded(pango_font_map_load_font(backend.fontMap.get(), backend.context.get(), description.get()));
+    return FontDescriptionPtr(loaded ? pango_font_describe(loaded.get()) : nullptr);
+}
+
+} // namespace
+
+std::string FontLibrary::resolvedFamily(const Font& font) const
+{
+    auto actual = loadedDescription(*backend_, font);
+    const char* family = actual ? pango_font_description_get_family(actual.get()) : nullptr;
     return family ? family : "";
+}
+
+int FontLibrary::resolvedWeight(const Font& font) const
+{
+    auto actual = loadedDescription(*backend_, font);
+    return actual ? static_cast<int>(pango_font_description_get_weight(actual.get())) : 0;
 }
 
 PangoContext* pangoContext()
@@ -123,8 +160,21 @@ FontDescriptionPtr fontDescription(const Font& font, double scale)
 {
     FontDescriptionPtr description(pango_font_description_new());
     // The system font is whatever sans-serif face the configuration prefers.
-    pango_font_description_set_family(description.get(), font.isSystemFont() ? "system-ui,sans-serif" : font.name.c_str());
-    pango_font_description_set_weight(description.get(), pangoWeight(font.weight));
+    // A face named with a weight ("Brand-Bold") draws in that weight, in the
+    // family of its full name when the configuration knows it, else of the
+    // name before the weight.
+    FontWeight weight = font.weight;
+    if (font.isSystemFont()) {
+        pango_font_description_set_family(description.get(), "system-ui,sans-serif");
+    } else if (auto named = weightOfName(font.name)) {
+        const std::string families = font.name + "," + font.name.substr(0, font.name.rfind('-'));
+        pango_font_description_set_family(description.get(), families.c_str());
+        if (weight == FontWeight::regular)
+            weight = *named;
+    } else {
+        pango_font_description_set_family(description.get(), font.name.c_str());
+    }
+    pango_font_description_set_weight(description.get(), pangoWeight(weight));
     // A size that is not positive gets the default size rather than an invisible font.
     double size = (font.pointSize > 0 ? font.pointSize : Font {}.pointSize) * scale;
     pango_font_description_set_absolute_size(description.get(), size * PANGO_SCALE);

@@ -32,8 +32,10 @@ public:
     bool loadConfiguration(const std::filesystem::path& fontsConf);
     void useSystemConfiguration();
 
-    // The family that draws `font`'s Latin text, for diagnostics and tests.
+    // The family that draws `font`'s Latin text, and that face's weight from
+    // 100 (thin) to 900 (black; 400 is regular), for diagnostics and tests.
     std::string resolvedFamily(const Font& font) const;
+    int resolvedWeight(const Font& font) const;
 
     struct Backend;
     Backend& backend() const { return *backend_; }

@@ -5,6 +5,8 @@
 
 #include <pango/pango.h>
 
+#include <vector>
+
 namespace platform::ui {
 
 // Text laid out for drawing, and its measurement. Measuring and drawing go
@@ -15,5 +17,18 @@ struct TextLayout {
 };
 
 TextLayout layOutText(std::string_view text, const Font& font, const TextOptions& options);
+
+// Attributed text laid out one paragraph under the other, each paragraph with
+// its own style and the spacing between them.
+struct AttributedTextLayout {
+    struct Paragraph {
+        GObjectPtr<PangoLayout> layout;
+        double top;
+    };
+    std::vector<Paragraph> paragraphs;
+    Size size;
+};
+
+AttributedTextLayout layOutAttributedText(const AttributedString& text, const TextAttributes& defaults, double widthLimit);
 
 } // namespace platform::ui

@@ -1,5 +1,7 @@
 #include "platform/ui/graphics/TextMeasurement.h"
 
+#include "platform/ui/AttributedString.h"
+
 #include "platform/ui/graphics/FontBackend.h"
 #include "platform/ui/graphics/TextLayout.h"
 
@@ -68,6 +70,11 @@ TextMeasurement measureText(std::string_view text, const Font& font, const TextO
     auto measurement = layOutText(text, font, options).measurement;
     cache.store(measurement);
     return measurement;
+}
+
+Size measureAttributedText(const AttributedString& text, const TextAttributes& defaults, double widthLimit)
+{
+    return layOutAttributedText(text, defaults, widthLimit).size;
 }
 
 } // namespace platform::ui

@@ -7,6 +7,9 @@
 
 namespace platform::ui {
 
+class AttributedString;
+struct TextAttributes;
+
 enum class TextAlignment { natural, left, center, right, justified };
 
 enum class LineBreakMode {
@@ -45,5 +48,9 @@ struct TextMeasurement {
 // Measures `text` (UTF-8; invalid bytes count as replacement characters) in
 // `font` as it will be drawn. Use it on the main queue only.
 TextMeasurement measureText(std::string_view text, const Font& font, const TextOptions& options = {});
+
+// The size of attributed text broken into lines at `widthLimit` (0 or less:
+// each paragraph on one line); `defaults` gives what a run leaves unset.
+Size measureAttributedText(const AttributedString& text, const TextAttributes& defaults, double widthLimit);
 
 } // namespace platform::ui

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/ui/View.h"
+#include "platform/ui/layout/LayoutEngine.h"
 
 namespace platform::ui {
 
@@ -39,8 +40,12 @@ void LayoutConstraint::setActive(bool active)
     if (!holder)
         return;
     active_ = active;
-    if (active)
+    LayoutEngine::noteConstraintsChanged();
+    if (active) {
+        static std::uint64_t activations = 0;
+        activationOrder_ = ++activations;
         holder->holdConstraint(shared_from_this());
+    }
     markLayoutDirty();
     if (!active)
         holder->releaseConstraint(*this);
@@ -49,8 +54,10 @@ void LayoutConstraint::setActive(bool active)
 void LayoutConstraint::setConstant(double constant)
 {
     constant_ = constant;
-    if (active_)
+    if (active_) {
+        LayoutEngine::noteConstraintsChanged();
         markLayoutDirty();
+    }
 }
 
 void LayoutConstraint::setPriority(LayoutPriority priority)
@@ -63,8 +70,10 @@ void LayoutConstraint::setPriority(LayoutPriority priority)
         return;
     }
     priority_ = priority;
-    if (active_)
+    if (active_) {
+        LayoutEngine::noteConstraintsChanged();
         markLayoutDirty();
+    }
 }
 
 void LayoutConstraint::markLayoutDirty() const

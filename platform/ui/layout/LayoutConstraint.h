@@ -2,6 +2,7 @@
 
 #include "platform/ui/layout/LayoutAnchor.h"
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <string>
@@ -40,6 +41,9 @@ public:
 
     // For the layout engine: true the first time only, so a broken constraint is reported once.
     bool takeFirstConflictReport() const { return !std::exchange(conflictReported_, true); }
+    // Later activations count higher; of two required constraints that clash,
+    // the later one is broken.
+    std::uint64_t activationOrder() const { return activationOrder_; }
 
     // Text for console reports: the views' classes and attributes.
     std::string description() const;
@@ -56,6 +60,7 @@ private:
     double constant_;
     LayoutPriority priority_ = layoutPriorityRequired;
     bool active_ = false;
+    std::uint64_t activationOrder_ = 0;
     std::string identifier_;
 };
 

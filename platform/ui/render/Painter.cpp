@@ -128,6 +128,20 @@ TextMeasurement paintText(cairo_t* cr, std::string_view text, const Font& font, 
     return laidOut.measurement;
 }
 
+void paintAttributedText(cairo_t* cr, const AttributedString& text, const TextAttributes& defaults, const Rect& bounds)
+{
+    if (text.empty() || bounds.isEmpty())
+        return;
+    const auto laidOut = layOutAttributedText(text, defaults, bounds.width());
+    cairo_save(cr);
+    setSourceColor(cr, defaults.foregroundColor.value_or(Color::label()));
+    for (const auto& paragraph : laidOut.paragraphs) {
+        cairo_move_to(cr, bounds.minX(), bounds.minY() + paragraph.top);
+        pango_cairo_show_layout(cr, paragraph.layout.get());
+    }
+    cairo_restore(cr);
+}
+
 void paintLinearGradient(cairo_t* cr, const Rect& rect, const std::vector<GradientStop>& stops, Point start, Point end, double cornerRadius)
 {
     if (stops.empty() || rect.isEmpty())

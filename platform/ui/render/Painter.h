@@ -3,6 +3,7 @@
 // Cairo drawing steps the renderer composes: each takes a rectangle in the
 // current user space (points) and leaves the context's state as it found it.
 
+#include "platform/ui/DrawingContext.h"
 #include "platform/ui/graphics/Image.h"
 #include "platform/ui/graphics/TextMeasurement.h"
 
@@ -29,10 +30,8 @@ void paintImage(cairo_t* cr, const Image& image, const Rect& destination, const 
 // a label does; returns the measurement.
 TextMeasurement paintText(cairo_t* cr, std::string_view text, const Font& font, const Color& color, TextOptions options, const Rect& bounds);
 
-struct GradientStop {
-    double location;
-    Color color;
-};
+// Paragraphs of attributed text from the top of `bounds`, broken at its width.
+void paintAttributedText(cairo_t* cr, const AttributedString& text, const TextAttributes& defaults, const Rect& bounds);
 // A linear gradient between two points given in the unit square of `rect`.
 void paintLinearGradient(cairo_t* cr, const Rect& rect, const std::vector<GradientStop>& stops, Point start, Point end, double cornerRadius = 0);
 

@@ -1,12 +1,11 @@
 #include "platform/ui/render/Renderer.h"
 
 #include "platform/ui/Application.h"
-#include "platform/ui/GradientLayer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/graphics/ImageAccess.h"
-#include "platform/ui/render/ContentPainter.h"
+#include "platform/ui/render/CairoDrawingContext.h"
 #include "platform/ui/render/Painter.h"
 
 #include <algorithm>
@@ -18,86 +17,75 @@ namespace {
 
 // A layer is drawn in its own coordinates: the bounds of its view (whose
 // origin is the scroll offset) or (0, 0, width, height) for a plain layer.
+// Each view and layer draws itself; the painter only walks the tree. What it
+// draws are presentation values: where running animations have them now.
 class LayerTreePainter {
 public:
-    explicit LayerTreePainter(cairo_t* cr) : cr_(cr) { }
+    LayerTreePainter(cairo_t* cr, double scale) : cr_(cr), context_(cr, scale), now_(clock().monotonicNow()) { }
 
     void paint(const Layer& layer)
     {
         const View* view = layer.owningView();
-        if (layer.isHidden() || layer.opacity() < 0.01)
+        const double opacity = layer.presentedOpacity(now_);
+        if (layer.isHidden() || opacity < 0.01)
             return;
         cairo_save(cr_);
-        const Rect bounds = view ? view->bounds() : layer.bounds();
-        moveIntoLayer(layer, view);
-        const bool translucent = layer.opacity() < 1;
+        const Rect frame = layer.presentedFrame(now_);
+        const Rect bounds = view ? view->presentedBounds(now_) : Rect {0, 0, frame.width(), frame.height()};
+        moveIntoLayer(view, frame, bounds);
+        const bool translucent = opacity < 1;
         if (translucent)
             cairo_push_group(cr_);
 
-        const Rect area { 0, 0, bounds.width(), bounds.height() };
         cairo_save(cr_);
         cairo_translate(cr_, -bounds.minX(), -bounds.minY());
-        const Rect local = bounds;
-        paintBody(layer, local);
+        if (auto color = layer.presentedBackgroundColor(now_))
+            fillRectangle(cr_, bounds, *color, layer.cornerRadius());
+        layer.drawInContext(context_, bounds);
         if (layer.masksToBounds()) {
-            addRoundedRectangle(cr_, local, layer.cornerRadius());
+            addRoundedRectangle(cr_, bounds, layer.cornerRadius());
             cairo_clip(cr_);
         }
         if (view)
-            paintViewContent(cr_, *view, local);
+            view->draw(context_, bounds);
         for (const auto& sublayer : layer.sublayers())
             paint(*sublayer);
         if (view)
-            paintViewOverlay(cr_, *view, local);
+            view->drawOverlay(context_, bounds);
         cairo_restore(cr_);
 
+        const Rect area {0, 0, bounds.width(), bounds.height()};
         strokeInsideRectangle(cr_, area, layer.borderColor(), layer.borderWidth(), layer.cornerRadius());
         if (translucent) {
             cairo_pop_group_to_source(cr_);
-            cairo_paint_with_alpha(cr_, layer.opacity());
+            cairo_paint_with_alpha(cr_, opacity);
         }
         cairo_restore(cr_);
     }
 
 private:
     // Moves the origin to the top-left corner of the layer's bounds.
-    void moveIntoLayer(const Layer& layer, const View* view)
+    void moveIntoLayer(const View* view, const Rect& frame, const Rect& bounds)
     {
         if (!view) {
-            cairo_translate(cr_, layer.frame().minX(), layer.frame().minY());
+            cairo_translate(cr_, frame.minX(), frame.minY());
             return;
         }
         // A view turns about its centre.
-        const Point center = view->center();
-        const AffineTransform& t = view->transform();
+        const Point center = view->presentedCenter(now_);
+        const AffineTransform t = view->presentedTransform(now_);
         cairo_translate(cr_, center.x, center.y);
         if (!t.isIdentity()) {
             cairo_matrix_t matrix;
             cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
             cairo_transform(cr_, &matrix);
         }
-        cairo_translate(cr_, -view->bounds().width() / 2, -view->bounds().height() / 2);
-    }
-
-    void paintBody(const Layer& layer, const Rect& rect)
-    {
-        if (auto color = layer.backgroundColor())
-            fillRectangle(cr_, rect, *color, layer.cornerRadius());
-        if (auto* gradient = dynamic_cast<const GradientLayer*>(&layer)) {
-            std::vector<GradientStop> stops;
-            const auto& colors = gradient->colors;
-            for (std::size_t index = 0; index < colors.size(); ++index) {
-                // Without locations the colours spread evenly.
-                double location = index < gradient->locations.size() ? gradient->locations[index]
-                    : colors.size() > 1                               ? double(index) / double(colors.size() - 1)
-                                                                      : 0;
-                stops.push_back({ location, colors[index] });
-            }
-            paintLinearGradient(cr_, rect, stops, gradient->startPoint, gradient->endPoint, layer.cornerRadius());
-        }
+        cairo_translate(cr_, -bounds.width() / 2, -bounds.height() / 2);
     }
 
     cairo_t* cr_;
+    CairoDrawingContext context_;
+    MonotonicTime now_;
 };
 
 Image paintPicture(Size size, double scale, const Color& background, const std::function<void(cairo_t*)>& draw)
@@ -126,7 +114,7 @@ Renderer::Renderer(std::optional<double> scale)
 
 Image Renderer::renderScreen() const
 {
-    return paintPicture(Screen::main().bounds().size, scale_, Color::white(), [](cairo_t* cr) {
+    return paintPicture(Screen::main().bounds().size, scale_, Color::white(), [this](cairo_t* cr) {
         // A key window outside every scene (a test's) is still on screen, on top.
         auto windows = Application::shared().windows();
         auto key = Application::shared().keyWindow();
@@ -134,17 +122,20 @@ Image Renderer::renderScreen() const
             windows.push_back(key);
         for (const auto& window : windows) {
             if (window && !window->isHidden())
-                LayerTreePainter(cr).paint(window->layer());
+                LayerTreePainter(cr, scale_).paint(window->layer());
         }
     });
 }
 
 Image Renderer::renderView(const View& view) const
 {
-    return paintPicture(view.bounds().size, scale_, Color::clear(), [&view](cairo_t* cr) {
+    return paintPicture(view.bounds().size, scale_, Color::clear(), [this, &view](cairo_t* cr) {
         // The view's own position is left out: the picture starts at its corner.
-        cairo_translate(cr, view.bounds().width() / 2 - view.center().x, view.bounds().height() / 2 - view.center().y);
-        LayerTreePainter(cr).paint(view.layer());
+        const MonotonicTime now = clock().monotonicNow();
+        const Point center = view.presentedCenter(now);
+        const Rect bounds = view.presentedBounds(now);
+        cairo_translate(cr, bounds.width() / 2 - center.x, bounds.height() / 2 - center.y);
+        LayerTreePainter(cr, scale_).paint(view.layer());
     });
 }
 

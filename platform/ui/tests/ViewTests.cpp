@@ -58,6 +58,75 @@ TEST(ViewGeometry, LayersMoveBetweenSuperlayersAndFollowTheirView)
     EXPECT_EQ(view->layer().backgroundColor(), Color::white());
 }
 
+// A view tagged -1, to tell it from the three a case starts with.
+std::shared_ptr<View> newcomer()
+{
+    auto view = std::make_shared<View>();
+    view->setTag(-1);
+    return view;
+}
+
+struct OrderCase {
+    const char* name;
+    std::function<void(View& parent, const std::vector<std::shared_ptr<View>>& views)> change;
+    std::vector<int> expected; // the tags of the subviews, bottom first
+};
+
+TEST(ViewHierarchy, SublayersFollowTheOrderOfTheSubviews)
+{
+    const OrderCase cases[] = {
+        {"added", [](View&, const auto&) { }, {0, 1, 2}},
+        {"inserted at 0", [](View& p, const auto&) { p.insertSubview(newcomer(), 0); }, {-1, 0, 1, 2}},
+        {"inserted in the middle", [](View& p, const auto&) { p.insertSubview(newcomer(), 2); }, {0, 1, -1, 2}},
+        {"inserted past the end", [](View& p, const auto&) { p.insertSubview(newcomer(), 9); }, {0, 1, 2, -1}},
+        {"moved down within the parent", [](View& p, const auto& v) { p.insertSubview(v[2], 0); }, {2, 0, 1}},
+        {"moved up within the parent", [](View& p, const auto& v) { p.insertSubview(v[0], 2); }, {1, 0, 2}},
+        {"brought to front", [](View& p, const auto& v) { p.bringSubviewToFront(*v[0]); }, {1, 2, 0}},
+        {"sent to back", [](View& p, const auto& v) { p.sendSubviewToBack(*v[2]); }, {2, 0, 1}},
+        {"exchanged", [](View& p, const auto&) { p.exchangeSubviewAtIndex(0, 2); }, {2, 1, 0}},
+        {"exchanged out of range", [](View& p, const auto&) { p.exchangeSubviewAtIndex(0, 3); }, {0, 1, 2}},
+        {"removed", [](View&, const auto& v) { v[1]->removeFromSuperview(); }, {0, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parent = std::make_shared<View>();
+        std::vector<std::shared_ptr<View>> views;
+        for (int tag = 0; tag < 3; ++tag) {
+            views.push_back(std::make_shared<View>());
+            views.back()->setTag(tag);
+            parent->addSubview(views.back());
+        }
+        c.change(*parent, views);
+        std::vector<int> bySubviews, byLayers;
+        for (const auto& view : parent->subviews())
+            bySubviews.push_back(view->tag());
+        for (const auto& layer : parent->layer().sublayers())
+            byLayers.push_back(layer->owningView()->tag());
+        EXPECT_EQ(bySubviews, c.expected);
+        EXPECT_EQ(byLayers, c.expected);
+    }
+}
+
+TEST(ViewHierarchy, ALayerWithoutAViewKeepsItsPlaceAmongTheSubviews)
+{
+    auto parent = std::make_shared<View>();
+    auto below = std::make_shared<View>();
+    auto above = std::make_shared<View>();
+    auto strip = std::make_shared<GradientLayer>();
+    parent->addSubview(below);
+    parent->layer().addSublayer(strip);
+    parent->addSubview(above);
+    // A view inserted under `above` goes between the strip and `above`.
+    auto middle = std::make_shared<View>();
+    parent->insertSubview(middle, 1);
+    const auto& layers = parent->layer().sublayers();
+    ASSERT_EQ(layers.size(), 4u);
+    EXPECT_EQ(layers[0].get(), &below->layer());
+    EXPECT_EQ(layers[1].get(), strip.get());
+    EXPECT_EQ(layers[2].get(), &middle->layer());
+    EXPECT_EQ(layers[3].get(), &above->layer());
+}
+
 struct HitCase {
     const char* name;
     std::function<void(View& container, View& button)> change;

@@ -1,5 +1,6 @@
 #include "platform/web/headless/HeadlessWebAuthenticationSession.h"
 
+#include "platform/foundation/ThreadWork.h"
 #include "platform/net/CertificateAuthorities.h"
 #include "platform/net/HttpHeaderList.h"
 #include "platform/net/ParameterEncoding.h"
@@ -346,7 +347,11 @@ bool HeadlessWebAuthenticationSession::start()
         navigation_->finish(std::nullopt, Error { Error::Code::presentationContextInvalid, "The sign-in address is not a web address." });
         return false;
     }
-    std::thread([navigation = navigation_] { navigation->run(); }).detach();
+    beginThreadWork();
+    std::thread([navigation = navigation_] {
+        navigation->run();
+        endThreadWork();
+    }).detach();
     return true;
 }
 

@@ -58,6 +58,28 @@ TEST_F(FontConfigurationTest, ApplicationFontNamesResolveThroughTheBundlesConfig
     }
 }
 
+TEST(FontWeights, ANameWithAWeightOrASystemWeightDrawsInThatWeight)
+{
+    struct Case {
+        Font font;
+        int weight;
+    };
+    // The installed Noto face has a regular and a bold weight; semibold comes nearest to bold.
+    const Case cases[] = {
+        { Font::named("Noto Sans CJK KR-Bold", 16), 700 },
+        { Font::named("Noto Sans CJK KR-semibold", 16), 700 },
+        { Font::named("Noto Sans CJK KR-Regular", 16), 400 },
+        { Font::named("Noto Sans CJK KR", 16), 400 },
+        { Font::systemFont(16, FontWeight::bold), 700 },
+        { Font::systemFont(16), 400 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.font.name + " " + std::to_string(static_cast<int>(c.font.weight)));
+        EXPECT_EQ(FontLibrary::shared().resolvedWeight(c.font), c.weight);
+    }
+    EXPECT_EQ(FontLibrary::shared().resolvedFamily(Font::named("Noto Sans CJK KR-Bold", 16)), "Noto Sans CJK KR");
+}
+
 TEST_F(FontConfigurationTest, AMalformedConfigurationKeepsThePreviousOne)
 {
     writeFontsConf(notoAlias);
@@ -150,4 +172,38 @@ TEST(TextMeasurement, ShrinksToFitDownToTheMinimumScale)
         { .widthLimit = 150, .numberOfLines = 2, .adjustsFontSizeToFitWidth = true, .minimumScaleFactor = 0.5 });
     EXPECT_LT(wrapped.fontScale, 1);
     EXPECT_LE(wrapped.lineCount, 2);
+}
+
+// The lines of a laid-out text, as UTF-8.
+std::vector<std::string> linesOf(const TextLayout& laidOut)
+{
+    const char* text = pango_layout_get_text(laidOut.layout.get());
+    std::vector<std::string> lines;
+    for (GSList* item = pango_layout_get_lines_readonly(laidOut.layout.get()); item; item = item->next) {
+        auto* line = static_cast<PangoLayoutLine*>(item->data);
+        lines.emplace_back(text + line->start_index, static_cast<std::size_t>(line->length));
+    }
+    return lines;
+}
+
+TEST(TextMeasurement, KoreanWrapsBetweenWordsAndALongWordStillBreaks)
+{
+    const Font font = Font::systemFont(14);
+    const TextOptions wrapping { .widthLimit = 120, .numberOfLines = 0, .lineBreakMode = LineBreakMode::byWordWrapping };
+    // Each line ends at a space: no word is cut between two syllables.
+    const std::string sentence = "출입증을 발급받으려면 관리자에게 문의하세요";
+    auto lines = linesOf(layOutText(sentence, font, wrapping));
+    ASSERT_GT(lines.size(), 2u);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_EQ(lines[i].back(), ' ') << lines[i];
+
+    // A word wider than the line breaks inside rather than running past the width.
+    const std::string word = "가나다라마바사아자차카타파하가나다라마바사아자차카타파하";
+    auto long_ = layOutText(word + " 끝", font, wrapping);
+    EXPECT_GT(long_.measurement.lineCount, 2);
+    EXPECT_LE(long_.measurement.size.width, 120);
+
+    // Breaking by characters asks for syllable breaks.
+    auto byCharacters = linesOf(layOutText(sentence, font, { .widthLimit = 120, .numberOfLines = 0, .lineBreakMode = LineBreakMode::byCharWrapping }));
+    EXPECT_NE(byCharacters.front().back(), ' ');
 }

@@ -3,7 +3,6 @@
 #include "TOLVEN/parking/CheckboxImage.h"
 #include "TOLVEN/parking/ParkingColors.h"
 
-#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/controls/TableView.h"
 #include "platform/ui/interface/ClassRegistry.h"
@@ -81,14 +80,12 @@ void CostHeaderView::setupHeader()
     }
 
     if (box) {
-        box->setUserInteractionEnabled(true);
         std::weak_ptr<CostHeaderView> weakSelf = std::static_pointer_cast<CostHeaderView>(shared_from_this());
-        box->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weakSelf](TapGestureRecognizer&) {
+        checkImageView = makeCheckBox(*box, [weakSelf] {
             if (auto self = weakSelf.lock())
                 self->didTapCheck();
-        }));
-        checkImageView = addPinnedImageView(*box);
-        showCheckbox(*checkImageView, isAllSelected);
+        });
+        showCheckbox(checkImageView, isAllSelected);
     }
 
     topBorder->setBackgroundColor(brandBlue);
@@ -156,15 +153,13 @@ void CostHeaderView::setAllSelected(std::optional<bool> selected)
     if (!selected)
         return;
     isAllSelected = *selected;
-    if (checkImageView)
-        showCheckbox(*checkImageView, isAllSelected);
+    showCheckbox(checkImageView, isAllSelected);
 }
 
 void CostHeaderView::didTapCheck()
 {
     isAllSelected = !isAllSelected;
-    if (checkImageView)
-        showCheckbox(*checkImageView, isAllSelected);
+    showCheckbox(checkImageView, isAllSelected);
     if (onToggleSelectAll)
         onToggleSelectAll(isAllSelected);
 }

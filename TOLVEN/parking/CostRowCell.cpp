@@ -2,7 +2,6 @@
 
 #include "TOLVEN/parking/CheckboxImage.h"
 
-#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/interface/ClassRegistry.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 
@@ -87,15 +86,13 @@ void CostRowCell::setupRow()
     }
 
     if (box) {
-        box->setUserInteractionEnabled(true);
         std::weak_ptr<CostRowCell> weakSelf = std::static_pointer_cast<CostRowCell>(shared_from_this());
-        box->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weakSelf](TapGestureRecognizer&) {
+        checkImageView = makeCheckBox(*box, [weakSelf] {
             if (auto self = weakSelf.lock())
                 self->toggle();
-        }));
-        checkImageView = addPinnedImageView(*box);
-        showCheckbox(*checkImageView, isChecked);
+        });
     }
+    showCheckbox(checkImageView, isChecked);
     // Taller rows than the shared layout's margins give.
     if (root)
         root->setDirectionalLayoutMargins({ 20, 16, 20, 16 });
@@ -110,15 +107,13 @@ void CostRowCell::configure(const std::string& area, const std::string& month, c
             label->setText(*text);
     }
     isChecked = checked;
-    if (checkImageView)
-        showCheckbox(*checkImageView, isChecked);
+    showCheckbox(checkImageView, isChecked);
 }
 
 void CostRowCell::toggle()
 {
     isChecked = !isChecked;
-    if (checkImageView)
-        showCheckbox(*checkImageView, isChecked);
+    showCheckbox(checkImageView, isChecked);
     if (onToggle)
         onToggle();
 }

@@ -30,6 +30,23 @@ inline const std::string kFeesPath = "/etc-tolven-pub/back/parking/cost/find";
 inline const std::string kOrderPath = "/etc-tolven-pub/back/parking/cost/order-mobile";
 inline constexpr const char* kKimNumber = "20190123";
 inline constexpr const char* kKimUserToken = "UT-kim-minsu-7f3a9c";
+// The employee's cars, in the order the backend lists them.
+inline constexpr const char* kFirstCar = "12가3456";
+inline constexpr const char* kSecondCar = "34나5678";
+inline constexpr const char* kThirdCar = "78라9012";
+
+// A fee row of area "P3" with the backend's keys.
+inline nlohmann::json feeRow(const char* car, std::int64_t cost, int month)
+{
+    return nlohmann::json { { "carNumber", car }, { "parkingLotCode", "P3" }, { "parkingYear", 2024 }, { "parkingMonth", month },
+        { "cost", cost }, { "parkingCount", month } };
+}
+
+// A fee answer of `rows`.
+inline std::string feeAnswer(const std::vector<nlohmann::json>& rows)
+{
+    return nlohmann::json { { "content", rows } }.dump();
+}
 
 // The texts of one fee row as the user reads them.
 struct ShownRow {

@@ -10,15 +10,13 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* firstCar = "12가3456";
-
-std::string feeAnswer(int rows)
+// Months 1 to `count` of the first car, month m costing m thousand won.
+std::string monthsOfFirstCar(int count)
 {
-    json content = json::array();
-    for (int month = 1; month <= rows; ++month)
-        content.push_back({ { "carNumber", firstCar }, { "parkingLotCode", "P3" }, { "parkingYear", 2024 }, { "parkingMonth", month },
-            { "cost", 1000 * month }, { "parkingCount", month } });
-    return json { { "content", content } }.dump();
+    std::vector<json> rows;
+    for (int month = 1; month <= count; ++month)
+        rows.push_back(feeRow(kFirstCar, 1000 * month, month));
+    return feeAnswer(rows);
 }
 
 class ParkingOrderTest : public ParkingTest {
@@ -51,7 +49,7 @@ protected:
 
 TEST_F(ParkingOrderTest, OrderListsTheCheckedMonthsInTableOrderAndHandsTheFormToThePage)
 {
-    answer(kFeesPath, feeAnswer(3));
+    answer(kFeesPath, monthsOfFirstCar(3));
     screen = openParking();
     ASSERT_TRUE(tapRowBox(*screen, 2));
     ASSERT_TRUE(tapRowBox(*screen, 0));

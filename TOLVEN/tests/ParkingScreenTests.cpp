@@ -1,7 +1,5 @@
 #include "ParkingFixture.h"
 
-#include "TOLVEN/home/MenuController.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/graphics/Image.h"
 
@@ -15,25 +13,9 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* firstCar = "12가3456";
-constexpr const char* secondCar = "34나5678";
-constexpr const char* thirdCar = "78라9012";
-
 platform::UserDefaults& defaults()
 {
     return platform::UserDefaults::standard();
-}
-
-// A fee answer of `rows`, each a JSON object of the backend's keys.
-std::string feeAnswer(const std::vector<json>& rows)
-{
-    return json { { "content", rows } }.dump();
-}
-
-json fee(const char* car, std::int64_t cost, int month)
-{
-    return json { { "carNumber", car }, { "parkingLotCode", "P3" }, { "parkingYear", 2024 }, { "parkingMonth", month }, { "cost", cost },
-        { "parkingCount", 10 } };
 }
 
 class ParkingScreenTest : public ParkingTest { };
@@ -43,7 +25,7 @@ TEST_F(ParkingScreenTest, FirstCarAndItsFeesWithNothingToPayYet)
     auto screen = openParking();
     ASSERT_TRUE(screen);
     EXPECT_EQ(driver.topScreenClassName(), "ParkingController");
-    EXPECT_EQ(screen->carNumberTextField.lock()->text(), firstCar);
+    EXPECT_EQ(screen->carNumberTextField.lock()->text(), kFirstCar);
     EXPECT_EQ(screen->carNumberTextField.lock()->inputView()->className(), "PickerView");
     EXPECT_EQ(static_cast<PickerView&>(*screen->carNumberTextField.lock()->inputView()).selectedRow(0), 0);
     EXPECT_EQ(shownRows(*screen), (std::vector<ShownRow> { { "P3", "2024.3", "20", "50,000" }, { "P3", "2024.4", "18", "45,000" },
@@ -64,9 +46,9 @@ TEST_F(ParkingScreenTest, FirstCarAndItsFeesWithNothingToPayYet)
 
     // Another car filters the rows already held: nothing is asked again.
     ASSERT_TRUE(pickCar(*screen, 2));
-    EXPECT_EQ(screen->carNumberTextField.lock()->text(), thirdCar);
+    EXPECT_EQ(screen->carNumberTextField.lock()->text(), kThirdCar);
     EXPECT_FALSE(screen->carNumberTextField.lock()->isFirstResponder());
-    EXPECT_EQ(defaults().stringForKey(ParkingController::lastCarKey), thirdCar);
+    EXPECT_EQ(defaults().stringForKey(ParkingController::lastCarKey), kThirdCar);
     // A fee sent as text shows 0; a month sent as a fraction shows as month 0.
     EXPECT_EQ(shownRows(*screen), (std::vector<ShownRow> { { "B2", "2024.5", "", "20,000" }, { "B2", "2024.4", "", "0" },
                                        { "B2", "2024.0", "", "15,000" } }));
@@ -75,19 +57,19 @@ TEST_F(ParkingScreenTest, FirstCarAndItsFeesWithNothingToPayYet)
 
 TEST_F(ParkingScreenTest, TheRememberedCarIsChosenWhileItIsStillRegistered)
 {
-    defaults().setString(ParkingController::lastCarKey, thirdCar);
+    defaults().setString(ParkingController::lastCarKey, kThirdCar);
     auto screen = openParking();
     ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->carNumberTextField.lock()->text(), thirdCar);
+    EXPECT_EQ(screen->carNumberTextField.lock()->text(), kThirdCar);
     EXPECT_EQ(static_cast<PickerView&>(*screen->carNumberTextField.lock()->inputView()).selectedRow(0), 2);
     EXPECT_EQ(shownRows(*screen).size(), 3u);
 
     defaults().setString(ParkingController::lastCarKey, "99허9999");
     auto later = openParking();
-    EXPECT_EQ(later->carNumberTextField.lock()->text(), firstCar);
+    EXPECT_EQ(later->carNumberTextField.lock()->text(), kFirstCar);
     EXPECT_EQ(defaults().stringForKey(ParkingController::lastCarKey), "99허9999");
     ASSERT_TRUE(pickCar(*later, 1));
-    EXPECT_EQ(defaults().stringForKey(ParkingController::lastCarKey), secondCar);
+    EXPECT_EQ(defaults().stringForKey(ParkingController::lastCarKey), kSecondCar);
     EXPECT_EQ(shownRows(*later), (std::vector<ShownRow> { { "P1", "2024.4", "", "30,000" }, { "P1", "2024.5", "", "32,500" } }));
 }
 
@@ -133,7 +115,7 @@ TEST_F(ParkingScreenTest, FailedLoadsAreLoggedAndLeaveTheScreenAsItWas)
     gateway->faults().clear(kCarsPath);
     gateway->faults().set(kFeesPath, devstack::EndpointFault::notJson());
     auto notJson = openParking();
-    EXPECT_EQ(notJson->carNumberTextField.lock()->text(), firstCar);
+    EXPECT_EQ(notJson->carNumberTextField.lock()->text(), kFirstCar);
     EXPECT_TRUE(std::any_of(console.begin(), console.end(), [](const auto& line) { return line.starts_with("cost parse error: "); }));
     EXPECT_TRUE(shownRows(*notJson).empty());
 }
@@ -141,13 +123,13 @@ TEST_F(ParkingScreenTest, FailedLoadsAreLoggedAndLeaveTheScreenAsItWas)
 TEST_F(ParkingScreenTest, RowsShowAreaMonthDaysAndFeeByTheirRules)
 {
     answer(kFeesPath, feeAnswer({
-        json { { "carNumber", firstCar }, { "parkingLotCode", " p3 " }, { "parkingYear", 2024 }, { "parkingMonth", 6 } },
-        json { { "carNumber", firstCar }, { "parkingLotCode", "P1" }, { "parkingYear", 2024 }, { "parkingMonth", 7 }, { "parkingCount", 9 },
+        json { { "carNumber", kFirstCar }, { "parkingLotCode", " p3 " }, { "parkingYear", 2024 }, { "parkingMonth", 6 } },
+        json { { "carNumber", kFirstCar }, { "parkingLotCode", "P1" }, { "parkingYear", 2024 }, { "parkingMonth", 7 }, { "parkingCount", 9 },
             { "cost", 1234567 } },
-        json { { "carNumber", firstCar }, { "parkingYear", 2024 }, { "parkingMonth", 8 }, { "parkingCount", 3 }, { "cost", 100 } },
-        json { { "carNumber", firstCar }, { "parkingLotCode", "\u00a0P3\n" }, { "parkingCount", 4 }, { "cost", "100" } },
-        json { { "carNumber", std::string(firstCar) + " " }, { "cost", 5 } },
-        json { { "carNumber", secondCar }, { "cost", 6 } },
+        json { { "carNumber", kFirstCar }, { "parkingYear", 2024 }, { "parkingMonth", 8 }, { "parkingCount", 3 }, { "cost", 100 } },
+        json { { "carNumber", kFirstCar }, { "parkingLotCode", "\u00a0P3\n" }, { "parkingCount", 4 }, { "cost", "100" } },
+        json { { "carNumber", std::string(kFirstCar) + " " }, { "cost", 5 } },
+        json { { "carNumber", kSecondCar }, { "cost", 6 } },
         json("not a row"),
     }));
     auto screen = openParking();
@@ -157,7 +139,7 @@ TEST_F(ParkingScreenTest, RowsShowAreaMonthDaysAndFeeByTheirRules)
 
 TEST_F(ParkingScreenTest, CheckedRowsMakeTheTotalAndThePayButtonFollowIt)
 {
-    answer(kFeesPath, feeAnswer({ fee(firstCar, 30000, 4), fee(firstCar, 20000, 5) }));
+    answer(kFeesPath, feeAnswer({ feeRow(kFirstCar, 30000, 4), feeRow(kFirstCar, 20000, 5) }));
     auto screen = openParking();
     ASSERT_TRUE(tapRowBox(*screen, 0));
     EXPECT_EQ(total(*screen), "30,000");
@@ -179,7 +161,7 @@ TEST_F(ParkingScreenTest, CheckedRowsMakeTheTotalAndThePayButtonFollowIt)
     EXPECT_TRUE(screen->costBtn.lock()->isEnabled());
 
     ASSERT_TRUE(tapSelectAll(*screen));
-    EXPECT_EQ(shownRows(*screen), (std::vector<ShownRow> { { "P3", "2024.4", "10", "30,000", true }, { "P3", "2024.5", "10", "20,000", true } }));
+    EXPECT_EQ(shownRows(*screen), (std::vector<ShownRow> { { "P3", "2024.4", "4", "30,000", true }, { "P3", "2024.5", "5", "20,000", true } }));
     EXPECT_EQ(total(*screen), "50,000");
     ASSERT_TRUE(tapSelectAll(*screen));
     EXPECT_EQ(total(*screen), "0");
@@ -204,7 +186,7 @@ TEST_F(ParkingScreenTest, CheckedRowsMakeTheTotalAndThePayButtonFollowIt)
 TEST_F(ParkingScreenTest, TotalsBeyondSixtyFourBitsStayAtTheLimit)
 {
     constexpr auto largest = std::numeric_limits<std::int64_t>::max();
-    answer(kFeesPath, feeAnswer({ fee(firstCar, largest, 4), fee(firstCar, 1, 5), fee(firstCar, largest, 6) }));
+    answer(kFeesPath, feeAnswer({ feeRow(kFirstCar, largest, 4), feeRow(kFirstCar, 1, 5), feeRow(kFirstCar, largest, 6) }));
     auto screen = openParking();
     ASSERT_TRUE(tapSelectAll(*screen));
     EXPECT_EQ(screen->selectedTotal(), largest);
@@ -213,7 +195,7 @@ TEST_F(ParkingScreenTest, TotalsBeyondSixtyFourBitsStayAtTheLimit)
     ASSERT_TRUE(tapRowBox(*screen, 2));
     EXPECT_EQ(total(*screen), "1");
 
-    answer(kFeesPath, feeAnswer({ fee(firstCar, std::numeric_limits<std::int64_t>::min(), 4), fee(firstCar, -5, 5) }));
+    answer(kFeesPath, feeAnswer({ feeRow(kFirstCar, std::numeric_limits<std::int64_t>::min(), 4), feeRow(kFirstCar, -5, 5) }));
     auto negative = openParking();
     ASSERT_TRUE(tapSelectAll(*negative));
     EXPECT_EQ(negative->selectedTotal(), std::numeric_limits<std::int64_t>::min());

@@ -11,6 +11,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/interface/Storyboard.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/security/FileKeychain.h"
 #include "platform/security/Keychain.h"
 #include "platform/web/headless/HeadlessWebAuthenticationSession.h"
 
@@ -285,7 +286,7 @@ public:
     FailingKeychainWrites()
     {
         platform::setBeforeRenameHookForTesting([](const std::filesystem::path& temporary) {
-            auto store = platform::Keychain::standard().file();
+            auto store = platform::FileKeychain().file();
             if (temporary.parent_path() != store.parent_path())
                 return;
             std::filesystem::remove(store);
@@ -295,7 +296,7 @@ public:
     ~FailingKeychainWrites()
     {
         platform::setBeforeRenameHookForTesting({});
-        std::filesystem::remove_all(platform::Keychain::standard().file());
+        std::filesystem::remove_all(platform::FileKeychain().file());
     }
 };
 

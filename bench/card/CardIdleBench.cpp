@@ -1,12 +1,18 @@
 // The engine advertising on the real clock with nothing else to do. Reports
 // CPU time over wall time and wake-ups per second (voluntary context switches
-// of the whole process). Targets: about 3.3 wake-ups a second, one per tick,
-// and CPU time under 0.1 % of wall time.
+// of the whole process, and of its main thread). Targets: about 3.3 wake-ups
+// a second, one per tick, and CPU time under 0.1 % of wall time.
 //
-// Usage: card_idle_bench [--seconds=N]   (default 30)
+// With --bluez the card advertises through BlueZ, played by python-dbusmock on
+// a private bus: every tick is an unregistration and a registration on the
+// bus thread, so the D-Bus threads' wake-ups come on top of the main thread's.
+//
+// Usage: card_idle_bench [--seconds=N] [--bluez]   (default 30 s, simulated radio)
 #include "card/MobileCardEngine.h"
 #include "devstack/radio/ReaderCrypto.h"
 #include "platform/bluetooth/BluetoothRadio.h"
+#include "platform/bluetooth/bluez/BluezRadio.h"
+#include "platform/bluetooth/bluez/testing/MockBluez.h"
 #include "platform/bluetooth/sim/SimAir.h"
 #include "platform/bluetooth/sim/SimDevice.h"
 #include "platform/foundation/AppPaths.h"
@@ -21,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -38,14 +46,26 @@ Usage usageNow()
     return { seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_nvcsw };
 }
 
+// Voluntary context switches of the calling thread.
+long threadWakeUps()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     int seconds = 30;
-    for (int i = 1; i < argc; ++i)
-        if (std::string argument = argv[i]; argument.starts_with("--seconds="))
+    bool bluez = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument.starts_with("--seconds="))
             seconds = std::max(1, std::atoi(argument.c_str() + 10));
+        bluez = bluez || argument == "--bluez";
+    }
 
     std::string pattern = (std::filesystem::temp_directory_path() / "card-idle-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
@@ -60,8 +80,26 @@ int main(int argc, char** argv)
 
     auto air = platform::SimAir::make();
     auto& phone = air->addDevice("phone");
-    platform::BluetoothRadio::install(&phone);
-    platform::LocationServices::install(&phone);
+    std::unique_ptr<platform::testing::MockBluez> mock;
+    std::unique_ptr<platform::BluezRadio> radio;
+    if (bluez) {
+        mock = std::make_unique<platform::testing::MockBluez>();
+        if (!mock->available()) {
+            std::printf("no mock of BlueZ: %s\n", mock->problem().c_str());
+            return 1;
+        }
+        mock->addAdapter("hci0");
+        std::string problem;
+        radio = platform::BluezRadio::open("hci0", problem, mock->address());
+        if (!radio) {
+            std::printf("no BlueZ radio: %s\n", problem.c_str());
+            return 1;
+        }
+    }
+    platform::BluetoothRadio* bluetooth = radio ? static_cast<platform::BluetoothRadio*>(radio.get()) : &phone;
+    platform::LocationServices* location = radio ? static_cast<platform::LocationServices*>(radio.get()) : &phone;
+    platform::BluetoothRadio::install(bluetooth);
+    platform::LocationServices::install(location);
     int advertisements = 0;
     phone.setAdvertisementObserver([&](const auto& advertisement) { advertisements += advertisement ? 1 : 0; });
 
@@ -73,8 +111,12 @@ int main(int argc, char** argv)
 
     auto wallStart = std::chrono::steady_clock::now();
     auto before = usageNow();
+    auto mainBefore = threadWakeUps();
     platform::RunLoop::main().runFor(std::chrono::seconds(seconds));
+    auto mainAfter = threadWakeUps();
     auto after = usageNow();
+    if (mock)
+        advertisements = static_cast<int>(mock->registrations().size());
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     card->stopAdvertising();
 
@@ -83,8 +125,10 @@ int main(int argc, char** argv)
     std::printf("wall %.2f s, advertisements %d (%.2f/s)\n", wall, advertisements, advertisements / wall);
     std::printf("CPU %.4f s = %.4f %% of wall (target < 0.1 %%)\n", cpu, 100.0 * cpu / wall);
     std::printf("wake-ups %ld = %.2f/s (target about 3.3/s, one per tick)\n", wakeUps, wakeUps / wall);
+    std::printf("  of the main thread %ld = %.2f/s\n", mainAfter - mainBefore, (mainAfter - mainBefore) / wall);
 
     card.reset();
+    radio.reset();
     platform::BluetoothRadio::install(nullptr);
     platform::LocationServices::install(nullptr);
     std::error_code ignored;

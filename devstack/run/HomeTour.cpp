@@ -2,6 +2,7 @@
 
 #include "devstack/run/SimulatedDoor.h"
 
+#include "lumitrex/MobileCard.h"
 #include "platform/foundation/Clock.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/ViewController.h"
@@ -69,6 +70,9 @@ std::vector<TourStep> homeTour(const HomeTourSettings& settings)
 
     steps.push_back({ "launch",
         [state, settings](Tour&) {
+            // A real radio has no simulated door in front of it.
+            if (settings.bluetoothAdapter)
+                return;
             // The door stands on the air before the application makes its
             // Bluetooth managers, so the card advertises where it listens.
             state->door = std::make_unique<SimulatedDoor>(settings.siteCardKey, settings.siteNumber);
@@ -103,14 +107,21 @@ std::vector<TourStep> homeTour(const HomeTourSettings& settings)
         },
         {}, [](Tour& tour) { return "the card's front shows " + textOf(tour, "profile_name") + " with the photo"; } });
 
-    // The front's picture waits for the door, so drawing it does not hold up the card.
-    steps.push_back({ "door", {}, [state](Tour&) { return state->firstGrant.has_value(); }, "3-card-front.png",
-        [state](Tour& tour) {
-            return "the door reader accepted card " + state->grantedCard + " from its advertised identifiers, "
-                + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*state->firstGrant - tour.startedAt()).count())
-                + " ms after the launch";
-        },
-        5s });
+    if (settings.bluetoothAdapter) {
+        // Every tick registers the advertisement anew: the card advertises
+        // while BlueZ keeps taking it. The doors on the air decide for themselves.
+        steps.push_back({ "advertising", {}, [](Tour&) { return lumitrex::MobileCard::sharedInstance().isAdvertising(); }, "3-card-front.png",
+            [adapter = *settings.bluetoothAdapter](Tour&) { return "the card advertises its identifiers through BlueZ on " + adapter; }, 5s });
+    } else {
+        // The front's picture waits for the door, so drawing it does not hold up the card.
+        steps.push_back({ "door", {}, [state](Tour&) { return state->firstGrant.has_value(); }, "3-card-front.png",
+            [state](Tour& tour) {
+                return "the door reader accepted card " + state->grantedCard + " from its advertised identifiers, "
+                    + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*state->firstGrant - tour.startedAt()).count())
+                    + " ms after the launch";
+            },
+            5s });
+    }
 
     steps.push_back({ "card back",
         [](Tour& tour) {

@@ -2,6 +2,7 @@
 
 #include "devstack/run/Tour.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct HomeTourSettings {
     // The site number the door reader accepts: the card key that the
     // application makes of the employee's number.
     std::string siteNumber;
+    // The BlueZ adapter the card advertises on; nothing: the simulated air,
+    // where a door of the site hears the card and decides.
+    std::optional<std::string> bluetoothAdapter;
 };
 
 // The application as the seeded employee meets it after installing it: the

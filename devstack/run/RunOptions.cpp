@@ -47,6 +47,11 @@ std::optional<RunOptions> RunOptions::parse(const std::vector<std::string>& argu
                 return std::nullopt;
             }
             options.portBase = *base;
+        } else if (argument == "--adapter") {
+            auto value = nextValue();
+            if (!value)
+                return std::nullopt;
+            options.adapter = *value;
         } else if (argument == "--keep") {
             options.keep = true;
         } else if (argument == "--serve") {

@@ -13,6 +13,7 @@
 
 #include "TOLVEN/AppDelegate.h"
 #include "TOLVEN/ApplicationClasses.h"
+#include "platform/bluetooth/bluez/BluezRadio.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Console.h"
@@ -57,10 +58,11 @@ std::string peakMemoryText()
 }
 
 // Runs TOLVEN as its own entry does, with the seeded employee touring it.
-int runApplication(const std::string& siteCardKey, const std::filesystem::path& pictures, devstack::StopSignalWatcher& signals)
+int runApplication(const std::string& siteCardKey, std::optional<std::string> adapter, const std::filesystem::path& pictures, devstack::StopSignalWatcher& signals)
 {
     devstack::HomeTourSettings settings;
     settings.siteCardKey = siteCardKey;
+    settings.bluetoothAdapter = std::move(adapter);
     auto directory = devstack::BackendDirectory::seeded();
     auto* employee = directory.byEmail(settings.username);
     settings.siteNumber = cardKeyOf(employee ? employee->employeeNumber : "");
@@ -113,7 +115,11 @@ int run(const devstack::RunOptions& options, devstack::StopSignalWatcher& signal
         status = serveUntilStopped(signals);
     } else {
         platform::console("pictures: " + dataFolder.pictures().string() + (dataFolder.isRemovedAtExit() ? " (kept at exit)" : ""));
-        status = runApplication(siteCardKey, dataFolder.pictures(), signals);
+        // The simulated radio unless a BlueZ adapter is asked for and there.
+        auto adapter = options.adapter ? options.adapter : platform::bluetoothAdapterChoice(0, nullptr);
+        if (adapter && !platform::installBluezRadio(*adapter))
+            adapter.reset();
+        status = runApplication(siteCardKey, adapter, dataFolder.pictures(), signals);
     }
     services.stop();
     return status;

@@ -3,7 +3,6 @@
 #include "platform/security/SecurityStatus.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,24 +36,21 @@ struct GenericPasswordQuery {
     SynchronizableMatch synchronizable = SynchronizableMatch::notSynchronizable;
 };
 
-// The generic-password class of the platform's keychain, kept in one
-// owner-only property-list file. An item is identified by service, account and
-// synchronisation state. Every operation holds an advisory lock on a file
-// beside the store for its whole read-modify-write, so threads and processes
-// sharing the store see each change whole. A store that cannot be read or
-// decoded answers errSecIO or errSecDecode and is never overwritten. The
-// first use of a store in a process clears the temporaries that killed writes
-// of it left.
+// The generic-password class of the platform's keychain. An item is
+// identified by service, account and synchronisation state. Every operation
+// is synchronous and safe from any thread. The backends are the owner-only
+// property-list file (FileKeychain) and the desktop session's Secret Service
+// (SecretServiceKeychain).
 class Keychain {
 public:
-    // The application's keychain, below the current data folder.
+    // The application's keychain: the installed one, else the property-list
+    // file below the current data folder.
     static Keychain& standard();
+    // Installs `keychain` (not owned; nullptr restores the file) as the
+    // application's keychain and returns the one it replaced.
+    static Keychain* install(Keychain* keychain);
 
-    // A keychain kept in `file`; empty means the application's data folder,
-    // looked up on every call.
-    explicit Keychain(std::filesystem::path file = {});
-
-    std::filesystem::path file() const;
+    virtual ~Keychain() = default;
 
     // errSecDuplicateItem when an item with the same identity exists; an
     // existing item is never replaced.
@@ -68,8 +64,14 @@ public:
 
     enum class Operation { add, copy, update, remove };
 
-private:
-    std::filesystem::path file_;
+protected:
+    virtual OSStatus add(const GenericPasswordItem& item) = 0;
+    virtual OSStatus copy(const GenericPasswordQuery& query, std::optional<GenericPasswordItem>& result) const = 0;
+    virtual OSStatus update(const GenericPasswordQuery& query, const std::vector<std::uint8_t>& data) = 0;
+    virtual OSStatus remove(const GenericPasswordQuery& query) = 0;
 };
+
+// Whether `item` is one that `query` asks for.
+bool queryMatches(const GenericPasswordQuery& query, const GenericPasswordItem& item);
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/testing/TestEnvironment.h"
+#include "platform/security/FileKeychain.h"
 #include "platform/security/Keychain.h"
 #include "platform/security/SecureRandom.h"
 #include "platform/testing/Seams.h"
@@ -54,7 +55,7 @@ protected:
         return item;
     }
 
-    void damageKeychain() { ASSERT_TRUE(writeFileAtomically(Keychain::standard().file(), "not a property list")); }
+    void damageKeychain() { ASSERT_TRUE(writeFileAtomically(platform::FileKeychain().file(), "not a property list")); }
 
     // Runs `action` once, just before the first keychain operation of `kind`.
     void beforeNext(Keychain::Operation kind, std::function<void()> action)
@@ -153,7 +154,7 @@ TEST_F(DeviceIDProviderTest, OtherSaveErrorDropsTheNewIdentifier)
 
 TEST_F(DeviceIDProviderTest, CallerThatLosesTheRaceTakesTheStoredIdentifier)
 {
-    Keychain otherProcess(Keychain::standard().file());
+    platform::FileKeychain otherProcess;
     beforeNext(Keychain::Operation::add, [&] { storeRawItem({ 'T', 'H', 'E', 'I', 'R', 'S' }, otherProcess); });
     EXPECT_EQ(DeviceIDProvider::getOrCreate(10), "THEIRS");
     EXPECT_EQ(DeviceIDProvider::loadDeviceID(), "THEIRS");
@@ -161,7 +162,7 @@ TEST_F(DeviceIDProviderTest, CallerThatLosesTheRaceTakesTheStoredIdentifier)
 
 TEST_F(DeviceIDProviderTest, RaceWhoseStoredItemCannotBeReadAgainThrowsThatError)
 {
-    Keychain otherProcess(Keychain::standard().file());
+    platform::FileKeychain otherProcess;
     beforeNext(Keychain::Operation::add, [&] {
         storeRawItem({ 'T' }, otherProcess);
         beforeNext(Keychain::Operation::copy, [&] { damageKeychain(); });

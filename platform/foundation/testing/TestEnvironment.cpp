@@ -7,6 +7,8 @@
 #include "platform/foundation/TimeZone.h"
 #include "platform/sim/SimulatedPhone.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <future>
@@ -44,6 +46,8 @@ TestEnvironment::TestEnvironment(WallClockTime start)
         std::lock_guard lock(mutex_);
         ++threadWorkEnded_;
         posted_.notify_all();
+        if (runsGLibMainContext_)
+            g_main_context_wakeup(g_main_context_default());
     });
     // Tests run on the simulated phone unless they install devices of their own.
     installSimulatedPhone();
@@ -66,6 +70,8 @@ void TestEnvironment::post(const std::shared_ptr<QueueIdentity>& queue, Duration
     auto deadline = clock_.monotonicNow() + std::max(delay, Duration::zero());
     entries_.push(Entry { deadline, nextSequence_++, std::move(task), queue });
     posted_.notify_all();
+    if (runsGLibMainContext_)
+        g_main_context_wakeup(g_main_context_default());
 }
 
 void TestEnvironment::runSync(const std::shared_ptr<QueueIdentity>& queue, Task task)
@@ -164,6 +170,12 @@ bool TestEnvironment::runUntil(const std::function<bool()>& done, std::chrono::m
         runUntilIdle();
         if (done())
             return true;
+        if (runsGLibMainContext_) {
+            if (std::chrono::steady_clock::now() >= giveUp)
+                return done();
+            waitWithGLib(giveUp);
+            continue;
+        }
         std::unique_lock lock(mutex_);
         const auto endedBefore = threadWorkEnded_;
         auto wake = [&] { return threadWorkEnded_ != endedBefore || (!entries_.empty() && entries_.top().deadline <= clock_.monotonicNow()); };
@@ -183,6 +195,26 @@ bool TestEnvironment::runWithTimeUntil(const std::function<bool()>& done, Durati
         fastForwardBy(step);
     }
     return done();
+}
+
+void TestEnvironment::waitWithGLib(std::chrono::steady_clock::time_point giveUp)
+{
+    auto* context = g_main_context_default();
+    if (g_main_context_iteration(context, FALSE))
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        if (!entries_.empty() && entries_.top().deadline <= clock_.monotonicNow())
+            return;
+    }
+    // A post after the check above wakes the context, so the wait below ends at once.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
+    auto* deadline = g_timeout_source_new(static_cast<guint>(std::max<std::int64_t>(left.count(), 0)));
+    g_source_set_callback(deadline, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+    g_source_attach(deadline, context);
+    g_main_context_iteration(context, TRUE);
+    g_source_destroy(deadline);
+    g_source_unref(deadline);
 }
 
 std::size_t TestEnvironment::pendingTaskCount() const

@@ -4,6 +4,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Scheduler.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -55,6 +56,11 @@ public:
 
     std::size_t pendingTaskCount() const;
 
+    // Lets runUntil() also run GLib's default main context on the test thread
+    // while it waits, for engines that deliver their events there (the web
+    // engine). Posts from other threads then wake that context.
+    void runGLibMainContextWhileWaiting() { runsGLibMainContext_ = true; }
+
     const std::filesystem::path& dataFolder() const { return dataFolder_; }
     const std::filesystem::path& bundleFolder() const { return bundleFolder_; }
     void setInfoValue(const std::string& key, PlistValue value);
@@ -91,6 +97,8 @@ private:
     // Whether the test thread, as the thread that would run it, holds `queue`.
     bool holds(const std::shared_ptr<QueueIdentity>& queue) const;
     void writeInfo();
+    // Waits until a task is posted or GLib has dispatched an event, or until `giveUp`.
+    void waitWithGLib(std::chrono::steady_clock::time_point giveUp);
 
     ManualClock clock_;
     const std::thread::id testThread_;
@@ -100,6 +108,7 @@ private:
     std::uint64_t threadWorkEnded_ = 0;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> entries_;
     std::uint64_t nextSequence_ = 0;
+    std::atomic<bool> runsGLibMainContext_ { false };
     Scheduler* previous_ = nullptr;
     // The queues whose blocks the test thread is running, outermost first.
     std::vector<std::weak_ptr<QueueIdentity>> running_;

@@ -1,4 +1,4 @@
-#include "platform/security/Keychain.h"
+#include "platform/security/FileKeychain.h"
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/testing/DamagedPropertyLists.h"
@@ -49,7 +49,7 @@ protected:
     void TearDown() override { setKeychainBeforeOperationHookForTesting({}); }
 
     TestEnvironment env;
-    Keychain& keychain = Keychain::standard();
+    FileKeychain keychain;
 };
 
 } // namespace
@@ -172,7 +172,7 @@ TEST_F(KeychainTest, UnreadableStoreAnswersAnIOError)
 
 TEST_F(KeychainTest, HookLetsAnotherCallerAddFirst)
 {
-    Keychain other(keychain.file());
+    FileKeychain other(keychain.file());
     setKeychainBeforeOperationHookForTesting([&](Keychain::Operation operation) {
         if (operation != Keychain::Operation::add)
             return;
@@ -197,7 +197,7 @@ TEST_F(KeychainTest, ConcurrentWritersInSeveralProcessesAndThreadsLoseNothing)
         std::vector<std::thread> threads;
         for (int t = 0; t < threadsPerProcess; ++t) {
             threads.emplace_back([&, t] {
-                Keychain store(file);
+                FileKeychain store(file);
                 for (int i = 0; i < itemsPerThread; ++i) {
                     auto account = std::to_string(process) + "-" + std::to_string(t) + "-" + std::to_string(i);
                     if (store.addItem(item(account, "v")) != errSecSuccess)

@@ -4,6 +4,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpSession.h"
 #include "platform/oidc/CredentialStore.h"
+#include "platform/security/FileKeychain.h"
 #include "platform/security/Keychain.h"
 #include "platform/testing/Seams.h"
 
@@ -81,7 +82,7 @@ TEST_F(CredentialTest, StoredCredentialSurvivesTheProcessButNotDamage)
     EXPECT_EQ(restored->token().toJson(), token.toJson());
     restored.reset();
 
-    ASSERT_TRUE(writeFileAtomically(Keychain::standard().file(), "damaged"));
+    ASSERT_TRUE(writeFileAtomically(platform::FileKeychain().file(), "damaged"));
     try {
         store.findCredentialById(id);
         ADD_FAILURE() << "a damaged store was read";

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "devstack/server/HttpsService.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace devstack {
+
+// The card payment gateway's stand-in (SmartroPAY). Its script (scriptPath)
+// gives the page `smartropay.init` and `smartropay.payment`, which post the
+// page's payment form to the card page. The card page checks the form against
+// its "EncryptData" (see MerchantSignature.h) and offers: pay, fail (with or
+// without a message), cancel (a link to the form's "StopUrl"), a pop-up window
+// that closes itself, and a link to an "ispmobile" address. Paying or failing
+// sends the browser to the form's "ReturnUrl" with the result signed by the
+// gateway, for the return host (PaymentResultService) to read.
+class PaymentGateway final : public HttpsService {
+public:
+    static constexpr const char* scriptPath = "/asset/js/SmartroPAY-1.0.min.js";
+    static constexpr const char* cardPagePath = "/payment/card";
+    static constexpr const char* decisionPath = "/payment/decide";
+    // "?closeAfter=<milliseconds>" (at most 10 s, 300 ms without) sets when it closes itself.
+    static constexpr const char* popupPath = "/payment/popup";
+    // The result codes on the way to the return host.
+    static constexpr const char* approvedCode = "3001";
+    static constexpr const char* declinedCode = "4100";
+
+    enum class Outcome { pending, approved, declined };
+    struct Payment {
+        std::string tid;
+        std::string moid;
+        std::string mid;
+        std::string amt;
+        Outcome outcome = Outcome::pending;
+    };
+
+    PaymentGateway();
+
+    // Every payment whose form was accepted, oldest first.
+    std::vector<Payment> payments() const;
+
+protected:
+    void installRoutes(httplib::Server& server) override;
+
+private:
+    void showCardPage(const httplib::Request& request, httplib::Response& response);
+    void decide(const httplib::Request& request, httplib::Response& response);
+
+    mutable std::mutex mutex_;
+    std::vector<Payment> payments_;
+    // Per transaction: where its result goes and the transaction's index in payments_.
+    struct Pending {
+        std::string returnUrl;
+        std::size_t index;
+    };
+    std::map<std::string, Pending> pending_;
+    unsigned long nextTransaction_ = 1;
+};
+
+} // namespace devstack

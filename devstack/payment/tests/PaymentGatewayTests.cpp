@@ -1,0 +1,132 @@
+#include "devstack/payment/MerchantSignature.h"
+#include "devstack/payment/PaymentGateway.h"
+#include "devstack/payment/PaymentResultService.h"
+#include "devstack/server/testing/RunningService.h"
+
+#include "platform/foundation/testing/TestEnvironment.h"
+#include "platform/net/CertificateAuthorities.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace devstack {
+namespace {
+
+class PaymentGatewayTest : public ::testing::Test {
+protected:
+    httplib::Params orderForm(const PaymentOrderValues& order)
+    {
+        return { { "PayMethod", "CARD" }, { "GoodsName", "주차권 결제" }, { "Amt", order.amt }, { "Moid", order.moid },
+            { "Mid", order.mid }, { "EdiDate", order.ediDate }, { "EncryptData", paymentEncryptData(order) },
+            { "ReturnUrl", returnHost.url("/api/result") }, { "StopUrl", "https://tolven.example/stop" } };
+    }
+
+    static std::unique_ptr<httplib::SSLClient> clientOf(const std::string& baseUrl)
+    {
+        auto authority = baseUrl.substr(std::string("https://").size());
+        auto colon = authority.rfind(':');
+        auto client = std::make_unique<httplib::SSLClient>(authority.substr(0, colon), std::stoi(authority.substr(colon + 1)));
+        client->set_ca_cert_path(platform::extraCertificateAuthorityFile()->string());
+        client->enable_server_certificate_verification(true);
+        return client;
+    }
+
+    // The card page's transaction id, or the refusal's status.
+    std::pair<int, std::string> openCardPage(const httplib::Params& form)
+    {
+        auto answer = clientOf(gateway.url())->Post(PaymentGateway::cardPagePath, form);
+        EXPECT_TRUE(answer);
+        if (!answer || answer->status != 200)
+            return { answer ? answer->status : 0, "" };
+        auto at = answer->body.find("name=\"Tid\" value=\"");
+        EXPECT_NE(at, std::string::npos);
+        return { 200, answer->body.substr(at + 18, 11) };
+    }
+
+    // Decides the transaction and follows the gateway to the return page.
+    std::pair<int, std::string> decide(const std::string& tid, const std::string& decision)
+    {
+        auto answer = clientOf(gateway.url())->Post(PaymentGateway::decisionPath, httplib::Params { { "Tid", tid }, { "Decision", decision } });
+        if (!answer || answer->status != 303)
+            return { answer ? answer->status : 0, "" };
+        auto location = answer->get_header_value("Location");
+        EXPECT_TRUE(location.starts_with(returnHost.url("/api/result?"))) << location;
+        auto page = clientOf(returnHost.url())->Get(location.substr(returnHost.url().size()));
+        return { page ? page->status : 0, page ? page->body : "" };
+    }
+
+    platform::TestEnvironment env;
+    testing::RunningService<PaymentGateway> gateway;
+    testing::RunningService<PaymentResultService> returnHost;
+    const PaymentOrderValues order { "15000", "PK202405060001", "tolven001m", "20240506134507" };
+};
+
+TEST_F(PaymentGatewayTest, ServesItsScriptAndRefusesFormsThatDoNotMatchTheirOrder)
+{
+    auto script = clientOf(gateway.url())->Get(std::string(PaymentGateway::scriptPath) + "?version=20240506");
+    ASSERT_TRUE(script);
+    EXPECT_NE(script->body.find("\"" + gateway.url(PaymentGateway::cardPagePath) + "\""), std::string::npos);
+
+    auto [status, tid] = openCardPage(orderForm(order));
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(tid, "T0000000001");
+
+    struct Case {
+        const char* field;
+        const char* value;
+    };
+    const Case tampered[] = {
+        { "Amt", "1500" }, { "Moid", "PK202405060002" }, { "Mid", "other" }, { "EdiDate", "20240507134507" },
+        { "EncryptData", "" }, { "Amt", "15,000" }, { "ReturnUrl", "http://127.0.0.1/api/result" }, { "StopUrl", "javascript:alert(1)" },
+    };
+    for (const auto& c : tampered) {
+        SCOPED_TRACE(std::string(c.field) + "=" + c.value);
+        auto form = orderForm(order);
+        form.erase(c.field);
+        form.emplace(c.field, c.value);
+        EXPECT_EQ(openCardPage(form).first, 400);
+    }
+    EXPECT_EQ(gateway->payments().size(), 1u);
+}
+
+TEST_F(PaymentGatewayTest, DecisionsReachTheReturnPageSignedAndOnlyOnce)
+{
+    struct Case {
+        const char* decision;
+        const char* resultMessage;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "pay", "SUCCESS", "정상 승인되었습니다." },
+        { "fail", "FAIL", "카드 승인이 거절되었습니다." },
+        { "failSilently", "FAIL", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.decision);
+        auto tid = openCardPage(orderForm(order)).second;
+        auto [status, body] = decide(tid, c.decision);
+        ASSERT_EQ(status, 200);
+        auto result = nlohmann::json::parse(body);
+        EXPECT_EQ(result["resultMessage"], c.resultMessage);
+        EXPECT_EQ(result["message"], c.message);
+        EXPECT_EQ(decide(tid, "pay").first, 400) << "a transaction is decided once";
+    }
+    auto payments = gateway->payments();
+    ASSERT_EQ(payments.size(), 3u);
+    EXPECT_EQ(payments[0].outcome, PaymentGateway::Outcome::approved);
+    EXPECT_EQ(payments[0].amt, "15000");
+    EXPECT_EQ(payments[1].outcome, PaymentGateway::Outcome::declined);
+
+    // A result whose code was changed on the way is not believed.
+    auto forged = clientOf(returnHost.url())->Get("/api/result?Tid=T1&ResultCode=3001&ResultMsg=&Amt=15000&Moid=x&Signature=00");
+    ASSERT_TRUE(forged);
+    EXPECT_EQ(nlohmann::json::parse(forged->body)["resultMessage"], "FAIL");
+
+    returnHost->setAnswersUnreadable(true);
+    auto [status, body] = decide(openCardPage(orderForm(order)).second, "pay");
+    EXPECT_EQ(status, 200);
+    EXPECT_TRUE(nlohmann::json::parse(body, nullptr, false).is_discarded());
+}
+
+} // namespace
+} // namespace devstack

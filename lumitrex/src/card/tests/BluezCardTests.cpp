@@ -1,0 +1,127 @@
+// The access card on BlueZ, against a mock of BlueZ on a private bus: the same
+// identifiers as on the simulated radio, and the road to a reader.
+#include "card/tests/CardTestFixture.h"
+
+#include "common/LibrarySuite.h"
+#include "platform/bluetooth/bluez/BluezRadio.h"
+#include "platform/bluetooth/bluez/testing/MockBluez.h"
+
+namespace lumitrex::testing {
+namespace {
+
+using platform::AdvertisementData;
+using platform::BluetoothUUID;
+using platform::testing::MockBluez;
+
+const BluetoothUUID kReaderService = *BluetoothUUID::fromString("4f535452-4556-4f4d-6f62-696c65303030");
+const BluetoothUUID kFirstCharacteristic = *BluetoothUUID::fromString("4f535452-4556-4f4d-6f62-696c65303031");
+const BluetoothUUID kSecondCharacteristic = *BluetoothUUID::fromString("4f535452-4556-4f4d-6f62-696c65303032");
+
+// The engine with a BluezRadio of a mock's "hci0" for its Bluetooth and
+// location. Starts 0.2 s before a second turns, as the simulated tests do.
+class CardOnBluez : public ::testing::Test {
+protected:
+    CardOnBluez()
+        : env(platform::TestEnvironment::defaultStart() + 800ms)
+    {
+        env.setInfoValue("Mobile Card Key", siteCardKey());
+    }
+
+    void SetUp() override
+    {
+        if (!mock.available())
+            GTEST_SKIP() << "no mock of BlueZ on a private bus: " << mock.problem();
+        mock.addAdapter("hci0");
+        std::string problem;
+        radio = platform::BluezRadio::open("hci0", problem, mock.address());
+        ASSERT_TRUE(radio) << problem;
+        platform::BluetoothRadio::install(radio.get());
+        platform::LocationServices::install(radio.get());
+    }
+
+    ~CardOnBluez() override
+    {
+        card.reset();
+        platform::BluetoothRadio::install(nullptr);
+        platform::LocationServices::install(nullptr);
+    }
+
+    bool settle(const std::function<bool()>& done, const std::function<void()>& between = {})
+    {
+        return platform::testing::settle(env, done, between);
+    }
+
+    MobileCardEngine& makeCard(bool backgroundModeConfigured = false)
+    {
+        if (backgroundModeConfigured)
+            env.setInfoValue("MobileCard Background Mode Activate", true);
+        card = MobileCardEngine::create();
+        card->setData(kCardNumber, kCardNumber, std::nullopt);
+        EXPECT_TRUE(settle([&] { return card->advertiser().peripheralManager().state() == platform::ManagerState::poweredOn; }));
+        return *card;
+    }
+
+    static MockBluez::Registration registrationOf(const char* name, const Bytes& packet)
+    {
+        return { name, { BluetoothUUID::fromData(packet)->uuidString() } };
+    }
+
+    platform::TestEnvironment env;
+    MockBluez mock;
+    std::unique_ptr<platform::BluezRadio> radio;
+    std::shared_ptr<MobileCardEngine> card;
+};
+
+TEST_F(CardOnBluez, AdvertisesTheSameRotatingIdentifiersAsOnTheSimulatedRadio)
+{
+    auto& engine = makeCard();
+    auto packetsAt = [&](const char* timestamp) {
+        return buildAdvertisingPackets(*engine.cardData().uid(), *engine.cardData().mid(), *engine.cardData().mobileKey(), timestamp);
+    };
+    ASSERT_TRUE(engine.startAdvertising());
+    // Ticks at :08.1, :08.4, :08.7, :09.0 and :09.3, each a registration of its own.
+    for (std::size_t tick = 1; tick <= 5; ++tick) {
+        env.fastForwardBy(300ms);
+        ASSERT_TRUE(settle([&] { return mock.registrations().size() == tick; })) << "tick " << tick;
+    }
+    std::vector<MockBluez::Registration> expected { registrationOf("Vond1", packetsAt("20240506134507").first),
+        registrationOf("Vond2", packetsAt("20240506134508").second), registrationOf("Vond1", packetsAt("20240506134508").first),
+        registrationOf("Vond2", packetsAt("20240506134508").second), registrationOf("Vond1", packetsAt("20240506134509").first) };
+    EXPECT_EQ(mock.registrations(), expected);
+    EXPECT_EQ(mock.advertisementCount(), 1) << "each rotation replaces the advertisement";
+
+    engine.stopAdvertising();
+    EXPECT_TRUE(settle([&] { return mock.advertisementCount() == 0; }));
+    env.fastForwardBy(1s);
+    EXPECT_EQ(mock.registrations().size(), 5u);
+}
+
+TEST_F(CardOnBluez, ConnectsToAStrongEnoughReaderAndWritesBothPayloads)
+{
+    auto weak = mock.addDevice("hci0", "C0:FF:EE:00:00:09", { kReaderService }, -75);
+    auto reader = mock.addDevice("hci0", "C0:FF:EE:00:00:01", { kReaderService }, -58);
+    auto service = mock.addService(reader, kReaderService);
+    mock.addCharacteristic(service, kFirstCharacteristic, { "write" });
+    mock.addCharacteristic(service, kSecondCharacteristic, { "write" });
+    librarySuite()->setBool("bg_mode", true);
+
+    // Powering on starts the scan; the delays of the reader road pass in virtual time.
+    auto& engine = makeCard(true);
+    ASSERT_TRUE(settle([&] { return mock.writes().size() >= 2; }, [&] { env.fastForwardBy(10ms); }));
+    EXPECT_EQ(mock.connects(), std::vector { reader }) << "the weak reader stays below the signal gate";
+    auto writes = mock.writes();
+    EXPECT_EQ(writes[0].characteristic, kFirstCharacteristic.uuidString());
+    EXPECT_EQ(writes[0].value, engine.readerConnector().payloads().at("vond1"));
+    EXPECT_EQ(writes[1].characteristic, kSecondCharacteristic.uuidString());
+    EXPECT_EQ(writes[1].value, engine.readerConnector().payloads().at("vond2"));
+    EXPECT_EQ(writes[0].type, "request");
+    EXPECT_EQ(engine.readerConnector().currentRssi(), -58);
+
+    mock.dropConnection(reader);
+    ASSERT_TRUE(settle([&] { return !engine.readerConnector().connectCheckFlag(); }, [&] { env.fastForwardBy(10ms); }));
+    EXPECT_FALSE(engine.readerConnector().discoveredPeripheral());
+    engine.stopBackgroundRunning();
+}
+
+} // namespace
+} // namespace lumitrex::testing

@@ -1,0 +1,129 @@
+#include "platform/bluetooth/bluez/BluezRadio.h"
+
+#include "platform/bluetooth/bluez/internal/BluezCentralManager.h"
+#include "platform/bluetooth/bluez/internal/BluezPeripheralManager.h"
+#include "platform/bluetooth/bluez/internal/BluezSession.h"
+#include "platform/foundation/Console.h"
+#include "platform/location/bluez/BluezLocationManager.h"
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string_view>
+
+namespace platform {
+
+using bluez::AdapterState;
+
+namespace {
+
+// Waits on the calling thread for the adapter's first state.
+class FirstLook final : public bluez::AdapterObserver {
+public:
+    void adapterStateChanged(AdapterState state) override
+    {
+        std::lock_guard lock(mutex_);
+        state_ = state;
+        changed_.notify_all();
+    }
+
+    AdapterState wait(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, limit, [&] { return state_ != AdapterState::unknown; });
+        return state_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    AdapterState state_ = AdapterState::unknown;
+};
+
+} // namespace
+
+std::unique_ptr<BluezRadio> BluezRadio::open(const std::string& adapter, std::string& problem, const std::string& busAddress, std::chrono::milliseconds wait)
+{
+    auto bus = bluez::BluezBus::connect(busAddress, problem);
+    if (!bus)
+        return nullptr;
+    auto session = std::make_shared<bluez::BluezSession>(std::move(bus), adapter);
+    auto look = std::make_shared<FirstLook>();
+    session->bus().invoke([session = session.get(), look] {
+        session->adapter().addObserver(look.get());
+        if (session->adapter().state() != AdapterState::unknown)
+            look->adapterStateChanged(session->adapter().state());
+    });
+    auto state = look->wait(wait);
+    session->bus().invoke([session = session.get(), look] { session->adapter().removeObserver(look.get()); });
+    switch (state) {
+    case AdapterState::unknown:
+        problem = "BlueZ did not answer on the system bus";
+        return nullptr;
+    case AdapterState::absent:
+        problem = "BlueZ has no adapter " + adapter;
+        return nullptr;
+    case AdapterState::refused:
+        problem = "the system bus refuses us BlueZ (check the D-Bus policy and the bluetooth group)";
+        return nullptr;
+    case AdapterState::poweredOff:
+    case AdapterState::poweredOn:
+        break;
+    }
+    return std::unique_ptr<BluezRadio>(new BluezRadio(std::move(session), adapter));
+}
+
+BluezRadio::BluezRadio(std::shared_ptr<bluez::BluezSession> session, std::string adapterName)
+    : session_(std::move(session))
+    , adapterName_(std::move(adapterName))
+{
+}
+
+BluezRadio::~BluezRadio() = default;
+
+std::unique_ptr<CentralManager> BluezRadio::makeCentralManager()
+{
+    return std::make_unique<bluez::BluezCentralManager>(session_);
+}
+
+std::unique_ptr<PeripheralManager> BluezRadio::makePeripheralManager()
+{
+    return std::make_unique<bluez::BluezPeripheralManager>(session_);
+}
+
+std::unique_ptr<LocationManager> BluezRadio::makeLocationManager()
+{
+    return std::make_unique<bluez::BluezLocationManager>(session_);
+}
+
+std::optional<std::string> bluetoothAdapterChoice(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument == "--adapter" && i + 1 < argc && *argv[i + 1])
+            return std::string(argv[i + 1]);
+        if (argument.starts_with("--adapter=") && argument.size() > 10)
+            return std::string(argument.substr(10));
+    }
+    if (const char* named = std::getenv("TOLVEN_BLUETOOTH_ADAPTER"); named && *named)
+        return std::string(named);
+    return std::nullopt;
+}
+
+bool installBluezRadio(const std::string& adapter)
+{
+    std::string problem;
+    auto radio = BluezRadio::open(adapter, problem);
+    if (!radio) {
+        console("Bluetooth: " + problem + "; using the simulated radio");
+        return false;
+    }
+    // Like the simulated phone, the radio stays for the whole process.
+    auto* installed = radio.release();
+    BluetoothRadio::install(installed);
+    LocationServices::install(installed);
+    console("Bluetooth: adapter " + adapter + " through BlueZ");
+    return true;
+}
+
+} // namespace platform

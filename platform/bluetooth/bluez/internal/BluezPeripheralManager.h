@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/bluetooth/PeripheralManager.h"
+#include "platform/bluetooth/bluez/internal/BluezSession.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform::bluez {
+
+// The peripheral role on BlueZ: advertises through our LEAdvertisement1
+// object and publishes services as a GATT application. Main queue only; its
+// bus-thread half reports back on the main queue.
+class BluezPeripheralManager final : public PeripheralManager {
+public:
+    explicit BluezPeripheralManager(std::shared_ptr<BluezSession> session);
+    ~BluezPeripheralManager() override;
+
+    ManagerState state() const override { return state_; }
+    bool isAdvertising() const override { return advertising_; }
+    void setDelegate(PeripheralManagerDelegate* delegate) override { delegate_ = delegate; }
+    PeripheralManagerDelegate* delegate() const override { return delegate_; }
+    void startAdvertising(const AdvertisementData& advertisement) override;
+    void stopAdvertising() override;
+    void addService(const MutableService& service) override;
+    void removeAllServices() override;
+
+private:
+    class Link;
+
+    void adoptState(ManagerState state);
+    void advertisingFailed(std::uint64_t generation, const BusError& error);
+    void advertisementReleased();
+    void publish();
+
+    const std::shared_ptr<BluezSession> session_;
+    const std::shared_ptr<void> alive_ = std::make_shared<char>();
+    std::shared_ptr<Link> link_;
+    PeripheralManagerDelegate* delegate_ = nullptr;
+    ManagerState state_ = ManagerState::unknown;
+    bool advertising_ = false;
+    std::uint64_t generation_ = 0;
+    std::vector<MutableService> services_;
+};
+
+} // namespace platform::bluez

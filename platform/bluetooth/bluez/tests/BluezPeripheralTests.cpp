@@ -1,0 +1,165 @@
+// The peripheral role against a mock of BlueZ: advertisements, services, errors and states.
+#include "platform/bluetooth/bluez/tests/BluezTestFixture.h"
+
+namespace platform::testing {
+namespace {
+
+const BluetoothUUID kFirst = *BluetoothUUID::fromString("0C22384E-5A0C-2238-0020-240506134507");
+const BluetoothUUID kSecond = *BluetoothUUID::fromString("9A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9");
+
+struct StateRecorder : PeripheralManagerDelegate {
+    std::vector<ManagerState> states;
+    void peripheralManagerDidUpdateState(PeripheralManager& manager) override { states.push_back(manager.state()); }
+};
+
+class BluezPeripheral : public BluezTest {
+protected:
+    using BluezTest::BluezTest;
+
+    std::unique_ptr<PeripheralManager> makeManager()
+    {
+        auto manager = radio->makePeripheralManager();
+        manager->setDelegate(&recorder);
+        EXPECT_EQ(manager->state(), ManagerState::unknown) << "until the platform has looked at the radio";
+        EXPECT_TRUE(settle([&] { return manager->state() != ManagerState::unknown; }));
+        return manager;
+    }
+
+    StateRecorder recorder;
+};
+
+TEST_F(BluezPeripheral, EachAdvertisementIsANewRegistrationAndStopTakesItDown)
+{
+    auto manager = makeManager();
+    ASSERT_EQ(recorder.states, std::vector { ManagerState::poweredOn });
+
+    manager->startAdvertising({ "Vond1", { kFirst } });
+    EXPECT_TRUE(manager->isAdvertising());
+    ASSERT_TRUE(settle([&] { return mock.registrations().size() == 1; }));
+    manager->stopAdvertising();
+    manager->startAdvertising({ "Vond2", { kSecond } });
+    ASSERT_TRUE(settle([&] { return mock.registrations().size() == 2; }));
+
+    std::vector<MockBluez::Registration> expected { { "Vond1", { kFirst.uuidString() } }, { "Vond2", { kSecond.uuidString() } } };
+    EXPECT_EQ(mock.registrations(), expected);
+    EXPECT_EQ(mock.advertisementCount(), 1);
+
+    manager->stopAdvertising();
+    EXPECT_FALSE(manager->isAdvertising());
+    EXPECT_TRUE(settle([&] { return mock.advertisementCount() == 0; }));
+}
+
+TEST_F(BluezPeripheral, PublishedServicesAreOneApplicationUntilRemoved)
+{
+    auto manager = makeManager();
+    manager->addService({ kFirst, false });
+    manager->addService({ kSecond, false });
+    std::vector<std::pair<std::string, bool>> expected { { kFirst.uuidString(), false }, { kSecond.uuidString(), false } };
+    EXPECT_TRUE(settle([&] { return mock.applicationServices() == expected; }));
+
+    manager->removeAllServices();
+    EXPECT_TRUE(settle([&] { return mock.applicationServices().empty(); }));
+}
+
+TEST_F(BluezPeripheral, RefusedOrUnansweredRegistrationEndsTheAdvertisementAndTheNextOneGoesThrough)
+{
+    struct Case {
+        const char* error;
+        AdvertisementData advertisement;
+        std::string scripted;
+    };
+    const Case cases[] = {
+        // Two 128-bit identifiers and a name do not fit in a legacy advertisement.
+        { "org.bluez.Error.InvalidLength", { "Vond1", { kFirst, kSecond } }, "" },
+        { "org.bluez.Error.AlreadyExists", { "Vond1", { kFirst } }, "org.bluez.Error.AlreadyExists" },
+        { "org.bluez.Error.NotPermitted", { "Vond1", { kFirst } }, "org.bluez.Error.NotPermitted" },
+        { "org.freedesktop.DBus.Error.NoReply", { "Vond1", { kFirst } }, "no reply" },
+    };
+    auto manager = makeManager();
+    std::size_t registered = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        console.clear();
+        if (c.scripted == "no reply")
+            mock.failNext("RegisterAdvertisement", "");
+        else if (!c.scripted.empty())
+            mock.failNext("RegisterAdvertisement", c.scripted);
+
+        manager->startAdvertising(c.advertisement);
+        // An unanswered registration fails once its time on the platform clock is up.
+        ASSERT_TRUE(settle([&] { return !manager->isAdvertising(); }, [&] { env.fastForwardBy(1s); }));
+        ASSERT_EQ(console.size(), 1u);
+        EXPECT_NE(console[0].find(c.error), std::string::npos) << console[0];
+
+        manager->startAdvertising({ "Vond2", { kSecond } });
+        ASSERT_TRUE(settle([&] { return mock.registrations().size() == registered + 1; }));
+        ++registered;
+        EXPECT_TRUE(manager->isAdvertising());
+        manager->stopAdvertising();
+        ASSERT_TRUE(settle([&] { return mock.advertisementCount() == 0; }));
+    }
+    EXPECT_EQ(manager->state(), ManagerState::poweredOn);
+}
+
+TEST_F(BluezPeripheral, StateFollowsThePowerAndTheAdapter)
+{
+    auto manager = makeManager();
+    manager->startAdvertising({ "Vond1", { kFirst } });
+    ASSERT_TRUE(settle([&] { return mock.advertisementCount() == 1; }));
+
+    mock.setPowered("hci0", false);
+    ASSERT_TRUE(settle([&] { return manager->state() == ManagerState::poweredOff; }));
+    EXPECT_FALSE(manager->isAdvertising());
+    manager->startAdvertising({ "Vond1", { kFirst } });
+    EXPECT_FALSE(manager->isAdvertising()) << "ignored unless powered on";
+
+    mock.setPowered("hci0", true);
+    ASSERT_TRUE(settle([&] { return manager->state() == ManagerState::poweredOn; }));
+    mock.removeAdapter("hci0");
+    ASSERT_TRUE(settle([&] { return manager->state() == ManagerState::unsupported; }));
+    EXPECT_EQ(recorder.states, (std::vector { ManagerState::poweredOn, ManagerState::poweredOff, ManagerState::poweredOn, ManagerState::unsupported }));
+}
+
+class BluezPeripheralRefused : public BluezPeripheral {
+protected:
+    BluezPeripheralRefused()
+        : BluezPeripheral(R"(<deny send_destination="org.bluez" send_interface="org.bluez.LEAdvertisingManager1"/>)")
+    {
+    }
+};
+
+TEST_F(BluezPeripheralRefused, AdvertisingThatTheBusRefusesMakesTheManagerUnauthorized)
+{
+    auto manager = makeManager();
+    ASSERT_EQ(manager->state(), ManagerState::poweredOn);
+    manager->startAdvertising({ "Vond1", { kFirst } });
+    ASSERT_TRUE(settle([&] { return manager->state() == ManagerState::unauthorized; }));
+    EXPECT_FALSE(manager->isAdvertising());
+    EXPECT_EQ(recorder.states.back(), ManagerState::unauthorized);
+}
+
+class BluezRadioOpening : public ::testing::Test {
+protected:
+    TestEnvironment env;
+};
+
+TEST_F(BluezRadioOpening, SaysWhyWithoutABusBlueZOrTheAdapter)
+{
+    std::string problem;
+    EXPECT_FALSE(BluezRadio::open("hci0", problem, "unix:path=/nonexistent/bus"));
+    EXPECT_TRUE(problem.starts_with("no system bus")) << problem;
+
+    MockBluez withoutAdapter;
+    if (!withoutAdapter.available())
+        GTEST_SKIP() << withoutAdapter.problem();
+    EXPECT_FALSE(BluezRadio::open("hci0", problem, withoutAdapter.address()));
+    EXPECT_EQ(problem, "BlueZ has no adapter hci0");
+
+    MockBluez refusing(R"(<deny send_destination="org.bluez" send_interface="org.freedesktop.DBus.ObjectManager"/>)");
+    refusing.addAdapter("hci0");
+    EXPECT_FALSE(BluezRadio::open("hci0", problem, refusing.address()));
+    EXPECT_NE(problem.find("refuses"), std::string::npos) << problem;
+}
+
+} // namespace
+} // namespace platform::testing

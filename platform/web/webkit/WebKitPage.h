@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/web/WebEngine.h"
+
+#include <memory>
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace platform {
+
+class WebKitEngine;
+
+// One WebKitWebView in a window of its own, translating its signals into the
+// web view's events. Made by WebKitEngine.
+class WebKitPage final : public WebPage {
+public:
+    // `opener` is the page whose new window this one becomes, if any.
+    WebKitPage(WebKitEngine& engine, WebPageClient& client, const WebViewConfiguration& configuration, WebKitPage* opener);
+    ~WebKitPage() override;
+    WebKitPage(const WebKitPage&) = delete;
+    WebKitPage& operator=(const WebKitPage&) = delete;
+
+    WebKitWebView* view() const { return view_; }
+    // The page showing `view`, if it is one of ours.
+    static WebKitPage* fromNativeView(WebKitWebView* view);
+
+    void load(const WebRequest& request) override;
+    void loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL) override;
+    void reload() override;
+    void evaluateJavaScript(const std::string& script, JavaScriptCompletion completion) override;
+    std::optional<std::string> url() const override;
+    bool isLoading() const override;
+    void setSize(double width, double height) override;
+
+    // A download that started for this page after its policy asked for one.
+    void downloadStarted(const std::shared_ptr<Download>& download);
+
+    struct Signals;
+
+private:
+    friend struct Signals;
+
+    WebKitEngine& engine_;
+    WebPageClient& client_;
+    WebViewConfiguration configuration_;
+    GtkWidget* window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    // Set while a load that failed has yet to end: its finish is no success.
+    bool currentLoadFailed_ = false;
+    // The HTML string shown, which a reload after a lost web process must
+    // load again: WebKitGTK keeps no page to reload for it.
+    std::optional<std::pair<std::string, std::optional<std::string>>> shownHTML_;
+    bool webProcessLost_ = false;
+    // The navigation whose policy asked for a download, until it starts.
+    std::optional<NavigationAction> downloadingAction_;
+    std::optional<NavigationResponse> downloadingResponse_;
+    // Cleared when the page goes, for answers that arrive later.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace platform

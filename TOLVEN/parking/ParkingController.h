@@ -14,6 +14,7 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PickerView.h"
 #include "platform/ui/controls/TableView.h"
+#include "platform/web/WebView.h"
 
 #include <nlohmann/json.hpp>
 
@@ -156,11 +157,8 @@ public:
     std::weak_ptr<platform::ui::Label> parking_tilte;
     std::weak_ptr<platform::ui::Label> total_label;
     std::weak_ptr<platform::ui::Label> won_label;
-    // FIXME: a plain view stands in for the payment web view until the
-    // platform has one; it keeps the page it was given in `paymentPageHTML`.
-    std::shared_ptr<platform::ui::View> payWebView;
-    std::shared_ptr<platform::ui::View> popupWebView;
-    std::string paymentPageHTML;
+    std::shared_ptr<platform::WebView> payWebView;
+    std::shared_ptr<platform::WebView> popupWebView;
     const URLList url;
     std::vector<ParkingInfo> parking_list;
     std::vector<CostInfo> allCostList;

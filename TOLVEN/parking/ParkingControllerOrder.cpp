@@ -115,7 +115,7 @@ void ParkingController::loadPaymentHTML(const std::string& html)
     payWebView->setHidden(false);
     payWebView->setOpaque(false);
     payWebView->setBackgroundColor(Color::systemBackground());
-    paymentPageHTML = html;
+    payWebView->loadHTMLString(html, std::nullopt);
 }
 
 std::string ParkingController::orderValueText(const std::string& key, const nlohmann::json& order)
@@ -143,8 +143,13 @@ void ParkingController::setupPayWebView()
 {
     if (payWebView)
         return;
-    // FIXME: the payment web view; a plain view holds its place.
-    auto page = std::make_shared<View>();
+    // FIXME: the payment flow (the page's navigation and script delegates,
+    // and the script that blanks the return page) comes with the payment page.
+    platform::WebViewConfiguration configuration;
+    configuration.defaultWebpagePreferences.allowsContentJavaScript = true;
+    configuration.preferences.javaScriptCanOpenWindowsAutomatically = true;
+    configuration.websiteDataStore = platform::WebsiteDataStore::defaultDataStore();
+    auto page = std::make_shared<platform::WebView>(Rect {}, std::move(configuration));
     page->setOpaque(false);
     page->setBackgroundColor(Color::systemBackground());
     page->setAccessibilityIdentifier("pay_web_view");
@@ -162,9 +167,10 @@ void ParkingController::closePayWebView()
     if (!payWebView)
         return;
     payWebView->setHidden(true);
+    payWebView->setNavigationDelegate({});
+    payWebView->setUIDelegate({});
     payWebView->removeFromSuperview();
     payWebView.reset();
-    paymentPageHTML.clear();
 }
 
 void ParkingController::finishPaymentAndReload()

@@ -20,6 +20,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/interface/Storyboard.h"
 #include "platform/ui/testing/UiDriver.h"
+#include "platform/web/testing/FakeWebEngine.h"
 
 #include <filesystem>
 
@@ -224,6 +225,15 @@ protected:
         return top && !top->isBeingPresented() ? top : nullptr;
     }
 
+    // The HTML of the last page loaded into the screen's payment web view, with no base address; "" without one.
+    std::string paymentPage(ParkingController& screen)
+    {
+        if (!screen.payWebView)
+            return "";
+        const auto& loaded = platform::FakeWebEngine::pageOf(*screen.payWebView).loadedHTML();
+        return loaded.empty() || loaded.back().second ? "" : loaded.back().first;
+    }
+
     std::vector<devstack::RecordedRequest> requests(const std::string& path) { return gateway.requestLog().forPath(path); }
 
     bool consoleHas(const std::string& line) const { return std::find(console.begin(), console.end(), line) != console.end(); }
@@ -234,6 +244,8 @@ protected:
         return *platform::DateFormatter("yyyy-MM-dd HH:mm:ss", "en_US_POSIX", "Asia/Seoul").date(localTime);
     }
 
+    // Outlasts the screens' web views.
+    platform::FakeWebEngine webEngine;
     devstack::testing::RunningService<devstack::IdentityProvider> identity;
     devstack::testing::RunningService<devstack::ApiGateway> gateway { gatewayOptions() };
     platform::ui::UiDriver driver;

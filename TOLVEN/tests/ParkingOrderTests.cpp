@@ -85,8 +85,8 @@ TEST_F(ParkingOrderTest, OrderListsTheCheckedMonthsInTableOrderAndHandsTheFormTo
     EXPECT_FALSE(screen->payWebView->isHidden());
     const auto& form = taken[0].form;
     for (const char* key : { "moid", "mid", "buyerName", "buyerEmail", "encryptData", "ediDate" })
-        EXPECT_NE(screen->paymentPageHTML.find("value=\"" + form[key].get<std::string>() + "\""), std::string::npos) << key;
-    EXPECT_NE(screen->paymentPageHTML.find("name=\"Amt\" value=\"4000\""), std::string::npos);
+        EXPECT_NE(paymentPage(*screen).find("value=\"" + form[key].get<std::string>() + "\""), std::string::npos) << key;
+    EXPECT_NE(paymentPage(*screen).find("name=\"Amt\" value=\"4000\""), std::string::npos);
     // The selection stays for the payment.
     EXPECT_EQ(screen->selectedRows, (std::set<std::int64_t> { 0, 2 }));
 }
@@ -123,9 +123,9 @@ TEST_F(ParkingOrderTest, AnswersWithoutAnOrderObjectShowNothing)
     answer(kOrderPath, R"({"content": [{"moid": "first", "amt": 15000}, {"moid": "second"}]})");
     tapPay();
     ASSERT_TRUE(screen->payWebView);
-    EXPECT_NE(screen->paymentPageHTML.find("value=\"first\""), std::string::npos);
-    EXPECT_EQ(screen->paymentPageHTML.find("second"), std::string::npos);
-    EXPECT_NE(screen->paymentPageHTML.find("name=\"VbankExpDate\" value=\"\""), std::string::npos);
+    EXPECT_NE(paymentPage(*screen).find("value=\"first\""), std::string::npos);
+    EXPECT_EQ(paymentPage(*screen).find("second"), std::string::npos);
+    EXPECT_NE(paymentPage(*screen).find("name=\"VbankExpDate\" value=\"\""), std::string::npos);
 }
 
 TEST_F(ParkingOrderTest, FailedOrderStartsTheScreenOverAndAFailedFeeLoadKeepsTheRows)

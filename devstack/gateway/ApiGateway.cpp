@@ -1,6 +1,6 @@
 #include "devstack/gateway/ApiGateway.h"
 
-#include "devstack/identity/TokenSigner.h"
+#include "devstack/payment/MerchantSignature.h"
 
 #include "platform/net/JsonParsing.h"
 
@@ -357,12 +357,13 @@ void ApiGateway::feeOrder(const httplib::Request& request, httplib::Response& re
     auto now = options_.now();
     auto ediDate = formatted(now, "%Y%m%d%H%M%S");
     const std::string mid = "brantwk01m";
-    // FIXME: "encryptData" is to be the payment gateway's own signature of
-    // the order once the devstack has that gateway.
-    json form { { "amt", *amount }, { "moid", "PK" + ediDate + std::to_string(sequence) }, { "mid", mid },
+    auto moid = "PK" + ediDate + std::to_string(sequence);
+    // Signed as the payment gateway checks the form it is given.
+    auto encryptData = paymentEncryptData({ std::to_string(*amount), moid, mid, ediDate });
+    json form { { "amt", *amount }, { "moid", moid }, { "mid", mid },
         { "buyerName", employee->employeeLoginInfo.value("name", "") }, { "buyerTel", employee->employeeLoginInfo.value("phoneNum", "") },
         { "buyerEmail", employee->email }, { "vbankExpDate", formatted(now + std::chrono::hours(24), "%Y%m%d") },
-        { "encryptData", TokenSigner::base64Url(TokenSigner::sha256(ediDate + mid + std::to_string(*amount) + "devstack-merchant-key")) },
+        { "encryptData", encryptData },
         { "goodsCl", "1" }, { "ediDate", ediDate } };
     feeOrders_.push_back({ order, form });
     replyEnvelope(response, json::array({ form }));

@@ -126,7 +126,7 @@ std::vector<TourStep> parkingTour()
         [](Tour& tour) {
             auto screen = parkingScreen(tour);
             auto alert = std::dynamic_pointer_cast<AlertController>(tour.driver().topScreen());
-            return (screen && screen->payWebView && !screen->paymentPageHTML.empty()) || (alert && !alert->isBeingPresented());
+            return (screen && screen->payWebView && !screen->payWebView->isHidden()) || (alert && !alert->isBeingPresented());
         },
         {},
         [](Tour& tour) {

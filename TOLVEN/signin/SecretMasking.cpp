@@ -68,6 +68,18 @@ std::string maskServerKeys(std::string_view body)
         });
 }
 
+std::string maskAddressSecrets(std::string_view address)
+{
+    auto query = address.find('?');
+    if (query == std::string_view::npos)
+        return std::string(address);
+    auto fragment = address.find('#', query);
+    auto end = fragment == std::string_view::npos ? address.size() : fragment;
+    return std::string(address.substr(0, query + 1))
+        + platform::maskedFormBody(address.substr(query + 1, end - query - 1), { "Signature", "EncryptData" })
+        + std::string(address.substr(end));
+}
+
 std::string describeHeadersMasked(const platform::HttpHeaderList& headers)
 {
     std::string text;

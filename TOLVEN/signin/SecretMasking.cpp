@@ -75,9 +75,24 @@ std::string maskAddressSecrets(std::string_view address)
         return std::string(address);
     auto fragment = address.find('#', query);
     auto end = fragment == std::string_view::npos ? address.size() : fragment;
-    return std::string(address.substr(0, query + 1))
-        + platform::maskedFormBody(address.substr(query + 1, end - query - 1), { "Signature", "EncryptData" })
-        + std::string(address.substr(end));
+    // The gateway's signatures first; the credential parameters after.
+    std::string masked;
+    std::string_view rest = address.substr(query + 1, end - query - 1);
+    while (true) {
+        auto next = rest.find('&');
+        auto pair = rest.substr(0, next);
+        auto equals = pair.find('=');
+        auto name = pair.substr(0, equals);
+        if (equals != std::string_view::npos && (name == "Signature" || name == "EncryptData"))
+            masked += std::string(pair.substr(0, equals + 1)) + maskSecret(pair.substr(equals + 1));
+        else
+            masked += pair;
+        if (next == std::string_view::npos)
+            break;
+        masked += '&';
+        rest.remove_prefix(next + 1);
+    }
+    return std::string(address.substr(0, query + 1)) + platform::maskedFormBody(masked) + std::string(address.substr(end));
 }
 
 std::string describeHeadersMasked(const platform::HttpHeaderList& headers)

@@ -4,8 +4,6 @@
 #include "platform/net/ParameterEncoding.h"
 #include "platform/net/TransportSecurity.h"
 
-#include <algorithm>
-
 namespace platform {
 
 namespace {
@@ -59,17 +57,14 @@ std::string maskedHeaderValue(std::string_view name, std::string_view value)
     return std::string(value.substr(0, space + 1)) + maskedSecret(value.substr(space + 1));
 }
 
-std::string maskedFormBody(std::string_view body, std::initializer_list<std::string_view> alsoSecret)
+std::string maskedFormBody(std::string_view body)
 {
-    auto isSecret = [&](const std::string& name) {
-        return isCredentialParameter(name) || std::find(alsoSecret.begin(), alsoSecret.end(), name) != alsoSecret.end();
-    };
     std::string masked;
     while (true) {
         auto end = body.find('&');
         std::string_view pair = body.substr(0, end);
         auto equals = pair.find('=');
-        if (equals != std::string_view::npos && isSecret(formDecode(pair.substr(0, equals))))
+        if (equals != std::string_view::npos && isCredentialParameter(formDecode(pair.substr(0, equals))))
             masked += std::string(pair.substr(0, equals + 1)) + maskedFormValue(pair.substr(equals + 1));
         else
             masked += pair;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -15,8 +14,7 @@ std::string maskedSecret(std::string_view secret);
 std::string maskedHeaderValue(std::string_view name, std::string_view value);
 
 // A URL-form body ("a=1&b=2") with the values of credential parameters
-// ("token", "refresh_token", "code", ...) and of the parameters named in
-// `alsoSecret` masked.
-std::string maskedFormBody(std::string_view body, std::initializer_list<std::string_view> alsoSecret = {});
+// ("token", "refresh_token", "code", ...) masked.
+std::string maskedFormBody(std::string_view body);
 
 } // namespace platform

@@ -182,6 +182,14 @@ public:
     void checkPaymentResultPage(platform::WebView& webView);
     static void handlePaymentResult(const std::weak_ptr<ParkingController>& screen, const std::optional<nlohmann::json>& result,
         const std::optional<platform::WebError>& error);
+    // What the return page's text says: its alert's title and message, and
+    // whether the payment went through.
+    struct PaymentResult {
+        bool succeeded = false;
+        std::string title;
+        std::string message;
+    };
+    static PaymentResult readPaymentResult(const std::optional<nlohmann::json>& pageText);
     // A file in the temporary folder named after the suggested name's last
     // component, so that a hostile name cannot point elsewhere.
     static std::filesystem::path downloadDestination(const std::string& suggestedFilename);

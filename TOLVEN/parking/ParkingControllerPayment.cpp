@@ -292,34 +292,38 @@ void ParkingController::checkPaymentResultPage(platform::WebView& webView)
         });
 }
 
-void ParkingController::handlePaymentResult(const std::weak_ptr<ParkingController>& screen, const std::optional<nlohmann::json>& result,
-    const std::optional<platform::WebError>&)
+ParkingController::PaymentResult ParkingController::readPaymentResult(const std::optional<nlohmann::json>& pageText)
 {
-    auto self = screen.lock();
-    if (!self)
-        return;
     nlohmann::json page;
-    if (result && result->is_string())
-        page = nlohmann::json::parse(result->get_ref<const std::string&>(), nullptr, false);
-    if (!page.is_object()) {
-        presentAlert(*self, paymentUnreadableTitle, paymentUnreadableMessage);
-        return;
-    }
+    if (pageText && pageText->is_string())
+        page = nlohmann::json::parse(pageText->get_ref<const std::string&>(), nullptr, false);
+    if (!page.is_object())
+        return { false, paymentUnreadableTitle, paymentUnreadableMessage };
     auto text = [&page](const char* key) {
         auto found = page.find(key);
         return found != page.end() && found->is_string() ? found->get<std::string>() : std::string();
     };
     auto status = text("resultMessage");
     std::transform(status.begin(), status.end(), status.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (status == "SUCCESS") {
-        presentAlert(*self, paymentSuccessTitle, paymentSuccessMessage, [screen] {
-            if (auto self = screen.lock())
-                self->finishPaymentAndReload();
-        });
-        return;
-    }
+    if (status == "SUCCESS")
+        return { true, paymentSuccessTitle, paymentSuccessMessage };
     auto message = text("message");
-    presentAlert(*self, paymentFailureTitle, message.empty() ? paymentFailureFallbackMessage : message);
+    return { false, paymentFailureTitle, message.empty() ? paymentFailureFallbackMessage : message };
+}
+
+void ParkingController::handlePaymentResult(const std::weak_ptr<ParkingController>& screen, const std::optional<nlohmann::json>& result,
+    const std::optional<platform::WebError>&)
+{
+    auto self = screen.lock();
+    if (!self)
+        return;
+    auto read = readPaymentResult(result);
+    if (!read.succeeded)
+        return presentAlert(*self, read.title, read.message);
+    presentAlert(*self, read.title, read.message, [screen] {
+        if (auto self = screen.lock())
+            self->finishPaymentAndReload();
+    });
 }
 
 std::shared_ptr<platform::WebView> ParkingController::createPopupWebView(const platform::WebViewConfiguration& configuration)

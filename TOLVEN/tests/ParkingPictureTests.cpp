@@ -1,10 +1,8 @@
 #include "ParkingFixture.h"
+#include "ScreenPictures.h"
 
-#include "platform/ui/graphics/FontLibrary.h"
 #include "platform/ui/graphics/Image.h"
 #include "platform/ui/render/Renderer.h"
-
-#include <cmath>
 
 using namespace tolven;
 using namespace tolven::testing;
@@ -15,8 +13,7 @@ namespace {
 // The parking screen drawn as the phone shows it, in the application's fonts.
 class ParkingPictureTest : public ParkingTest {
 protected:
-    ParkingPictureTest() { FontLibrary::shared().loadConfigurationOfBundle(platform::Bundle(TOLVEN_RESOURCES_FOLDER)); }
-    ~ParkingPictureTest() override { FontLibrary::shared().useSystemConfiguration(); }
+    ApplicationFonts fonts_ { platform::Bundle(TOLVEN_RESOURCES_FOLDER) };
 
     Image picture() const
     {
@@ -24,30 +21,11 @@ protected:
         return Renderer().renderScreen();
     }
 
-    static Color colorAt(const Image& image, Point point)
-    {
-        return image.colorAtPixel(static_cast<int>(point.x * image.scale()), static_cast<int>(point.y * image.scale()));
-    }
-
-    static bool near(const Color& a, const Color& b)
-    {
-        return std::abs(a.red - b.red) < 0.02 && std::abs(a.green - b.green) < 0.02 && std::abs(a.blue - b.blue) < 0.02;
-    }
+    static bool near(const Color& a, const Color& b) { return nearColor(a, b); }
 
     // Pixels inside `view` darker than the light backgrounds around the texts.
-    static int inkIn(const Image& image, const View& view)
-    {
-        Rect frame = view.convertRectTo(view.bounds(), nullptr);
-        const double scale = image.scale();
-        int ink = 0;
-        for (int y = static_cast<int>(frame.minY() * scale); y < static_cast<int>(frame.maxY() * scale); ++y) {
-            for (int x = static_cast<int>(frame.minX() * scale); x < static_cast<int>(frame.maxX() * scale); ++x) {
-                Color color = image.colorAtPixel(x, y);
-                ink += color.alpha > 0.5 && color.red + color.green + color.blue < 2.0;
-            }
-        }
-        return ink;
-    }
+    static int inkIn(const Image& image, const View& view) { return darkPixels(image, onScreen(view), 2.0); }
+
 };
 
 TEST_F(ParkingPictureTest, CheckedRowsTheTotalAndThePayButtonAreDrawnWhole)

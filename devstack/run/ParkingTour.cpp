@@ -5,7 +5,6 @@
 
 #include "platform/ui/AlertController.h"
 #include "platform/ui/controls/PickerView.h"
-#include "platform/ui/interface/Storyboard.h"
 
 namespace devstack {
 
@@ -58,22 +57,14 @@ std::vector<TourStep> parkingTour()
 
     steps.push_back({ "parking",
         [](Tour& tour) {
-            if (tour.driver().tap(tour.driver().find("menu_parking")))
-                return;
-            // FIXME: the menu's parking tap, once the menu has one; until
-            // then the screen is opened as that tap opens it.
-            auto menu = tour.driver().topScreen();
-            auto screen = menu && menu->storyboard() ? menu->storyboard()->instantiateViewController("parkingVC") : nullptr;
-            if (!screen)
-                return tour.fail("the storyboard has no parking screen");
-            screen->setModalPresentationStyle(ModalPresentationStyle::fullScreen);
-            menu->present(screen, false);
+            if (!tour.driver().tap(tour.driver().find("menu_parking")))
+                tour.fail("the menu has no parking item to tap");
         },
         [](Tour& tour) {
             auto screen = parkingScreen(tour);
             return screen && !screen->cost_list.empty() && !carShown(*screen).empty();
         },
-        "5-parking.png",
+        "9-parking.png",
         [](Tour& tour) {
             auto screen = parkingScreen(tour);
             return "the parking screen shows car " + carShown(*screen) + " of " + std::to_string(screen->parking_list.size()) + " with "
@@ -112,7 +103,7 @@ std::vector<TourStep> parkingTour()
             auto screen = parkingScreen(tour);
             return screen && screen->selectedRows.size() == 2 && textOf(screen->allCost) != "0";
         },
-        "6-parking-total.png",
+        "10-parking-total.png",
         [](Tour& tour) {
             auto screen = parkingScreen(tour);
             return "two months checked: " + textOf(screen->total_label) + " " + textOf(screen->allCost) + " " + textOf(screen->won_label);

@@ -6,6 +6,7 @@
 #include "devstack/run/DataFolder.h"
 #include "devstack/run/DevstackServices.h"
 #include "devstack/run/HomeTour.h"
+#include "devstack/run/MenuTour.h"
 #include "devstack/run/ParkingTour.h"
 #include "devstack/run/PaymentTour.h"
 #include "devstack/run/RunOptions.h"
@@ -87,6 +88,8 @@ int runApplication(const devstack::DevstackServices& services, const std::string
         platform::HeadlessWebAuthenticationSession::factory({ settings.username, settings.password }));
 
     auto steps = devstack::homeTour(settings);
+    for (auto& step : devstack::menuTour())
+        steps.push_back(std::move(step));
     for (auto& step : devstack::parkingTour())
         steps.push_back(std::move(step));
     if (startWebEngine(services)) {

@@ -1,6 +1,7 @@
 #include "devstack/run/BundleWriter.h"
 #include "devstack/run/DevstackServices.h"
 #include "devstack/run/HomeTour.h"
+#include "devstack/run/MenuTour.h"
 #include "devstack/run/ParkingTour.h"
 #include "devstack/run/SiteCardKey.h"
 
@@ -19,9 +20,10 @@
 #include <mutex>
 
 // The run's tour in virtual time against the devstack: the application
-// launched as the launcher launches it, played through to the card's back
-// and on to the parking fees and their order.
-TEST(HomeTour, TheSeededEmployeeReachesTheCardADoorOpensForItAndTwoMonthsOfParkingAreOrdered)
+// launched as the launcher launches it, played through to the card's back,
+// the menu, the notices and the user screen, back to the card, and on to the
+// parking fees and their order.
+TEST(HomeTour, TheSeededEmployeeReachesTheCardADoorOpensForItTheMenuLeadsEverywhereAndTwoMonthsOfParkingAreOrdered)
 {
     platform::TestEnvironment env;
     std::mutex consoleMutex;
@@ -46,6 +48,8 @@ TEST(HomeTour, TheSeededEmployeeReachesTheCardADoorOpensForItAndTwoMonthsOfParki
 
         auto pictures = env.dataFolder() / "pictures";
         auto steps = devstack::homeTour(settings);
+        for (auto& step : devstack::menuTour())
+            steps.push_back(std::move(step));
         for (auto& step : devstack::parkingTour())
             steps.push_back(std::move(step));
         auto tour = std::make_shared<devstack::Tour>(std::move(steps), pictures);
@@ -60,8 +64,8 @@ TEST(HomeTour, TheSeededEmployeeReachesTheCardADoorOpensForItAndTwoMonthsOfParki
         }
         EXPECT_EQ(succeeded, true);
         EXPECT_FALSE(ended);
-        for (const char* picture : { "1-sign-in.png", "2-registration.png", "3-card-front.png", "4-card-back.png", "5-parking.png",
-                 "6-parking-total.png" })
+        for (const char* picture : { "1-sign-in.png", "2-registration.png", "3-card-front.png", "4-card-back.png", "5-menu.png",
+                 "6-notices.png", "7-notice.png", "8-user.png", "9-parking.png", "10-parking-total.png" })
             EXPECT_TRUE(std::filesystem::exists(pictures / picture)) << picture;
         // The test's clock stands at 13:45 in Seoul: no blackout, so the order goes out.
         auto orders = services.gateway().feeOrders();

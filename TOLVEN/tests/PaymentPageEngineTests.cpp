@@ -10,6 +10,8 @@
 
 #include <webkit/webkit.h>
 
+#include <iostream>
+
 using namespace tolven;
 using namespace tolven::testing;
 using namespace platform::ui;
@@ -31,6 +33,15 @@ protected:
         Application::shared().registerExternalScheme("ispmobile");
         screen = openParking();
         ASSERT_TRUE(screen && tapRowBox(*screen, 0));
+    }
+
+    void TearDown() override
+    {
+        // The page's console lines say how far the engine got.
+        if (HasFailure()) {
+            for (const auto& line : console)
+                std::cerr << line << "\n";
+        }
     }
 
     // Orders the checked month as the pay button does and waits for the gateway's card page.
@@ -79,6 +90,12 @@ TEST_F(PaymentPageEngineTest, PaysThroughTheCardPageWithPopupsACardApplicationAn
     ASSERT_EQ(paymentGateway->payments().size(), 1u);
     EXPECT_EQ(paymentGateway->payments()[0].moid, gateway->feeOrders().at(0).form["moid"]);
 
+    // A lost content process: the card page comes back.
+    auto before = paymentGateway->payments().size();
+    webkit_web_view_terminate_web_process(platform::WebKitEngine::nativeView(*screen->payWebView));
+    ASSERT_TRUE(env.runUntil([&] { return paymentGateway->payments().size() > before; }));
+    ASSERT_TRUE(env.runUntil([&] { return !screen->payWebView->isLoading() && text("document.getElementById('pay') !== null") == true; }));
+
     // Two pop-ups: the first's close comes while the second is the newest and is ignored.
     screen->payWebView->evaluateJavaScript("window.open('/payment/popup?closeAfter=300');"
                                            "window.open('/payment/popup?closeAfter=900');");
@@ -109,12 +126,6 @@ TEST_F(PaymentPageEngineTest, PaysThroughTheCardPageWithPopupsACardApplicationAn
     ASSERT_TRUE(env.runUntil([&] { return !Application::shared().openedURLs().empty(); }));
     EXPECT_EQ(Application::shared().openedURLs().back().rfind("ispmobile://payment?tid=T", 0), 0u);
     EXPECT_EQ(text("document.getElementById('amount') !== null"), nlohmann::json(true));
-
-    // A lost content process: the card page comes back.
-    auto before = paymentGateway->payments().size();
-    webkit_web_view_terminate_web_process(platform::WebKitEngine::nativeView(*screen->payWebView));
-    ASSERT_TRUE(env.runUntil([&] { return paymentGateway->payments().size() > before; }));
-    ASSERT_TRUE(env.runUntil([&] { return !screen->payWebView->isLoading() && text("document.getElementById('pay') !== null") == true; }));
 
     click("pay");
     auto shown = awaitAlert();

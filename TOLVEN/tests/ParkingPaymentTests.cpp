@@ -63,13 +63,6 @@ protected:
         env.fastForwardBy(presentationAnimationDuration);
     }
 
-    void dismissAlert()
-    {
-        ASSERT_TRUE(driver.tapAlertButton("확인"));
-        env.fastForwardBy(presentationAnimationDuration);
-        env.runUntilIdle();
-    }
-
     std::shared_ptr<ParkingController> screen;
 };
 

@@ -68,13 +68,6 @@ protected:
         return alert();
     }
 
-    void dismissAlert()
-    {
-        ASSERT_TRUE(driver.tapAlertButton("확인"));
-        env.fastForwardBy(presentationAnimationDuration);
-        env.runUntilIdle();
-    }
-
     std::shared_ptr<platform::WebKitEngine> engine;
     devstack::testing::RunningService<PaymentGateway> paymentGateway;
     devstack::testing::RunningService<devstack::PaymentResultService> returnHost;

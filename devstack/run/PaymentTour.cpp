@@ -21,12 +21,6 @@ std::shared_ptr<ParkingController> parkingScreen(Tour& tour)
     return nullptr;
 }
 
-std::shared_ptr<AlertController> shownAlert(Tour& tour)
-{
-    auto alert = std::dynamic_pointer_cast<AlertController>(tour.driver().topScreen());
-    return alert && !alert->isBeingPresented() ? alert : nullptr;
-}
-
 } // namespace
 
 std::vector<TourStep> paymentTour(std::string cardPageUrl)
@@ -47,10 +41,10 @@ std::vector<TourStep> paymentTour(std::string cardPageUrl)
                 return tour.fail("the payment page is gone");
             screen->payWebView->evaluateJavaScript("document.getElementById('pay').click()");
         },
-        [](Tour& tour) { return shownAlert(tour) != nullptr; },
+        [](Tour& tour) { return tour.settledAlert() != nullptr; },
         "7-payment-success.png",
         [](Tour& tour) {
-            auto alert = shownAlert(tour);
+            auto alert = tour.settledAlert();
             return "the application answers \"" + alert->title().value_or("") + "\": " + alert->message().value_or("");
         } });
 

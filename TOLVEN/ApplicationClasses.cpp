@@ -3,6 +3,10 @@
 #include "TOLVEN/SceneDelegate.h"
 #include "TOLVEN/home/MainController.h"
 #include "TOLVEN/home/MenuController.h"
+#include "TOLVEN/home/NotiContentController.h"
+#include "TOLVEN/home/NotiController.h"
+#include "TOLVEN/home/NotiTableViewCell.h"
+#include "TOLVEN/home/UserViewController.h"
 #include "TOLVEN/signin/ViewController.h"
 #include "platform/ui/interface/ClassRegistry.h"
 
@@ -15,7 +19,6 @@ void registerApplicationClasses()
     registry.registerSceneDelegate("SceneDelegate", [] { return std::make_shared<SceneDelegate>(); });
     registry.registerViewController("ViewController", [] { return std::make_shared<ViewController>(); });
     registry.registerViewController("MainController", [] { return std::make_shared<MainController>(); });
-    registry.registerViewController("MenuController", [] { return std::make_shared<MenuController>(); });
 
     registry.registerOutlet("MainController", "pageControl", ClassRegistry::weakOutlet(&MainController::pageControl));
     registry.registerOutlet("MainController", "scollView", ClassRegistry::weakOutlet(&MainController::scollView));
@@ -33,6 +36,12 @@ void registerApplicationClasses()
     registry.registerOutlet("main_back", "back_department_text", ClassRegistry::weakOutlet(&main_back::back_department_text));
     registry.registerOutlet("main_back", "back_rank", ClassRegistry::weakOutlet(&main_back::back_rank));
     registry.registerOutlet("main_back", "back_rank_text", ClassRegistry::weakOutlet(&main_back::back_rank_text));
+
+    MenuController::registerClass(registry);
+    UserViewController::registerClass(registry);
+    NotiController::registerClass(registry);
+    NotiTableViewCell::registerClass(registry);
+    NotiContentController::registerClass(registry);
 }
 
 } // namespace tolven

@@ -4,6 +4,7 @@
 
 #include "TOLVEN/home/CharacterText.h"
 #include "TOLVEN/home/MenuController.h"
+#include "TOLVEN/home/ViewHelpers.h"
 #include "TOLVEN/home/CardErrorText.h"
 #include "TOLVEN/signin/AppSession.h"
 #include "TOLVEN/signin/BackendServices.h"
@@ -37,15 +38,6 @@ platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); 
 std::shared_ptr<const Image> namedImage(const std::string& name)
 {
     auto image = Image::named(name);
-    return image ? std::make_shared<const Image>(std::move(*image)) : nullptr;
-}
-
-// The image in the file at a "file://" address; nothing when the address,
-// the read or the decoding fails (a cut-off file included).
-std::shared_ptr<const Image> imageAtFileURL(const std::string& fileURL)
-{
-    auto path = platform::pathFromFileURL(fileURL);
-    auto image = path ? Image::fromFile(*path) : std::nullopt;
     return image ? std::make_shared<const Image>(std::move(*image)) : nullptr;
 }
 

@@ -115,7 +115,7 @@ std::optional<std::string> CardIssuerService::smsCodeFor(const std::string& uid)
 void CardIssuerService::installRoutes(httplib::Server& server)
 {
     for (const auto& operation : kOperations) {
-        server.Post("/orvix/sdk/" + operation, [this, operation](const httplib::Request& request, httplib::Response& response) {
+        route(server, "POST", "/orvix/sdk/" + operation, [this, operation](const httplib::Request& request, httplib::Response& response) {
             nlohmann::json envelope = platform::parseJsonOrDiscarded(request.body);
             nlohmann::json header = envelope.is_object() && envelope.contains("header") ? envelope["header"] : nlohmann::json::object();
             std::string problem = envelopeProblem(envelope, operation);

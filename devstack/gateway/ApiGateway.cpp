@@ -143,24 +143,24 @@ std::optional<std::string> ApiGateway::installedVersion(const std::string& email
 
 void ApiGateway::installRoutes(httplib::Server& server)
 {
-    server.Post("/oauth2/v1/token", [this](const auto& request, auto& response) {
+    route(server, "POST", "/oauth2/v1/token", [this](const auto& request, auto& response) {
         if (!applyFault("/oauth2/v1/token", response))
             exchange(request, response);
     });
-    server.Post("/oauth2/v1/revoketoken", [this](const auto& request, auto& response) {
+    route(server, "POST", "/oauth2/v1/revoketoken", [this](const auto& request, auto& response) {
         if (!applyFault("/oauth2/v1/revoketoken", response))
             revoke(request, response);
     });
-    auto route = [this](auto method) { return [this, method](const auto& request, auto& response) { (this->*method)(request, response); }; };
-    backend(server, "GET", "/back/hr/employee/login-user-info", route(&ApiGateway::employeeRecord));
-    backend(server, "POST", "/back/auth/mobileid/confirm-install", route(&ApiGateway::confirmInstall));
-    backend(server, "POST", "/back/auth/mobileid/get-key", route(&ApiGateway::getKey));
-    backend(server, "POST", "/back/auth/mobileid/set-key", route(&ApiGateway::setKey));
-    backend(server, "GET", "/back/hr/notice/list", route(&ApiGateway::notices));
-    backend(server, "GET", "/back/parking/parking/find-by-employee-number", route(&ApiGateway::parkingCars));
-    backend(server, "GET", "/back/parking/cost/find", route(&ApiGateway::parkingFees));
-    backend(server, "POST", "/back/parking/cost/order-mobile", route(&ApiGateway::feeOrder));
-    backend(server, "GET", "/back/common/file/download", route(&ApiGateway::photo));
+    auto handle = [this](auto method) { return [this, method](const auto& request, auto& response) { (this->*method)(request, response); }; };
+    backend(server, "GET", "/back/hr/employee/login-user-info", handle(&ApiGateway::employeeRecord));
+    backend(server, "POST", "/back/auth/mobileid/confirm-install", handle(&ApiGateway::confirmInstall));
+    backend(server, "POST", "/back/auth/mobileid/get-key", handle(&ApiGateway::getKey));
+    backend(server, "POST", "/back/auth/mobileid/set-key", handle(&ApiGateway::setKey));
+    backend(server, "GET", "/back/hr/notice/list", handle(&ApiGateway::notices));
+    backend(server, "GET", "/back/parking/parking/find-by-employee-number", handle(&ApiGateway::parkingCars));
+    backend(server, "GET", "/back/parking/cost/find", handle(&ApiGateway::parkingFees));
+    backend(server, "POST", "/back/parking/cost/order-mobile", handle(&ApiGateway::feeOrder));
+    backend(server, "GET", "/back/common/file/download", handle(&ApiGateway::photo));
 }
 
 void ApiGateway::backend(httplib::Server& server, const char* method, const std::string& path, Handler handler)
@@ -174,10 +174,7 @@ void ApiGateway::backend(httplib::Server& server, const char* method, const std:
             return replyError(response, 401, "invalid_token", "The access token is missing, unknown, revoked or expired.");
         handler(request, response);
     };
-    if (std::string(method) == "GET")
-        server.Get(fullPath, guarded);
-    else
-        server.Post(fullPath, guarded);
+    route(server, method, fullPath, std::move(guarded));
 }
 
 bool ApiGateway::applyFault(const std::string& path, httplib::Response& response)

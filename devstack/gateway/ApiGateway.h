@@ -65,8 +65,6 @@ protected:
     void installRoutes(httplib::Server& server) override;
 
 private:
-    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
-
     // Applies a switched-on fault, then the Bearer check, then `handler`.
     void backend(httplib::Server& server, const char* method, const std::string& path, Handler handler);
     bool applyFault(const std::string& path, httplib::Response& response);

@@ -38,8 +38,9 @@ struct BackendDirectory {
     // An employee of the corporate domain "kim.minsu@brantwick.com" with no
     // phone registered yet, a partner "lee.jiwoo@skyline-air.co.kr" whose
     // card is registered on another phone (both also known to the identity
-    // provider, each with a photo), four notices (one pinned), three cars and
-    // their monthly fees.
+    // provider, each with a photo), four notices with HTML bodies (one pinned,
+    // one of paragraphs, a line break and entities), three cars and their
+    // monthly fees.
     static BackendDirectory seeded();
 
     const BackendEmployee* byEmail(const std::string& email) const;

@@ -131,13 +131,13 @@ std::string IdentityProvider::issueRefreshTokenLocked(const std::string& usernam
 
 void IdentityProvider::installRoutes(httplib::Server& server)
 {
-    server.Get("/.well-known/openid-configuration", [this](const auto& request, auto& response) { discovery(request, response); });
-    server.Get("/oauth2/v1/authorize", [this](const auto& request, auto& response) { authorize(request, response); });
-    server.Post("/oauth2/v1/authorize/signin", [this](const auto& request, auto& response) { signIn(request, response); });
-    server.Post("/oauth2/v1/token", [this](const auto& request, auto& response) { token(request, response); });
-    server.Post("/oauth2/v1/revoke", [this](const auto& request, auto& response) { revoke(request, response); });
-    server.Get("/oauth2/v1/logout", [this](const auto& request, auto& response) { logout(request, response); });
-    server.Get("/oauth2/v1/keys", [this](const auto&, auto& response) { replyJson(response, 200, signer_.jwks().dump()); });
+    route(server, "GET", "/.well-known/openid-configuration", [this](const auto& request, auto& response) { discovery(request, response); });
+    route(server, "GET", "/oauth2/v1/authorize", [this](const auto& request, auto& response) { authorize(request, response); });
+    route(server, "POST", "/oauth2/v1/authorize/signin", [this](const auto& request, auto& response) { signIn(request, response); });
+    route(server, "POST", "/oauth2/v1/token", [this](const auto& request, auto& response) { token(request, response); });
+    route(server, "POST", "/oauth2/v1/revoke", [this](const auto& request, auto& response) { revoke(request, response); });
+    route(server, "GET", "/oauth2/v1/logout", [this](const auto& request, auto& response) { logout(request, response); });
+    route(server, "GET", "/oauth2/v1/keys", [this](const auto&, auto& response) { replyJson(response, 200, signer_.jwks().dump()); });
 }
 
 void IdentityProvider::discovery(const httplib::Request&, httplib::Response& response) const

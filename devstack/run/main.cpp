@@ -6,6 +6,7 @@
 #include "devstack/run/DataFolder.h"
 #include "devstack/run/DevstackServices.h"
 #include "devstack/run/HomeTour.h"
+#include "devstack/run/MenuTour.h"
 #include "devstack/run/RunOptions.h"
 #include "devstack/run/SiteCardKey.h"
 #include "devstack/run/StopSignalWatcher.h"
@@ -68,7 +69,10 @@ int runApplication(const std::string& siteCardKey, std::optional<std::string> ad
     platform::WebAuthenticationSession::setFactory(
         platform::HeadlessWebAuthenticationSession::factory({ settings.username, settings.password }));
 
-    auto tour = std::make_shared<devstack::Tour>(devstack::homeTour(settings), pictures);
+    auto steps = devstack::homeTour(settings);
+    for (auto& step : devstack::menuTour())
+        steps.push_back(std::move(step));
+    auto tour = std::make_shared<devstack::Tour>(std::move(steps), pictures);
     std::optional<bool> succeeded;
     // Queued before the application's launch, so the tour sees it from its start.
     platform::DispatchQueue::main().async([&] {

@@ -1,5 +1,9 @@
 #include "devstack/server/HttpsService.h"
 
+#include "platform/net/Utf8.h"
+
+#include <nlohmann/json.hpp>
+
 #include <csignal>
 #include <chrono>
 #include <stdexcept>
@@ -7,6 +11,51 @@
 #include <sys/socket.h>
 
 namespace devstack {
+
+namespace {
+
+std::string errorJson(const std::string& error, const std::string& description)
+{
+    return nlohmann::json { { "error", error }, { "error_description", description } }.dump();
+}
+
+// httplib reads a body it has no length for whole (chunked) or up to the end
+// of the connection, before any handler or bound sees it.
+bool hasUnmeasuredBody(const httplib::Request& request)
+{
+    if (request.has_header("Transfer-Encoding"))
+        return true;
+    const auto& method = request.method;
+    bool takesBody = method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
+    return takesBody && !request.has_header("Content-Length");
+}
+
+// Answers, then ends the connection: the unread body that follows would
+// otherwise be taken for the next request. A content provider that fails once
+// it has written everything is how httplib is told to close.
+void answerAndClose(httplib::Response& response, int status, const std::string& json)
+{
+    response.status = status;
+    response.set_header("Connection", "close");
+    auto body = std::make_shared<const std::string>(json);
+    response.set_content_provider(body->size(), "application/json", [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        sink.write(body->data() + offset, length);
+        return false;
+    });
+}
+
+bool isUtf8Text(const httplib::Request& request)
+{
+    if (!platform::isValidUtf8(request.body))
+        return false;
+    for (const auto& [name, value] : request.params) {
+        if (!platform::isValidUtf8(name) || !platform::isValidUtf8(value))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 HttpsService::HttpsService(std::string name)
     : name_(std::move(name))
@@ -78,9 +127,39 @@ void HttpsService::stop()
 
 void HttpsService::serveOn(httplib::Server& server)
 {
+    // httplib answers a longer Content-Length 413 and skips the body in small pieces.
+    server.set_payload_max_length(maxRequestBodyBytes);
+    server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+        if (!hasUnmeasuredBody(request))
+            return httplib::Server::HandlerResponse::Unhandled;
+        answerAndClose(response, 411, errorJson("length_required", "A request body needs a Content-Length."));
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
+        if (response.status != 413 || !response.body.empty())
+            return httplib::Server::HandlerResponse::Unhandled;
+        replyJson(response, 413, errorJson("payload_too_large",
+            "A request body may hold at most " + std::to_string(maxRequestBodyBytes) + " bytes."));
+        return httplib::Server::HandlerResponse::Handled;
+    }));
     // Runs after the handler and before the answer is written.
     server.set_post_routing_handler([this](const httplib::Request& request, httplib::Response&) { log_.record(RequestLog::recordOf(request)); });
     installRoutes(server);
+}
+
+void HttpsService::route(httplib::Server& server, const std::string& method, const std::string& pattern, Handler handler)
+{
+    auto checked = [handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+        if (!isUtf8Text(request))
+            return replyJson(response, 400, errorJson("invalid_request", "The request's parameters and body must be UTF-8 text."));
+        handler(request, response);
+    };
+    if (method == "GET")
+        server.Get(pattern, std::move(checked));
+    else if (method == "POST")
+        server.Post(pattern, std::move(checked));
+    else
+        throw std::invalid_argument("a devstack route is GET or POST, not " + method);
 }
 
 bool HttpsService::isRunning() const

@@ -7,6 +7,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,10 +16,18 @@
 namespace devstack {
 
 // One local HTTPS service on 127.0.0.1. A service derives from this, adds its
-// routes in installRoutes, and is started with the devstack's certificates.
-// Every request is recorded in requestLog() before it is answered.
+// routes in installRoutes (with route() where a handler writes what it is
+// sent into JSON), and is started with the devstack's certificates. Every request is recorded in requestLog() before it is
+// answered. A request body longer than maxRequestBodyBytes is answered 413
+// and dropped as it arrives, never held whole; a body without a
+// Content-Length (chunked, or up to the end of the connection) is answered
+// 411 and the connection closed, as its size is known only once it is read.
 class HttpsService {
 public:
+    // Our own clients send a kilobyte at most (a token exchange with its ID
+    // token); the bound leaves room for larger seeded records.
+    static constexpr std::size_t maxRequestBodyBytes = 64 * 1024;
+
     explicit HttpsService(std::string name);
     virtual ~HttpsService();
     HttpsService(const HttpsService&) = delete;
@@ -45,7 +55,14 @@ public:
     void serveOn(httplib::Server& server);
 
 protected:
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
     virtual void installRoutes(httplib::Server& server) = 0;
+
+    // Adds `handler` for `method` ("GET" or "POST") on `pattern`. A request
+    // whose parameters or body are not UTF-8 text is answered 400 instead:
+    // the services write what they are sent into JSON, which must be UTF-8.
+    static void route(httplib::Server& server, const std::string& method, const std::string& pattern, Handler handler);
 
     // Holds a handler for a "silent server": returns once `seconds` have
     // passed or the service is stopping.

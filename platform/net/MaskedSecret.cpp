@@ -8,16 +8,6 @@ namespace platform {
 
 namespace {
 
-bool isCredentialParameter(std::string_view name)
-{
-    for (std::string_view secret : { "token", "access_token", "refresh_token", "refreshToken", "id_token", "okta_id_token",
-             "client_secret", "code", "code_verifier", "password" }) {
-        if (name == secret)
-            return true;
-    }
-    return false;
-}
-
 // The first characters stay escaped as they were sent; the ellipsis stays readable.
 std::string maskedFormValue(std::string_view encoded)
 {
@@ -64,7 +54,7 @@ std::string maskedFormBody(std::string_view body)
         auto end = body.find('&');
         std::string_view pair = body.substr(0, end);
         auto equals = pair.find('=');
-        if (equals != std::string_view::npos && isCredentialParameter(formDecode(pair.substr(0, equals))))
+        if (equals != std::string_view::npos && isCredentialName(formDecode(pair.substr(0, equals))))
             masked += std::string(pair.substr(0, equals + 1)) + maskedFormValue(pair.substr(equals + 1));
         else
             masked += pair;

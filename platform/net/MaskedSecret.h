@@ -13,8 +13,8 @@ std::string maskedSecret(std::string_view secret);
 // isSecretHeader), keeping the scheme word of "Authorization"; whole otherwise.
 std::string maskedHeaderValue(std::string_view name, std::string_view value);
 
-// A URL-form body ("a=1&b=2") with the values of credential parameters
-// ("token", "refresh_token", "code", ...) masked.
+// A URL-form body ("a=1&b=2") with the values of credential parameters (see
+// isCredentialName) masked.
 std::string maskedFormBody(std::string_view body);
 
 } // namespace platform

@@ -137,8 +137,9 @@ std::optional<HttpClientError> encodeValue(HttpRequest& request, const nlohmann:
     std::string json;
     try {
         json = value.dump();
-    } catch (const nlohmann::json::exception& error) {
-        return HttpClientError::encodingFailed(error.what());
+    } catch (const nlohmann::json::type_error&) {
+        // The one failure of dump(): JSON text must be UTF-8.
+        return HttpClientError::encodingFailed("a value is not valid UTF-8");
     }
     if (encoder == ParameterEncoder::json) {
         if (!request.headers.contains("Content-Type"))

@@ -1,8 +1,44 @@
 #include "platform/net/TransportSecurity.h"
 
 #include "platform/net/HttpHeaderList.h"
+#include "platform/net/JsonParsing.h"
+#include "platform/net/ParameterEncoding.h"
 
 namespace platform {
+
+namespace {
+
+bool formCarriesCredential(std::string_view body)
+{
+    while (!body.empty()) {
+        auto end = body.find('&');
+        std::string_view pair = body.substr(0, end);
+        if (auto equals = pair.find('='); equals != std::string_view::npos && isCredentialName(formDecode(pair.substr(0, equals))))
+            return true;
+        if (end == std::string_view::npos)
+            break;
+        body.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+bool jsonCarriesCredential(const nlohmann::json& value)
+{
+    if (value.is_object()) {
+        for (const auto& [key, member] : value.items()) {
+            if (isCredentialName(key) || jsonCarriesCredential(member))
+                return true;
+        }
+    } else if (value.is_array()) {
+        for (const auto& element : value) {
+            if (jsonCarriesCredential(element))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 bool isHttpsAddress(std::string_view url)
 {
@@ -23,6 +59,22 @@ bool isSecretHeader(std::string_view name)
             return true;
     }
     return false;
+}
+
+bool isCredentialName(std::string_view name)
+{
+    for (std::string_view secret : { "token", "access_token", "refresh_token", "refreshToken", "id_token", "okta_id_token",
+             "client_secret", "code", "code_verifier", "password" }) {
+        if (name == secret)
+            return true;
+    }
+    return false;
+}
+
+bool bodyCarriesCredential(const HttpRequest& request)
+{
+    // Read both ways whatever the content type says: a label is no reason to send a token on.
+    return formCarriesCredential(request.body) || jsonCarriesCredential(parseJsonOrDiscarded(request.body));
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/HttpClientError.h"
+#include "platform/net/HttpRequest.h"
 
 #include <string_view>
 
@@ -16,5 +17,14 @@ TransportError plainAddressRefused();
 // Whether the header `name` carries a credential: such a header is shown only
 // masked and never follows a redirect to another host.
 bool isSecretHeader(std::string_view name);
+
+// Whether a URL-form parameter or a JSON member named `name` carries a
+// credential ("token", "refresh_token", "okta_id_token", "password", ...).
+bool isCredentialName(std::string_view name);
+
+// Whether the body of `request` carries a credential: a URL-form pair or a
+// JSON member (at any depth) with a credential name. Such a body is never
+// re-sent by a redirect to another origin.
+bool bodyCarriesCredential(const HttpRequest& request);
 
 } // namespace platform

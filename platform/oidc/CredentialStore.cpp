@@ -18,6 +18,17 @@ std::vector<std::uint8_t> bytesOf(const std::string& text)
     return { text.begin(), text.end() };
 }
 
+// The token as stored text; nothing when a value in it is not UTF-8, which
+// JSON cannot hold (a configuration read from a damaged property list).
+std::optional<std::string> storedText(const Token& token)
+{
+    try {
+        return token.toJson().dump();
+    } catch (const nlohmann::json::type_error&) {
+        return std::nullopt;
+    }
+}
+
 GenericPasswordQuery tokenQuery(const std::string& id)
 {
     return { CredentialStore::tokenService, id, SynchronizableMatch::any };
@@ -86,11 +97,13 @@ std::shared_ptr<Credential> CredentialStore::storeCredential(const Token& token)
 {
     if (token.id.empty())
         throw OidcError { OidcError::Code::storageFailed, "A token without an identifier cannot be stored.", {} };
+    auto value = storedText(token);
+    if (!value)
+        throw OidcError { OidcError::Code::storageFailed, "A token with text that is not UTF-8 cannot be stored.", {} };
     auto& keychain = Keychain::standard();
-    auto value = token.toJson().dump();
-    auto status = keychain.addItem(itemFor(tokenService, token.id, value));
+    auto status = keychain.addItem(itemFor(tokenService, token.id, *value));
     if (status == errSecDuplicateItem)
-        status = keychain.updateItem(tokenQuery(token.id), bytesOf(value));
+        status = keychain.updateItem(tokenQuery(token.id), bytesOf(*value));
     if (status != errSecSuccess)
         throw storageError("The credential could not be stored", status);
 
@@ -149,7 +162,8 @@ void CredentialStore::updateStoredToken(const Token& token)
 {
     // Best effort: the refreshed token stays usable in memory even when the
     // store refuses it, and the next refresh writes again.
-    Keychain::standard().updateItem(tokenQuery(token.id), bytesOf(token.toJson().dump()));
+    if (auto value = storedText(token))
+        Keychain::standard().updateItem(tokenQuery(token.id), bytesOf(*value));
 }
 
 } // namespace platform

@@ -3,9 +3,11 @@
 #include "platform/security/Keychain.h"
 #include "platform/security/SecurityStatus.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -30,6 +32,10 @@ void setSecureRandomSourceForTesting(std::function<OSStatus(std::span<std::uint8
 // Runs at the start of every keychain operation, before the store is locked,
 // as if another caller acted just before this one.
 void setKeychainBeforeOperationHookForTesting(std::function<void(Keychain::Operation)> hook);
+
+// How long a persistent store opened from now on waits for another
+// connection's lock; nothing restores the usual few seconds.
+void setStoreBusyTimeoutForTesting(std::optional<std::chrono::milliseconds> timeout);
 
 // Forgets the identity provider's clock offset learnt so far.
 void resetProviderClockForTesting();

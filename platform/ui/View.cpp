@@ -521,6 +521,8 @@ EdgeInsets View::safeAreaInsets() const
     if (safeAreaOverride_)
         return *safeAreaOverride_;
     for (const View* ancestor = superview_; ancestor; ancestor = ancestor->superview_) {
+        if (ancestor->takesSafeAreaForContent())
+            return {};
         if (!ancestor->safeAreaOverride_)
             continue;
         Rect safe = ancestor->bounds_.inset(*ancestor->safeAreaOverride_);

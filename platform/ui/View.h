@@ -182,6 +182,9 @@ public:
 
     // Safe area: the part of the view that no bar or screen edge covers.
     EdgeInsets safeAreaInsets() const;
+    // A view that keeps what it holds clear of the unsafe area itself (a scroll
+    // view through its content inset) gives its subviews no safe-area insets.
+    virtual bool takesSafeAreaForContent() const { return false; }
     LayoutGuide& safeAreaLayoutGuide() { return safeAreaGuide_; }
     // Margins; the guide adds the safe area when insetsLayoutMarginsFromSafeArea is set.
     DirectionalEdgeInsets directionalLayoutMargins() const { return margins_; }

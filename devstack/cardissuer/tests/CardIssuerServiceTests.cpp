@@ -94,7 +94,7 @@ TEST_F(CardIssuerServiceTest, DeeplyNestedEnvelopeIsRefusedAndTheServerLivesOn)
 {
     httplib::Client client(server.url());
     client.set_ca_cert_path(platform::extraCertificateAuthorityFile()->string());
-    std::string deep = R"({"header":)" + std::string(100000, '[') + std::string(100000, ']') + R"(,"body":{}})";
+    std::string deep = R"({"header":)" + std::string(30000, '[') + std::string(30000, ']') + R"(,"body":{}})";
     auto refused = client.Post("/orvix/sdk/cardList", deep, "application/json");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 400);

@@ -113,6 +113,24 @@ TEST_F(ApiGatewayTest, BackendCallsNeedAKnownLiveToken)
     EXPECT_EQ(get("/back/hr/notice/list", token)->status, 401);
 }
 
+TEST_F(ApiGatewayTest, ADeviceKeyThatIsNotUtf8IsRefusedAndTheStoredOneIsStillAnswered)
+{
+    auto token = gatewayToken("kim.minsu@brantwick.com");
+    auto setKey = [&](const std::string& key) {
+        return client().Post(std::string(ApiGateway::basePath) + "/back/auth/mobileid/set-key",
+            httplib::Headers { { "Authorization", "Bearer " + token }, { "User-Token", "UT-kim-minsu-7f3a9c" } }, httplib::Params { { "refreshToken", key } });
+    };
+    EXPECT_EQ(setKey("rt-1")->status, 200);
+    auto refused = setKey("rt-\xFF");
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_EQ(json::parse(refused->body)["error"], "invalid_request");
+
+    auto key = client().Post(std::string(ApiGateway::basePath) + "/back/auth/mobileid/get-key",
+        httplib::Headers { { "Authorization", "Bearer " + token }, { "User-Token", "UT-kim-minsu-7f3a9c" } }, "", "application/x-www-form-urlencoded");
+    ASSERT_EQ(key->status, 200);
+    EXPECT_EQ(json::parse(key->body)["content"], json::array({ "rt-1" }));
+}
+
 TEST_F(ApiGatewayTest, EmployeeRecordFollowsTheLoginTokensEmail)
 {
     auto token = gatewayToken("kim.minsu@brantwick.com");

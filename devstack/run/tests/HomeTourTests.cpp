@@ -1,6 +1,7 @@
 #include "devstack/run/BundleWriter.h"
 #include "devstack/run/DevstackServices.h"
 #include "devstack/run/HomeTour.h"
+#include "devstack/run/MenuTour.h"
 #include "devstack/run/SiteCardKey.h"
 
 #include "TOLVEN/AppDelegate.h"
@@ -18,8 +19,9 @@
 #include <mutex>
 
 // The run's tour in virtual time against the devstack: the application
-// launched as the launcher launches it, played through to the card's back.
-TEST(HomeTour, TheSeededEmployeeReachesTheCardAndADoorOpensForIt)
+// launched as the launcher launches it, played through to the card's back,
+// the menu, the notices and the user screen, and back to the card.
+TEST(HomeTour, TheSeededEmployeeReachesTheCardADoorOpensForItAndTheMenuLeadsEverywhereAndBack)
 {
     platform::TestEnvironment env;
     std::mutex consoleMutex;
@@ -43,7 +45,10 @@ TEST(HomeTour, TheSeededEmployeeReachesTheCardAndADoorOpensForIt)
         tolven::registerApplicationClasses();
 
         auto pictures = env.dataFolder() / "pictures";
-        auto tour = std::make_shared<devstack::Tour>(devstack::homeTour(settings), pictures);
+        auto steps = devstack::homeTour(settings);
+        for (auto& step : devstack::menuTour())
+            steps.push_back(std::move(step));
+        auto tour = std::make_shared<devstack::Tour>(std::move(steps), pictures);
         std::optional<bool> succeeded;
         tour->start([&](bool outcome) { succeeded = outcome; });
         platform::ui::Application::shared().launch(std::make_shared<tolven::AppDelegate>());
@@ -55,7 +60,8 @@ TEST(HomeTour, TheSeededEmployeeReachesTheCardAndADoorOpensForIt)
         }
         EXPECT_EQ(succeeded, true);
         EXPECT_FALSE(ended);
-        for (const char* picture : { "1-sign-in.png", "2-registration.png", "3-card-front.png", "4-card-back.png" })
+        for (const char* picture : { "1-sign-in.png", "2-registration.png", "3-card-front.png", "4-card-back.png", "5-menu.png",
+                 "6-notices.png", "7-notice.png", "8-user.png" })
             EXPECT_TRUE(std::filesystem::exists(pictures / picture)) << picture;
         std::lock_guard lock(consoleMutex);
         EXPECT_NE(std::find(console.begin(), console.end(), "DoorReader door: granted card 2019012300000000 via advertisement"), console.end());

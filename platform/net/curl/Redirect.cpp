@@ -68,6 +68,10 @@ std::variant<HttpRequest, TransportError> redirectedRequest(const HttpRequest& p
     auto from = originOf(previous.url);
     auto to = originOf(next.url);
     if (!from || !to || *from != *to) {
+        if (!next.body.empty() && bodyCarriesCredential(next)) {
+            return TransportError { TransportError::Code::other,
+                "A redirect to another host was not followed: it would send the request's credential on." };
+        }
         std::vector<std::string> secrets;
         for (const auto& header : next.headers) {
             if (isSecretHeader(header.name))

@@ -41,5 +41,24 @@ TEST(UrlFormEncoderTest, NestedValuesUseBracketKeysAndNullsAreLeftOut)
     EXPECT_EQ(get.body, "");
 }
 
+TEST(ParameterEncodingTest, TextThatIsNotUtf8IsAnEncodingErrorForEveryEncoder)
+{
+    const nlohmann::json value { { "token", "a\xFF" } };
+    for (auto encoder : { ParameterEncoder::json, ParameterEncoder::urlForm }) {
+        HttpRequest request;
+        request.url = "https://h/x";
+        request.method = HttpMethod::post();
+        auto error = encodeValue(request, value, encoder);
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->description().find("not valid UTF-8"), std::string::npos) << error->description();
+        EXPECT_EQ(request.body, "");
+    }
+    HttpRequest request;
+    request.url = "https://h/x";
+    auto error = encodeParameters(request, { { "token", "a\xC3" } }, UrlEncoding::queryString);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(request.url, "https://h/x");
+}
+
 } // namespace
 } // namespace platform

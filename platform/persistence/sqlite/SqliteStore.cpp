@@ -2,11 +2,21 @@
 
 #include "platform/persistence/PersistenceError.h"
 
+#include "platform/testing/Seams.h"
+
 #include <sqlite3.h>
+
+#include <atomic>
 
 namespace platform {
 
 namespace {
+
+// How long opening or saving waits for another connection's lock (another
+// process's, say) before it reports "database is locked". SQLite waits on
+// its own, in real time.
+constexpr std::chrono::milliseconds kBusyTimeout { 5000 };
+std::atomic<std::chrono::milliseconds> busyTimeout { kBusyTimeout };
 
 PersistenceError storeError(PersistenceError::Code code, const std::string& what, const std::filesystem::path& path,
     sqlite3* database, int status)
@@ -40,6 +50,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& path
     std::unique_ptr<SqliteStore> store(new SqliteStore(database, path));
     if (status != SQLITE_OK)
         throw storeError(PersistenceError::Code::storeOpenFailed, what, path, database, status);
+    sqlite3_busy_timeout(database, static_cast<int>(busyTimeout.load().count()));
     // The first statement reads the file's header, so a file that is not a
     // database fails here, before anything is written to it.
     execute(database,
@@ -85,6 +96,11 @@ void SqliteStore::insertRows(const std::vector<Row>& rows)
         sqlite3_exec(database_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw failure;
     }
+}
+
+void setStoreBusyTimeoutForTesting(std::optional<std::chrono::milliseconds> timeout)
+{
+    busyTimeout = timeout.value_or(kBusyTimeout);
 }
 
 } // namespace platform

@@ -1,12 +1,14 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/testing/TestEnvironment.h"
 #include "platform/persistence/PersistentContainer.h"
+#include "platform/testing/Seams.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace platform;
 
@@ -108,6 +110,11 @@ TEST(PersistentContainer, AFileThatIsNoDatabaseIsReportedAndLeftAlone)
 TEST(PersistentContainer, AFailedSaveKeepsItsChangesForTheNextSave)
 {
     TestEnvironment env;
+    // A lock held past the wait: the store gives up after a short wait here.
+    setStoreBusyTimeoutForTesting(std::chrono::milliseconds(20));
+    struct Restore {
+        ~Restore() { setStoreBusyTimeoutForTesting(std::nullopt); }
+    } restore;
     PersistentContainer container("ZelMcard");
     ASSERT_FALSE(load(container));
     auto& context = container.viewContext();
@@ -127,5 +134,34 @@ TEST(PersistentContainer, AFailedSaveKeepsItsChangesForTheNextSave)
     sqlite3_exec(other.database, "ROLLBACK", nullptr, nullptr, nullptr);
     context.save();
     EXPECT_FALSE(context.hasChanges());
+    EXPECT_EQ(other.count("Visit"), 1);
+}
+
+TEST(PersistentContainer, OpeningAndSavingWaitForALockAnotherConnectionHoldsForAMoment)
+{
+    TestEnvironment env;
+    auto url = PersistentContainer::defaultStoreURL("ZelMcard");
+    PersistentContainer first("ZelMcard");
+    ASSERT_FALSE(load(first));
+    OtherConnection other(url);
+    // Another process holds the file's lock for a moment while this one works.
+    auto holdBriefly = [&] {
+        EXPECT_EQ(sqlite3_exec(other.database, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        return std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            sqlite3_exec(other.database, "ROLLBACK", nullptr, nullptr, nullptr);
+        });
+    };
+
+    auto holder = holdBriefly();
+    PersistentContainer second("ZelMcard");
+    auto failure = load(second);
+    holder.join();
+    EXPECT_FALSE(failure) << failure->description;
+
+    second.viewContext().insertObject("Visit", { { "door", PlistValue("A-1") } });
+    holder = holdBriefly();
+    EXPECT_NO_THROW(second.viewContext().save());
+    holder.join();
     EXPECT_EQ(other.count("Visit"), 1);
 }

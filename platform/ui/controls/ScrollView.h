@@ -36,7 +36,12 @@ public:
     // The content inset plus the safe area when the behaviour asks for it.
     EdgeInsets adjustedContentInset() const;
     ContentInsetAdjustmentBehavior contentInsetAdjustmentBehavior() const { return adjustment_; }
-    void setContentInsetAdjustmentBehavior(ContentInsetAdjustmentBehavior behavior) { adjustment_ = behavior; }
+    void setContentInsetAdjustmentBehavior(ContentInsetAdjustmentBehavior behavior)
+    {
+        adjustment_ = behavior;
+        setNeedsLayout();
+    }
+    bool takesSafeAreaForContent() const override { return adjustment_ != ContentInsetAdjustmentBehavior::never; }
 
     bool isPagingEnabled() const { return pagingEnabled_; }
     void setPagingEnabled(bool enabled) { pagingEnabled_ = enabled; }

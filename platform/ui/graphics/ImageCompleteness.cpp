@@ -81,8 +81,12 @@ std::optional<EncodedImageInfo> wholeJpeg(std::span<const std::uint8_t> data)
         if (isStartOfFrame(marker)) {
             if (length < 7)
                 return std::nullopt;
-            info.height = bigEndian16(&data[position + 3]);
-            info.width = bigEndian16(&data[position + 5]);
+            // The decoder takes the first frame header's size; a later one
+            // must not pass a huge image off as a small one.
+            if (info.width == 0 && info.height == 0) {
+                info.height = bigEndian16(&data[position + 3]);
+                info.width = bigEndian16(&data[position + 5]);
+            }
         }
         position += length;
         if (marker == 0xDA) {

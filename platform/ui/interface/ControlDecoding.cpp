@@ -17,9 +17,9 @@
 #include "platform/ui/controls/VisualEffectView.h"
 #include "platform/ui/interface/InterfaceDecoder.h"
 
-#include <nlohmann/json.hpp>
 
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace platform::ui {
@@ -49,91 +49,93 @@ std::shared_ptr<View> makeToolkitView(const std::string& className)
 
 namespace {
 
-std::optional<Font> decodeFont(const nlohmann::json& spec)
+// Font sizes go to Pango in integer units.
+constexpr double maxFontSize = 1000;
+
+std::optional<Font> decodeFont(const InterfaceObject& spec)
 {
-    auto it = spec.find("font");
-    if (it == spec.end() || !it->is_object())
+    auto font = spec.object("font");
+    if (!font)
         return std::nullopt;
-    double size = it->value("size", 17.0);
-    if (auto name = it->find("name"); name != it->end() && name->is_string())
-        return Font::named(name->get<std::string>(), size);
-    return Font::systemFont(size, it->value("bold", false) ? FontWeight::bold : FontWeight::regular);
+    double size = font->number("size", 0, maxFontSize).value_or(17.0);
+    if (auto name = font->string("name"))
+        return Font::named(*name, size);
+    return Font::systemFont(size, font->flag("bold").value_or(false) ? FontWeight::bold : FontWeight::regular);
 }
 
-std::optional<TextAlignment> decodeAlignment(const nlohmann::json& spec)
+std::optional<TextAlignment> decodeAlignment(const InterfaceObject& spec)
 {
     static const std::map<std::string, TextAlignment> names {{"natural", TextAlignment::natural}, {"left", TextAlignment::left},
                                                              {"center", TextAlignment::center}, {"right", TextAlignment::right}};
-    auto it = spec.find("textAlignment");
-    if (it == spec.end() || !it->is_string() || !names.count(it->get<std::string>()))
+    auto name = spec.string("textAlignment");
+    if (!name || !names.count(*name))
         return std::nullopt;
-    return names.at(it->get<std::string>());
+    return names.at(*name);
 }
 
 }
 
-void applyControlProperties(View& view, const nlohmann::json& spec)
+void applyControlProperties(View& view, const InterfaceObject& spec)
 {
     if (auto* label = dynamic_cast<Label*>(&view)) {
-        if (auto it = spec.find("text"); it != spec.end() && it->is_string())
-            label->setText(it->get<std::string>());
+        if (auto text = spec.string("text"))
+            label->setText(*text);
         if (auto font = decodeFont(spec))
             label->setFont(*font);
-        if (auto it = spec.find("textColor"); it != spec.end())
-            if (auto color = decodeColor(*it))
-                label->setTextColor(*color);
+        if (auto color = decodeColor(spec, "textColor"))
+            label->setTextColor(*color);
         if (auto alignment = decodeAlignment(spec))
             label->setTextAlignment(*alignment);
-        if (auto it = spec.find("numberOfLines"); it != spec.end() && it->is_number_integer())
-            label->setNumberOfLines(it->get<int>());
+        if (auto lines = spec.integer("numberOfLines", 0, std::numeric_limits<int>::max()))
+            label->setNumberOfLines(*lines);
     }
     if (auto* button = dynamic_cast<Button*>(&view)) {
-        if (auto it = spec.find("title"); it != spec.end() && it->is_string())
-            button->setTitle(it->get<std::string>());
-        if (auto it = spec.find("titleColor"); it != spec.end())
-            button->setTitleColor(decodeColor(*it));
+        if (auto title = spec.string("title"))
+            button->setTitle(*title);
+        if (spec.has("titleColor"))
+            button->setTitleColor(decodeColor(spec, "titleColor"));
         if (auto font = decodeFont(spec))
             button->titleLabel().setFont(*font);
     }
     if (auto* field = dynamic_cast<TextField*>(&view)) {
-        if (auto it = spec.find("text"); it != spec.end() && it->is_string())
-            field->setText(it->get<std::string>());
-        if (auto it = spec.find("placeholder"); it != spec.end() && it->is_string())
-            field->setPlaceholder(it->get<std::string>());
+        if (auto text = spec.string("text"))
+            field->setText(*text);
+        if (auto placeholder = spec.string("placeholder"))
+            field->setPlaceholder(*placeholder);
         if (auto font = decodeFont(spec))
             field->setFont(*font);
     }
     if (auto* textView = dynamic_cast<TextView*>(&view)) {
-        if (auto it = spec.find("text"); it != spec.end() && it->is_string())
-            textView->setText(it->get<std::string>());
+        if (auto text = spec.string("text"))
+            textView->setText(*text);
         if (auto font = decodeFont(spec))
             textView->setFont(*font);
     }
     if (auto* imageView = dynamic_cast<ImageView*>(&view)) {
-        if (auto it = spec.find("image"); it != spec.end() && it->is_string()) {
-            imageView->setImageName(it->get<std::string>());
-            if (auto image = Image::named(it->get<std::string>()))
+        if (auto name = spec.string("image")) {
+            imageView->setImageName(*name);
+            if (auto image = Image::named(*name))
                 imageView->setImage(std::make_shared<const Image>(*image));
             else
-                platform::console("Could not load the image named \"" + it->get<std::string>() + "\" in an interface file");
+                platform::console("Could not load the image named \"" + *name + "\" in an interface file");
         }
     }
     if (auto* stack = dynamic_cast<StackView*>(&view)) {
-        if (spec.value("axis", std::string()) == "vertical")
+        if (spec.string("axis") == "vertical")
             stack->setAxis(LayoutAxis::vertical);
         static const std::map<std::string, StackAlignment> alignments {{"fill", StackAlignment::fill}, {"leading", StackAlignment::leading},
             {"top", StackAlignment::leading}, {"center", StackAlignment::center}, {"trailing", StackAlignment::trailing},
             {"bottom", StackAlignment::trailing}};
-        if (auto it = alignments.find(spec.value("alignment", std::string())); it != alignments.end())
+        if (auto it = alignments.find(spec.string("alignment").value_or("")); it != alignments.end())
             stack->setAlignment(it->second);
-        if (spec.value("distribution", std::string()) == "fillEqually")
+        if (spec.string("distribution") == "fillEqually")
             stack->setDistribution(StackDistribution::fillEqually);
-        if (auto it = spec.find("spacing"); it != spec.end() && it->is_number())
-            stack->setSpacing(it->get<double>());
+        if (auto spacing = spec.number("spacing"))
+            stack->setSpacing(*spacing);
     }
     if (auto* scroll = dynamic_cast<ScrollView*>(&view)) {
-        if (auto it = spec.find("pagingEnabled"); it != spec.end() && it->is_boolean())
-            scroll->setPagingEnabled(it->get<bool>());
+        if (auto paging = spec.flag("pagingEnabled"))
+            scroll->setPagingEnabled(*paging);
     }
 }
 

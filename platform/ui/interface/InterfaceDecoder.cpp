@@ -1,6 +1,7 @@
 #include "platform/ui/interface/InterfaceDecoder.h"
 
 #include "platform/foundation/Console.h"
+#include "platform/net/JsonParsing.h"
 #include "platform/ui/View.h"
 #include "platform/ui/controls/ScrollView.h"
 #include "platform/ui/controls/StackView.h"
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace platform::ui {
@@ -15,28 +17,6 @@ namespace platform::ui {
 using nlohmann::json;
 
 namespace {
-
-double number(const json& spec, const char* key, double fallback)
-{
-    auto it = spec.find(key);
-    return it != spec.end() && it->is_number() ? it->get<double>() : fallback;
-}
-
-std::optional<bool> flag(const json& spec, const char* key)
-{
-    auto it = spec.find(key);
-    if (it != spec.end() && it->is_boolean())
-        return it->get<bool>();
-    return std::nullopt;
-}
-
-std::optional<std::string> string(const json& spec, const char* key)
-{
-    auto it = spec.find(key);
-    if (it != spec.end() && it->is_string())
-        return it->get<std::string>();
-    return std::nullopt;
-}
 
 std::optional<LayoutAttribute> attributeNamed(const std::string& name)
 {
@@ -58,14 +38,15 @@ json readInterfaceFile(const std::filesystem::path& path)
     std::ifstream file(path, std::ios::binary);
     std::stringstream bytes;
     bytes << file.rdbuf();
-    return json::parse(bytes.str(), nullptr, false);
+    return parseJsonOrDiscarded(bytes.str());
 }
 
-std::optional<Color> decodeColor(const json& value)
+std::optional<Color> decodeColor(const InterfaceObject& spec, const char* key)
 {
-    if (!value.is_string())
+    auto value = spec.string(key);
+    if (!value)
         return std::nullopt;
-    std::string text = value.get<std::string>();
+    const std::string& text = *value;
     if (!text.empty() && text[0] == '#') {
         std::string digits = text.substr(1);
         if ((digits.size() != 6 && digits.size() != 8) || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
@@ -86,11 +67,11 @@ std::optional<Color> decodeColor(const json& value)
     return it->second();
 }
 
-std::shared_ptr<View> InterfaceDecoder::decodeView(const json& spec)
+std::shared_ptr<View> InterfaceDecoder::decodeView(const InterfaceObject& spec, int depth)
 {
-    if (!spec.is_object())
-        return nullptr;
-    std::string className = string(spec, "class").value_or("View");
+    if (depth > maxViewNesting)
+        throw InterfaceFileError(spec.path() + " nests views deeper than " + std::to_string(maxViewNesting) + " levels");
+    std::string className = spec.string("class").value_or("View");
     auto view = ClassRegistry::shared().makeView(className);
     if (!view)
         view = makeToolkitView(className);
@@ -98,49 +79,47 @@ std::shared_ptr<View> InterfaceDecoder::decodeView(const json& spec)
         platform::console("Unknown class " + className + " in interface file " + fileName_);
         return nullptr;
     }
-    if (auto id = string(spec, "id"))
+    if (auto id = spec.string("id"))
         ids_[*id] = view;
     decoded_.push_back(view);
     applyProperties(*view, spec);
-    if (auto it = spec.find("subviews"); it != spec.end() && it->is_array()) {
-        for (const auto& child : *it) {
-            if (auto subview = decodeView(child)) {
-                // A stack view arranges the subviews the file gives it.
-                if (auto* stack = dynamic_cast<StackView*>(view.get()))
-                    stack->addArrangedSubview(subview);
-                else
-                    view->interfaceContentView().addSubview(subview);
-            }
+    for (const auto& child : spec.objects("subviews").value_or(std::vector<InterfaceObject> {})) {
+        if (auto subview = decodeView(child, depth + 1)) {
+            // A stack view arranges the subviews the file gives it.
+            if (auto* stack = dynamic_cast<StackView*>(view.get()))
+                stack->addArrangedSubview(subview);
+            else
+                view->interfaceContentView().addSubview(subview);
         }
     }
-    if (auto it = spec.find("outlets"); it != spec.end() && it->is_object())
-        viewOutlets_.push_back({view, &*it});
+    if (auto outlets = spec.names("outlets"))
+        viewOutlets_.push_back({view, std::move(*outlets)});
     return view;
 }
 
-void InterfaceDecoder::applyProperties(View& view, const json& spec)
+void InterfaceDecoder::applyProperties(View& view, const InterfaceObject& spec)
 {
-    if (auto it = spec.find("frame"); it != spec.end() && it->is_array() && it->size() == 4 && (*it)[0].is_number()
-        && (*it)[1].is_number() && (*it)[2].is_number() && (*it)[3].is_number())
-        view.setFrame({(*it)[0].get<double>(), (*it)[1].get<double>(), (*it)[2].get<double>(), (*it)[3].get<double>()});
-    if (auto it = spec.find("backgroundColor"); it != spec.end())
-        view.setBackgroundColor(decodeColor(*it));
-    if (auto it = spec.find("tintColor"); it != spec.end())
-        view.setTintColor(decodeColor(*it));
-    view.setAlpha(number(spec, "alpha", view.alpha()));
-    if (auto v = flag(spec, "hidden"))
+    if (auto frame = spec.numbers("frame", 4))
+        view.setFrame({(*frame)[0], (*frame)[1], (*frame)[2], (*frame)[3]});
+    if (spec.has("backgroundColor"))
+        view.setBackgroundColor(decodeColor(spec, "backgroundColor"));
+    if (spec.has("tintColor"))
+        view.setTintColor(decodeColor(spec, "tintColor"));
+    if (auto alpha = spec.number("alpha"))
+        view.setAlpha(*alpha);
+    if (auto v = spec.flag("hidden"))
         view.setHidden(*v);
-    if (auto v = flag(spec, "clipsToBounds"))
+    if (auto v = spec.flag("clipsToBounds"))
         view.setClipsToBounds(*v);
-    if (auto v = flag(spec, "userInteractionEnabled"))
+    if (auto v = spec.flag("userInteractionEnabled"))
         view.setUserInteractionEnabled(*v);
-    if (auto v = flag(spec, "autoresizing"))
+    if (auto v = spec.flag("autoresizing"))
         view.setTranslatesAutoresizingMaskIntoConstraints(*v);
-    else if (spec.contains("frame") == false)
+    else if (!spec.has("frame"))
         view.setTranslatesAutoresizingMaskIntoConstraints(false);
-    if (auto it = spec.find("autoresizingMask"); it != spec.end() && it->is_array()) {
+    if (auto names = spec.strings("autoresizingMask")) {
         unsigned mask = 0;
-        for (const auto& name : *it) {
+        for (const auto& name : *names) {
             if (name == "flexibleWidth")
                 mask |= View::flexibleWidth;
             else if (name == "flexibleHeight")
@@ -148,7 +127,7 @@ void InterfaceDecoder::applyProperties(View& view, const json& spec)
         }
         view.setAutoresizingMask(mask);
     }
-    if (auto mode = string(spec, "contentMode")) {
+    if (auto mode = spec.string("contentMode")) {
         static const std::map<std::string, ContentMode> modes {{"scaleToFill", ContentMode::scaleToFill},
             {"scaleAspectFit", ContentMode::scaleAspectFit}, {"scaleAspectFill", ContentMode::scaleAspectFill},
             {"center", ContentMode::center}, {"top", ContentMode::top}, {"bottom", ContentMode::bottom},
@@ -156,30 +135,30 @@ void InterfaceDecoder::applyProperties(View& view, const json& spec)
         if (auto it = modes.find(*mode); it != modes.end())
             view.setContentMode(it->second);
     }
-    view.setTag(static_cast<int>(number(spec, "tag", view.tag())));
-    if (auto v = string(spec, "accessibilityIdentifier"))
+    if (auto tag = spec.integer("tag", std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+        view.setTag(*tag);
+    if (auto v = spec.string("accessibilityIdentifier"))
         view.setAccessibilityIdentifier(*v);
-    if (auto v = string(spec, "accessibilityLabel"))
+    if (auto v = spec.string("accessibilityLabel"))
         view.setAccessibilityLabel(*v);
-    view.layer().setCornerRadius(number(spec, "cornerRadius", view.layer().cornerRadius()));
-    view.layer().setBorderWidth(number(spec, "borderWidth", view.layer().borderWidth()));
-    if (auto it = spec.find("borderColor"); it != spec.end()) {
-        if (auto color = decodeColor(*it))
-            view.layer().setBorderColor(*color);
-    }
-    if (auto it = spec.find("layoutMargins"); it != spec.end() && it->is_array() && it->size() == 4)
-        view.setDirectionalLayoutMargins({(*it)[0].get<double>(), (*it)[1].get<double>(), (*it)[2].get<double>(), (*it)[3].get<double>()});
+    if (auto radius = spec.number("cornerRadius"))
+        view.layer().setCornerRadius(*radius);
+    if (auto width = spec.number("borderWidth"))
+        view.layer().setBorderWidth(*width);
+    if (auto color = decodeColor(spec, "borderColor"))
+        view.layer().setBorderColor(*color);
+    if (auto margins = spec.numbers("layoutMargins", 4))
+        view.setDirectionalLayoutMargins({(*margins)[0], (*margins)[1], (*margins)[2], (*margins)[3]});
     for (const char* key : {"huggingH", "huggingV", "compressionH", "compressionV"}) {
-        auto it = spec.find(key);
-        if (it == spec.end() || !it->is_number())
+        auto priority = spec.number(key, 0, layoutPriorityRequired);
+        if (!priority)
             continue;
         std::string name = key;
         LayoutAxis axis = name.back() == 'H' ? LayoutAxis::horizontal : LayoutAxis::vertical;
-        auto priority = it->get<LayoutPriority>();
         if (name.rfind("hugging", 0) == 0)
-            view.setContentHuggingPriority(priority, axis);
+            view.setContentHuggingPriority(static_cast<LayoutPriority>(*priority), axis);
         else
-            view.setContentCompressionResistancePriority(priority, axis);
+            view.setContentCompressionResistancePriority(static_cast<LayoutPriority>(*priority), axis);
     }
     applyControlProperties(view, spec);
 }
@@ -190,10 +169,8 @@ std::shared_ptr<View> InterfaceDecoder::viewWithId(const std::string& id) const
     return it != ids_.end() ? it->second : nullptr;
 }
 
-void InterfaceDecoder::decodeConstraints(const json& list)
+void InterfaceDecoder::decodeConstraints(const std::vector<InterfaceObject>& list)
 {
-    if (!list.is_array())
-        return;
     auto resolve = [&](const std::string& text) -> std::optional<LayoutAnchor> {
         auto dot = text.find('.');
         auto last = text.rfind('.');
@@ -218,50 +195,50 @@ void InterfaceDecoder::decodeConstraints(const json& list)
         return LayoutAnchor(view, layoutGuide, *attribute);
     };
     for (const auto& spec : list) {
-        auto firstText = spec.is_object() ? string(spec, "first") : std::nullopt;
+        auto firstText = spec.string("first");
         auto first = firstText ? resolve(*firstText) : std::nullopt;
         if (!first) {
             platform::console("Constraint with an unknown first item in interface file " + fileName_ + ": " + firstText.value_or("?"));
             continue;
         }
         std::optional<LayoutAnchor> second;
-        if (auto secondText = string(spec, "second")) {
+        if (auto secondText = spec.string("second")) {
             second = resolve(*secondText);
             if (!second) {
                 platform::console("Constraint with an unknown second item in interface file " + fileName_ + ": " + *secondText);
                 continue;
             }
         }
-        std::string relationText = string(spec, "relation").value_or("==");
+        std::string relationText = spec.string("relation").value_or("==");
         LayoutRelation relation = relationText == "<=" ? LayoutRelation::lessThanOrEqual
             : relationText == ">=" ? LayoutRelation::greaterThanOrEqual : LayoutRelation::equal;
-        auto constraint = std::make_shared<LayoutConstraint>(*first, relation, second, number(spec, "multiplier", second ? 1 : 0),
-                                                             number(spec, "constant", 0));
-        constraint->setPriority(static_cast<LayoutPriority>(number(spec, "priority", layoutPriorityRequired)));
-        if (auto view = first->view().lock(); view && !spec.contains("keepsAutoresizing"))
+        auto constraint = std::make_shared<LayoutConstraint>(*first, relation, second,
+                                                             spec.number("multiplier").value_or(second ? 1 : 0),
+                                                             spec.number("constant").value_or(0));
+        // The phone refuses a constraint priority outside 1...1000.
+        constraint->setPriority(static_cast<LayoutPriority>(spec.number("priority", 1, layoutPriorityRequired).value_or(layoutPriorityRequired)));
+        if (auto view = first->view().lock(); view && !spec.has("keepsAutoresizing"))
             view->setTranslatesAutoresizingMaskIntoConstraints(false);
         constraint->setActive(true);
     }
 }
 
-void InterfaceDecoder::connectOutlets(const json& outlets, InterfaceOwner owner, const std::string& ownerClass)
+void InterfaceDecoder::connectOutlets(const std::vector<std::pair<std::string, std::string>>& outlets, InterfaceOwner owner,
+                                      const std::string& ownerClass)
 {
-    if (!outlets.is_object())
-        return;
-    for (const auto& [name, target] : outlets.items()) {
-        auto view = target.is_string() ? viewWithId(target.get<std::string>()) : nullptr;
+    for (const auto& [name, target] : outlets) {
+        auto view = viewWithId(target);
         const auto* setter = ClassRegistry::shared().outlet(ownerClass, name);
         if (!setter || !view || !(*setter)(owner, view))
             platform::console("Outlet " + name + " of " + ownerClass + " could not be connected in interface file " + fileName_);
     }
 }
 
-void InterfaceDecoder::connectActions(const json& actions, InterfaceOwner owner, const std::string& ownerClass)
+void InterfaceDecoder::connectActions(const std::vector<std::pair<std::string, std::string>>& actions, InterfaceOwner owner,
+                                      const std::string& ownerClass)
 {
-    if (!actions.is_object())
-        return;
-    for (const auto& [name, target] : actions.items()) {
-        auto view = target.is_string() ? viewWithId(target.get<std::string>()) : nullptr;
+    for (const auto& [name, target] : actions) {
+        auto view = viewWithId(target);
         const auto* action = ClassRegistry::shared().action(ownerClass, name);
         if (!action || !view) {
             platform::console("Action " + name + " of " + ownerClass + " could not be connected in interface file " + fileName_);
@@ -274,7 +251,7 @@ void InterfaceDecoder::connectActions(const json& actions, InterfaceOwner owner,
 void InterfaceDecoder::finish()
 {
     for (const auto& [view, outlets] : viewOutlets_)
-        connectOutlets(*outlets, InterfaceOwner {nullptr, view.get()}, view->className());
+        connectOutlets(outlets, InterfaceOwner {nullptr, view.get()}, view->className());
     viewOutlets_.clear();
     for (const auto& view : decoded_)
         view->awakeFromNib();

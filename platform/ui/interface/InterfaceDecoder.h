@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/interface/ClassRegistry.h"
+#include "platform/ui/interface/InterfaceObject.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -20,40 +21,48 @@ struct Color;
 // "class", an optional "id" that constraints and outlets name, "frame",
 // appearance keys and "subviews"; constraints read
 // {"first": "id.attribute", "second": "id.guide.attribute", "constant": 8, ...}.
+// Every step throws InterfaceFileError for a damaged file; the caller
+// reports it and keeps nothing of what was built.
 class InterfaceDecoder {
 public:
+    // Deeper "subviews" are a damaged file: each level costs stack, and
+    // screens nest a dozen levels at most.
+    static constexpr int maxViewNesting = 64;
+
     explicit InterfaceDecoder(std::string fileName) : fileName_(std::move(fileName)) { }
 
     // Nothing when the class is unknown (reported on the console).
-    std::shared_ptr<View> decodeView(const nlohmann::json& spec);
-    void decodeConstraints(const nlohmann::json& list);
+    std::shared_ptr<View> decodeView(const InterfaceObject& spec) { return decodeView(spec, 1); }
+    void decodeConstraints(const std::vector<InterfaceObject>& list);
     // Connects {"outlet": "id"} on `owner`; one console line per outlet that
     // the class does not have or whose view is missing.
-    void connectOutlets(const nlohmann::json& outlets, InterfaceOwner owner, const std::string& ownerClass);
+    void connectOutlets(const std::vector<std::pair<std::string, std::string>>& outlets, InterfaceOwner owner, const std::string& ownerClass);
     // Connects {"action": "id"} so that a tap on that view (or a control's
     // primary action) runs the owner's action.
-    void connectActions(const nlohmann::json& actions, InterfaceOwner owner, const std::string& ownerClass);
+    void connectActions(const std::vector<std::pair<std::string, std::string>>& actions, InterfaceOwner owner, const std::string& ownerClass);
     // Outlets declared on views in the file, then awakeFromNib on every view.
     void finish();
 
     std::shared_ptr<View> viewWithId(const std::string& id) const;
 
 private:
-    void applyProperties(View& view, const nlohmann::json& spec);
+    std::shared_ptr<View> decodeView(const InterfaceObject& spec, int depth);
+    void applyProperties(View& view, const InterfaceObject& spec);
 
     std::string fileName_;
     std::map<std::string, std::shared_ptr<View>> ids_;
     std::vector<std::shared_ptr<View>> decoded_;
-    std::vector<std::pair<std::shared_ptr<View>, const nlohmann::json*>> viewOutlets_;
+    std::vector<std::pair<std::shared_ptr<View>, std::vector<std::pair<std::string, std::string>>>> viewOutlets_;
 };
 
 // The JSON object of an interface file; a discarded value when the file is
-// not readable JSON.
+// not readable JSON or nests deeper than any interface file does.
 nlohmann::json readInterfaceFile(const std::filesystem::path& path);
-// Reads "#rrggbb", "#rrggbbaa" or a system colour name ("white", "systemGray4").
-std::optional<Color> decodeColor(const nlohmann::json& value);
+// Reads "#rrggbb", "#rrggbbaa" or a system colour name ("white", "systemGray4")
+// under `key`; nothing for null or a name it does not know.
+std::optional<Color> decodeColor(const InterfaceObject& spec, const char* key);
 // Keys that only some controls have (text, font, image, axis, ...).
-void applyControlProperties(View& view, const nlohmann::json& spec);
+void applyControlProperties(View& view, const InterfaceObject& spec);
 // Runs `action` of `owner` (held weakly) on a tap of `view`, or on a control's primary action.
 void connectAction(View& view, const ClassRegistry::Action& action, InterfaceOwner owner);
 // Makes a toolkit class by its name, without the application's registry.

@@ -37,28 +37,34 @@ Nib::Nib(std::string name, std::shared_ptr<const Document> document)
 
 std::vector<std::shared_ptr<View>> Nib::instantiate(InterfaceOwner owner, const std::string& ownerClass) const
 {
-    InterfaceDecoder decoder(name_ + ".nib");
-    std::vector<std::shared_ptr<View>> objects;
-    for (const auto& spec : document_->json["objects"]) {
-        if (auto view = decoder.decodeView(spec))
-            objects.push_back(view);
+    try {
+        InterfaceDecoder decoder(name_ + ".nib");
+        InterfaceObject file(document_->json, "");
+        std::vector<std::shared_ptr<View>> objects;
+        for (const auto& spec : file.objects("objects").value_or(std::vector<InterfaceObject> {})) {
+            if (auto view = decoder.decodeView(spec))
+                objects.push_back(view);
+        }
+        if (auto constraints = file.objects("constraints"))
+            decoder.decodeConstraints(*constraints);
+        // Top-level views keep the frames the file gives them.
+        for (auto& view : objects)
+            view->setTranslatesAutoresizingMaskIntoConstraints(true);
+        std::string className = ownerClass;
+        if (className.empty())
+            className = owner.controller ? owner.controller->className() : owner.view ? owner.view->className() : std::string();
+        if (owner.controller || owner.view) {
+            if (auto outlets = file.names("ownerOutlets"))
+                decoder.connectOutlets(*outlets, owner, className);
+            if (auto actions = file.names("ownerActions"))
+                decoder.connectActions(*actions, owner, className);
+        }
+        decoder.finish();
+        return objects;
+    } catch (const InterfaceFileError& error) {
+        platform::console("NIB '" + name_ + "' is damaged: " + error.what());
+        return {};
     }
-    if (auto it = document_->json.find("constraints"); it != document_->json.end())
-        decoder.decodeConstraints(*it);
-    // Top-level views keep the frames the file gives them.
-    for (auto& view : objects)
-        view->setTranslatesAutoresizingMaskIntoConstraints(true);
-    std::string className = ownerClass;
-    if (className.empty())
-        className = owner.controller ? owner.controller->className() : owner.view ? owner.view->className() : std::string();
-    if (owner.controller || owner.view) {
-        if (auto it = document_->json.find("ownerOutlets"); it != document_->json.end())
-            decoder.connectOutlets(*it, owner, className);
-        if (auto it = document_->json.find("ownerActions"); it != document_->json.end())
-            decoder.connectActions(*it, owner, className);
-    }
-    decoder.finish();
-    return objects;
 }
 
 std::vector<std::shared_ptr<View>> loadNibNamed(const std::string& name, InterfaceOwner owner, const std::string& ownerClass)

@@ -37,58 +37,70 @@ Storyboard::Storyboard(std::string name, std::shared_ptr<const Document> documen
 
 std::shared_ptr<ViewController> Storyboard::instantiateInitialViewController()
 {
-    auto it = document_->json.find("initialViewController");
-    if (it == document_->json.end() || !it->is_string()) {
+    std::optional<std::string> identifier;
+    try {
+        identifier = InterfaceObject(document_->json, "").string("initialViewController");
+    } catch (const InterfaceFileError& error) {
+        platform::console("Storyboard '" + name_ + "' is damaged: " + error.what());
+        return nullptr;
+    }
+    if (!identifier) {
         platform::console("Storyboard '" + name_ + "' has no initial view controller");
         return nullptr;
     }
-    return instantiateViewController(it->get<std::string>());
+    return instantiateViewController(*identifier);
 }
 
 std::shared_ptr<ViewController> Storyboard::instantiateViewController(const std::string& identifier)
 {
-    for (const auto& scene : document_->json["scenes"]) {
-        if (scene.is_object() && scene.value("identifier", std::string()) == identifier)
-            return instantiate(&scene);
+    try {
+        auto scenes = InterfaceObject(document_->json, "").objects("scenes").value_or(std::vector<InterfaceObject> {});
+        for (const auto& scene : scenes) {
+            if (scene.string("identifier") == identifier)
+                return instantiate(scene);
+        }
+    } catch (const InterfaceFileError& error) {
+        platform::console("Storyboard '" + name_ + "' is damaged: " + error.what());
+        return nullptr;
     }
     platform::console("Storyboard '" + name_ + "' doesn't contain a view controller with identifier '" + identifier + "'");
     return nullptr;
 }
 
-std::shared_ptr<ViewController> Storyboard::instantiate(const void* opaque)
+std::shared_ptr<ViewController> Storyboard::instantiate(const InterfaceObject& scene)
 {
-    const auto& scene = *static_cast<const nlohmann::json*>(opaque);
-    std::string className = scene.value("class", std::string("ViewController"));
+    std::string className = scene.string("class").value_or("ViewController");
     auto controller = ClassRegistry::shared().makeViewController(className);
     if (!controller) {
         platform::console("Unknown view controller class " + className + " in storyboard '" + name_ + "'");
         return nullptr;
     }
     controller->setStoryboard(shared_from_this());
-    std::string fileName = name_ + ".storyboard";
     // Keep the document alive as long as the screen may still load its view.
-    auto document = document_;
-    const nlohmann::json* sceneJson = &scene;
-    controller->setViewLoader([document, sceneJson, fileName, className](ViewController& owner) -> std::shared_ptr<View> {
-        InterfaceDecoder decoder(fileName);
-        std::shared_ptr<View> root;
-        if (auto it = sceneJson->find("view"); it != sceneJson->end())
-            root = decoder.decodeView(*it);
-        if (!root)
+    controller->setViewLoader([document = document_, scene, name = name_, className](ViewController& owner) -> std::shared_ptr<View> {
+        try {
+            InterfaceDecoder decoder(name + ".storyboard");
+            auto view = scene.object("view");
+            auto root = view ? decoder.decodeView(*view) : nullptr;
+            if (!root)
+                return nullptr;
+            if (!view->has("frame"))
+                root->setFrame(Screen::main().bounds());
+            root->setTranslatesAutoresizingMaskIntoConstraints(true);
+            if (auto constraints = scene.objects("constraints"))
+                decoder.decodeConstraints(*constraints);
+            root->setTranslatesAutoresizingMaskIntoConstraints(true);
+            InterfaceOwner self {&owner, nullptr};
+            if (auto outlets = scene.names("outlets"))
+                decoder.connectOutlets(*outlets, self, className);
+            if (auto actions = scene.names("actions"))
+                decoder.connectActions(*actions, self, className);
+            decoder.finish();
+            return root;
+        } catch (const InterfaceFileError& error) {
+            platform::console("Storyboard '" + name + "' is damaged: " + error.what());
             return nullptr;
-        if (!sceneJson->contains("view") || !(*sceneJson)["view"].contains("frame"))
-            root->setFrame(Screen::main().bounds());
-        root->setTranslatesAutoresizingMaskIntoConstraints(true);
-        if (auto it = sceneJson->find("constraints"); it != sceneJson->end())
-            decoder.decodeConstraints(*it);
-        root->setTranslatesAutoresizingMaskIntoConstraints(true);
-        InterfaceOwner self {&owner, nullptr};
-        if (auto it = sceneJson->find("outlets"); it != sceneJson->end())
-            decoder.connectOutlets(*it, self, className);
-        if (auto it = sceneJson->find("actions"); it != sceneJson->end())
-            decoder.connectActions(*it, self, className);
-        decoder.finish();
-        return root;
+        }
     });
     controller->awakeFromNib();
     return controller;

@@ -7,6 +7,7 @@
 
 namespace platform::ui {
 
+class InterfaceObject;
 class ViewController;
 
 // A set of screens described in "<name>.storyboard.json" in a bundle. Each
@@ -27,7 +28,7 @@ public:
     Storyboard(std::string name, std::shared_ptr<const Document> document);
 
 private:
-    std::shared_ptr<ViewController> instantiate(const void* scene);
+    std::shared_ptr<ViewController> instantiate(const InterfaceObject& scene);
 
     std::string name_;
     std::shared_ptr<const Document> document_;

@@ -112,6 +112,23 @@ TEST_F(LayoutTest, ViewPinnedToTheSafeAreaAndMargins)
     EXPECT_EQ(pinned->frame(), (Rect {0, 51, 390, 747}));
 }
 
+TEST_F(LayoutTest, AScrollViewThatAdjustsItsInsetForTheSafeAreaGivesItsContentNone)
+{
+    // A scroll view over the whole screen, with a view in it under the home indicator.
+    auto scroll = std::make_shared<ScrollView>();
+    scroll->setFrame({0, 0, 390, 844});
+    auto row = std::make_shared<View>(Rect {0, 800, 390, 44});
+    scroll->addSubview(row);
+    root->addSubview(scroll);
+    root->layoutIfNeeded();
+    EXPECT_EQ(scroll->safeAreaInsets(), (EdgeInsets {47, 0, 34, 0}));
+    EXPECT_EQ(row->safeAreaInsets(), (EdgeInsets {}));
+    EXPECT_EQ(row->layoutMarginsFrame(), (Rect {8, 8, 374, 28}));
+
+    scroll->setContentInsetAdjustmentBehavior(ContentInsetAdjustmentBehavior::never);
+    EXPECT_EQ(row->safeAreaInsets(), (EdgeInsets {0, 0, 34, 0}));
+}
+
 TEST_F(LayoutTest, TheLowerPriorityGivesWayAndRequiredConflictsAreReportedOnce)
 {
     auto box = constrainedView();

@@ -96,6 +96,50 @@ TEST_F(HttpsOnlyTest, SecretHeadersDoNotFollowARedirectToAnotherHost)
         EXPECT_FALSE(arrived->header(name)) << name;
 }
 
+TEST_F(HttpsOnlyTest, ABodyWithACredentialIsNeverSentOnToAnotherHost)
+{
+    server->on("POST", "/b", [](const httplib::Request& request, httplib::Response& response) { response.set_content(request.body, "text/plain"); });
+    redirect("POST", "/same", 307, url("/b"));
+    redirect("POST", "/other", 307, onLocalhost("/b"));
+    redirect("POST", "/other-permanently", 308, onLocalhost("/b"));
+    redirect("POST", "/other-as-get", 303, onLocalhost("/b"));
+    server->reply("GET", "/b", 200, "got", "text/plain");
+
+    auto sendJson = [&](const std::string& path, const nlohmann::json& value) {
+        std::optional<RawResponse> answer;
+        session.requestWithEncodable(url(path), HttpMethod::post(), value, ParameterEncoder::json)
+            ->onRawResponse(DispatchQueue::main(), [&](const RawResponse& raw) { answer = raw; });
+        return await(answer);
+    };
+    struct Case {
+        const char* name;
+        std::function<RawResponse()> send;
+        bool followed;
+    };
+    const Case cases[] {
+        { "revocation form, 307", [&] { return send("/other", HttpMethod::post(), {}, Parameters { { "refreshToken", "RT-secret" } }); }, false },
+        { "token exchange form, 308", [&] { return send("/other-permanently", HttpMethod::post(), {}, Parameters { { "grant_type", "okta_id_token" }, { "okta_id_token", "eyJ.secret" } }); }, false },
+        { "nested JSON member", [&] { return sendJson("/other", { { "body", { { "request", { { "password", "pw" } } } } } }); }, false },
+        { "same host", [&] { return send("/same", HttpMethod::post(), {}, Parameters { { "refreshToken", "RT-secret" } }); }, true },
+        { "no credential", [&] { return send("/other", HttpMethod::post(), {}, Parameters { { "refreshTokenCount", "1" } }); }, true },
+        { "body dropped by a 303", [&] { return send("/other-as-get", HttpMethod::post(), {}, Parameters { { "refreshToken", "RT-secret" } }); }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto before = server.requestLog().count();
+        auto answer = c.send();
+        if (c.followed) {
+            EXPECT_FALSE(answer.error) << answer.error->description();
+            EXPECT_EQ(server.requestLog().count(), before + 2);
+            continue;
+        }
+        ASSERT_TRUE(answer.error);
+        EXPECT_EQ(answer.error->kind(), HttpClientError::Kind::transportFailed);
+        EXPECT_NE(answer.error->description().find("would send the request's credential on"), std::string::npos) << answer.error->description();
+        EXPECT_EQ(server.requestLog().count(), before + 1) << "only the first request arrived";
+    }
+}
+
 TEST_F(HttpsOnlyTest, DownloadAfterARedirectHoldsOnlyTheFinalBody)
 {
     server->reply("GET", "/photo", 200, "jpeg", "image/jpeg");

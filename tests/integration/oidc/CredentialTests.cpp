@@ -93,6 +93,29 @@ TEST_F(CredentialTest, StoredCredentialSurvivesTheProcessButNotDamage)
     EXPECT_THROW(store.storeCredential(token), OidcError);
 }
 
+TEST_F(CredentialTest, TextThatIsNotUtf8IsRefusedWithAStorageErrorAndLeavesTheStoredTokenAlone)
+{
+    auto broken = handMadeToken(std::nullopt, std::nullopt);
+    broken.configuration = configuration();
+    broken.configuration.issuer += "\xC3";
+    try {
+        store.storeCredential(broken);
+        ADD_FAILURE() << "stored";
+    } catch (const OidcError& error) {
+        EXPECT_EQ(error.code, OidcError::Code::storageFailed);
+    }
+    EXPECT_EQ(store.findCredentialById(broken.id), nullptr);
+    EXPECT_EQ(store.defaultCredential(), nullptr);
+
+    // A refresh stores its token as best it can: a broken one is kept in memory only.
+    auto good = handMadeToken(std::nullopt, std::nullopt);
+    good.configuration = configuration();
+    auto credential = store.storeCredential(good);
+    broken.accessToken = "\xFF";
+    EXPECT_NO_THROW(store.updateStoredToken(broken));
+    EXPECT_EQ(storedAccessToken(good.id), "access");
+}
+
 TEST_F(CredentialTest, RefreshIsDueFromThreeHundredSecondsBeforeExpiry)
 {
     auto credential = store.storeCredential(signedInToken());

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "TOLVEN/home/records/NotiInfo.h"
+
+#include "platform/ui/ViewController.h"
+#include "platform/ui/controls/TextView.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::ui {
+class ClassRegistry;
+class ImageView;
+class Label;
+}
+
+namespace tolven {
+
+// One notice ("notiContent"): its title, date, author and its HTML body as
+// plain text, which can be neither scrolled nor selected. Back opens a new
+// notice list with the same list, animated.
+class NotiContentController final : public platform::ui::ViewController, public platform::ui::TextViewDelegate {
+public:
+    std::string className() const override { return "NotiContentController"; }
+    static void registerClass(platform::ui::ClassRegistry& registry);
+
+    void viewDidLoad() override;
+    void setupUI();
+    void presentNoticeList();
+
+    std::weak_ptr<platform::ui::ImageView> back_btn;
+    std::weak_ptr<platform::ui::Label> noti_title;
+    std::weak_ptr<platform::ui::Label> updateAt_label;
+    std::weak_ptr<platform::ui::Label> updateUser_label;
+    std::weak_ptr<platform::ui::TextView> content_txt;
+    std::weak_ptr<platform::ui::View> title_layout;
+    std::weak_ptr<platform::ui::Label> notiContent_title;
+    // Set by the list screen before this one loads.
+    std::optional<std::vector<NotiInfo>> noti_dict;
+    std::optional<NotiInfo> noti;
+};
+
+} // namespace tolven

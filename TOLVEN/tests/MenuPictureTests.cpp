@@ -1,0 +1,127 @@
+#include "MenuScreensFixture.h"
+
+#include "TOLVEN/home/NotiContentController.h"
+#include "TOLVEN/home/NotiController.h"
+#include "TOLVEN/home/UserViewController.h"
+#include "TOLVEN/signin/AppSession.h"
+#include "platform/foundation/AppPaths.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/TextView.h"
+#include "platform/ui/graphics/FontLibrary.h"
+#include "platform/ui/graphics/Image.h"
+#include "platform/ui/render/Renderer.h"
+
+#include <cmath>
+
+using namespace tolven;
+using namespace tolven::testing;
+using namespace platform::ui;
+
+namespace {
+
+// The screens drawn as the phone shows them, in the application's fonts.
+class MenuPictureTest : public MenuScreensTest {
+protected:
+    MenuPictureTest() { FontLibrary::shared().loadConfigurationOfBundle(platform::Bundle(TOLVEN_RESOURCES_FOLDER)); }
+    ~MenuPictureTest() override { FontLibrary::shared().useSystemConfiguration(); }
+
+    Image picture() const
+    {
+        driver.window();
+        return Renderer().renderScreen();
+    }
+
+    // The colour at a point of the screen, in points.
+    static Color colorAt(const Image& image, Point point)
+    {
+        return image.colorAtPixel(static_cast<int>(point.x * image.scale()), static_cast<int>(point.y * image.scale()));
+    }
+
+    static bool near(const Color& a, const Color& b)
+    {
+        return std::abs(a.red - b.red) < 0.01 && std::abs(a.green - b.green) < 0.01 && std::abs(a.blue - b.blue) < 0.01;
+    }
+
+    // Whether something is drawn inside `view` on the white screen.
+    static bool hasInk(const Image& image, const View& view)
+    {
+        Rect frame = view.convertRectTo(view.bounds(), nullptr);
+        const double scale = image.scale();
+        for (int y = static_cast<int>(frame.minY() * scale); y < static_cast<int>(frame.maxY() * scale); ++y) {
+            for (int x = static_cast<int>(frame.minX() * scale); x < static_cast<int>(frame.maxX() * scale); ++x) {
+                Color color = image.colorAtPixel(x, y);
+                if (color.alpha > 0.5 && color.red + color.green + color.blue < 2.4)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Every label of the screen shows its text whole: it is drawn, and its
+    // frame is as wide as the text.
+    static void expectWholeTexts(const Image& image, ViewController& screen)
+    {
+        forEachView(*screen.view(), [&](View& view) {
+            auto* label = dynamic_cast<Label*>(&view);
+            if (!label || !label->text() || label->text()->empty() || label->isHidden())
+                return;
+            SCOPED_TRACE(*label->text());
+            EXPECT_TRUE(hasInk(image, *label));
+            if (label->numberOfLines() == 1) {
+                EXPECT_GE(label->frame().width() + 0.5, label->intrinsicContentSize().width);
+            }
+        });
+    }
+};
+
+TEST_F(MenuPictureTest, TheMenuTheNoticesOneNoticeAndTheUserScreenAreDrawnWhole)
+{
+    simulateEmployeeRecord();
+    const Color photoBlue = Color::rgba(0.2, 0.3, 0.6);
+    platform::UserDefaults::standard().setString("fileURL", "file://" + savePhoto("kim_minsu.png", photoBlue).string());
+
+    auto menu = openMenu();
+    settle();
+    Image shot = picture();
+    expectWholeTexts(shot, *menu);
+    auto notices = menu->notiview.lock();
+    Point underNotices = notices->convertPointTo({ 195, notices->bounds().height() - 0.5 }, nullptr);
+    EXPECT_TRUE(near(colorAt(shot, underNotices), kLineGray));
+
+    ASSERT_TRUE(tap("menu_notice"));
+    env.runUntilIdle();
+    auto list = std::dynamic_pointer_cast<NotiController>(driver.topScreen());
+    ASSERT_TRUE(list);
+    shot = picture();
+    expectWholeTexts(shot, *list);
+
+    ASSERT_TRUE(driver.tap(list->notiTableView.lock()->cellForRow({ 0, 0 }).get()));
+    env.fastForwardBy(presentationAnimationDuration);
+    auto notice = std::dynamic_pointer_cast<NotiContentController>(driver.topScreen());
+    ASSERT_TRUE(notice);
+    shot = picture();
+    expectWholeTexts(shot, *notice);
+    EXPECT_TRUE(hasInk(shot, *notice->content_txt.lock())) << "the body is drawn";
+    auto titleArea = notice->title_layout.lock();
+    EXPECT_LT(colorAt(shot, titleArea->convertPointTo({ 195, titleArea->bounds().height() - 0.25 }, nullptr)).red, 0.6);
+
+    ASSERT_TRUE(tap("notice_back"));
+    env.fastForwardBy(presentationAnimationDuration);
+    ASSERT_TRUE(tap("notice_list_back"));
+    env.runUntilIdle();
+    settle();
+    ASSERT_TRUE(tap("menu_user"));
+    env.runUntilIdle();
+    auto user = std::dynamic_pointer_cast<UserViewController>(driver.topScreen());
+    ASSERT_TRUE(user);
+    shot = picture();
+    expectWholeTexts(shot, *user);
+    auto circle = user->userImg.lock();
+    Rect frame = circle->convertRectTo(circle->bounds(), nullptr);
+    EXPECT_TRUE(near(colorAt(shot, { frame.midX(), frame.midY() }), photoBlue));
+    EXPECT_FALSE(near(colorAt(shot, { frame.minX() + 2, frame.minY() + 2 }), photoBlue)) << "the corner is cut off the circle";
+}
+
+} // namespace

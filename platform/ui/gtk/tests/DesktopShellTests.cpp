@@ -1,2 +1,75 @@
-// placeholder
-#include <gtest/gtest.h>
+// The shell on a Broadway display of the test's own: what it draws when,
+// and its keys, typed through the display's web socket as a browser does.
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/gtk/BroadwayDisplay.h"
+#include "platform/ui/gtk/DesktopShell.h"
+#include "platform/ui/gtk/testing/BroadwayClient.h"
+#include "platform/ui/gtk/testing/DesktopShellTesting.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/tests/UiTestSupport.h"
+
+#include <gtk/gtk.h>
+
+namespace platform::ui {
+namespace {
+
+class DesktopShellTest : public testing::UiTest {
+protected:
+    static void SetUpTestSuite() { display = BroadwayDisplay::start(whyNot); }
+    static void TearDownTestSuite() { display.reset(); }
+
+    DesktopShellTest() { env.runGLibMainContextWhileWaiting(); }
+
+    // Runs GLib's ready sources until none is ready, as an idle main loop would.
+    void runGLibUntilQuiet()
+    {
+        for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i)
+            env.runUntilIdle();
+    }
+
+    static inline std::unique_ptr<BroadwayDisplay> display;
+    static inline std::string whyNot;
+};
+
+TEST_F(DesktopShellTest, DrawsAfterAChangeOnlyAndItsKeysTakeScreenshotsAndRecord)
+{
+    if (!display)
+        GTEST_SKIP() << "desktop tests skipped: " << whyNot;
+    auto screen = std::make_shared<ViewController>();
+    auto label = std::make_shared<Label>();
+    label->setText("One");
+    label->setFrame({ 20, 100, 200, 40 });
+    screen->view()->addSubview(label);
+    show(screen);
+
+    std::string why;
+    auto shell = DesktopShell::open(why);
+    ASSERT_TRUE(shell) << why;
+    auto client = testing::BroadwayClient::connect(display->port(), why);
+    ASSERT_TRUE(client) << why;
+    ASSERT_TRUE(env.runUntil([&] { return shell->framesDrawn() > 0 && gtk_window_is_active(shell->nativeWindow()); }));
+
+    // Nothing changes: nothing is drawn, however long GLib runs.
+    runGLibUntilQuiet();
+    ASSERT_TRUE(shell->isIdle());
+    const auto frames = shell->framesDrawn();
+    runGLibUntilQuiet();
+    EXPECT_EQ(shell->framesDrawn(), frames);
+    label->setText("Two");
+    EXPECT_TRUE(env.runUntil([&] { return shell->framesDrawn() > frames; }));
+
+    int screenshots = 0;
+    auto token = NotificationCenter::defaultCenter().addObserver(Application::userDidTakeScreenshotNotification,
+        [&](const Notification&) { ++screenshots; });
+    client->key(GDK_KEY_s, GDK_CONTROL_MASK);
+    EXPECT_TRUE(env.runUntil([&] { return screenshots == 1; }));
+    client->key(GDK_KEY_r, GDK_CONTROL_MASK);
+    EXPECT_TRUE(env.runUntil([&] { return Screen::main().isCaptured(); }));
+    EXPECT_NE(std::string(gtk_window_get_title(shell->nativeWindow())).find("(screen recording)"), std::string::npos);
+    client->key(GDK_KEY_r, GDK_CONTROL_MASK);
+    EXPECT_TRUE(env.runUntil([&] { return !Screen::main().isCaptured(); }));
+    NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+} // namespace
+} // namespace platform::ui

@@ -4,12 +4,17 @@
 #include "HomeFixture.h"
 
 #include "TOLVEN/home/MenuController.h"
+#include "devstack/server/DevstackServer.h"
+#include "platform/foundation/AppPaths.h"
 #include "platform/ui/gtk/BroadwayDisplay.h"
 #include "platform/ui/gtk/DesktopShell.h"
 #include "platform/ui/gtk/testing/BroadwayClient.h"
 #include "platform/ui/gtk/testing/DesktopShellTesting.h"
+#include "platform/web/webkit/WebKitEngine.h"
+#include "platform/web/webkit/WebKitWebAuthenticationSession.h"
 
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
 using namespace tolven;
 using namespace tolven::testing;
@@ -43,6 +48,18 @@ protected:
             return false;
         surface = client->waitForSurface(static_cast<int>(size->width), static_cast<int>(size->height));
         return surface.has_value() && waitWithoutTime([&] { return shell->framesDrawn() > 0; });
+    }
+
+    // The engine's pages in the window, over the drawn screen.
+    std::vector<WebKitWebView*> pagesOver()
+    {
+        std::vector<WebKitWebView*> pages;
+        GtkWidget* overlay = gtk_window_get_child(shell->nativeWindow());
+        for (GtkWidget* child = gtk_widget_get_first_child(overlay); child; child = gtk_widget_get_next_sibling(child)) {
+            if (WEBKIT_IS_WEB_VIEW(child))
+                pages.push_back(WEBKIT_WEB_VIEW(child));
+        }
+        return pages;
     }
 
     static inline std::unique_ptr<platform::ui::BroadwayDisplay> display;
@@ -99,6 +116,33 @@ TEST_F(DesktopWindowTest, LosingTheFocusStopsTheCardAndRegainingItStartsItAgain)
     EXPECT_EQ(platform::ui::Application::shared().applicationState(), platform::ui::ApplicationState::active);
     EXPECT_TRUE(waitUntil([&] { return phoneAdvertises(); }));
     gtk_window_destroy(other);
+}
+
+TEST_F(DesktopWindowTest, TheSignInPageCoversTheWindowAndEscapeClosesIt)
+{
+    SKIP_WITHOUT_DISPLAY();
+    ASSERT_TRUE(openWindow());
+    std::string why;
+    auto engine = platform::WebKitEngine::start(why);
+    ASSERT_TRUE(engine) << why;
+    engine->allowServerCertificate(devstack::prepareDevstackTls(platform::dataRoot()).certificateFile);
+    platform::WebAuthenticationSession::setFactory(platform::WebKitWebAuthenticationSession::factory());
+    launch();
+
+    GtkWidget* area = gtk_widget_get_first_child(gtk_window_get_child(shell->nativeWindow()));
+    auto shown = [&] {
+        auto pages = pagesOver();
+        if (pages.size() != 1 || webkit_web_view_is_loading(pages[0]))
+            return false;
+        auto* page = GTK_WIDGET(pages[0]);
+        return gtk_widget_get_opacity(page) == 1 && std::abs(gtk_widget_get_width(page) - gtk_widget_get_width(area)) <= 1
+            && std::abs(gtk_widget_get_height(page) - gtk_widget_get_height(area)) <= 1;
+    };
+    ASSERT_TRUE(waitWithoutTime(shown));
+    EXPECT_STREQ(webkit_web_view_get_title(pagesOver()[0]), "Brantwick sign-in");
+
+    client->key(GDK_KEY_Escape);
+    EXPECT_TRUE(waitWithoutTime([&] { return pagesOver().empty(); }));
 }
 
 } // namespace

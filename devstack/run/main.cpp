@@ -1,9 +1,10 @@
 // Runs the application's main job on the devstack: the outside services on
 // 127.0.0.1, a main bundle pointing at them, and the application itself with
 // a user's tour of it (or, with --serve, the services alone until
-// interrupted).
+// interrupted; with --gui, the application in a window for a person).
 #include "devstack/run/BundleWriter.h"
 #include "devstack/run/DataFolder.h"
+#include "devstack/run/DesktopRun.h"
 #include "devstack/run/DevstackServices.h"
 #include "devstack/run/HomeTour.h"
 #include "devstack/run/MenuTour.h"
@@ -96,6 +97,15 @@ int runApplication(const std::string& siteCardKey, std::optional<std::string> ad
 
 int run(const devstack::RunOptions& options, devstack::StopSignalWatcher& signals)
 {
+    // Before the services start and anything reaches the main queue.
+    std::unique_ptr<devstack::DesktopRun> desktop;
+    if (options.gui) {
+        std::string whyNot;
+        if (!(desktop = devstack::DesktopRun::prepare(whyNot))) {
+            std::cerr << "tolven-devstack: " << whyNot << "\n";
+            return 1;
+        }
+    }
     devstack::DataFolder dataFolder(options.dataFolder, options.keep);
     // Everything the application keeps (user defaults, keychain, documents)
     // stays inside this run's folder.
@@ -114,12 +124,17 @@ int run(const devstack::RunOptions& options, devstack::StopSignalWatcher& signal
     if (options.serve) {
         status = serveUntilStopped(signals);
     } else {
-        platform::console("pictures: " + dataFolder.pictures().string() + (dataFolder.isRemovedAtExit() ? " (kept at exit)" : ""));
         // The simulated radio unless a BlueZ adapter is asked for and there.
         auto adapter = options.adapter ? options.adapter : platform::bluetoothAdapterChoice(0, nullptr);
         if (adapter && !platform::installBluezRadio(*adapter))
             adapter.reset();
-        status = runApplication(siteCardKey, adapter, dataFolder.pictures(), signals);
+        if (desktop) {
+            devstack::HomeTourSettings user;
+            status = desktop->run(services.certificates().certificateFile, user.username, user.password, signals);
+        } else {
+            platform::console("pictures: " + dataFolder.pictures().string() + (dataFolder.isRemovedAtExit() ? " (kept at exit)" : ""));
+            status = runApplication(siteCardKey, adapter, dataFolder.pictures(), signals);
+        }
     }
     services.stop();
     return status;

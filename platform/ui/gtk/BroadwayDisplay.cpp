@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <csignal>
+#include <pthread.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -22,8 +23,13 @@ constexpr int startWaitSteps = 250;
 constexpr gulong startWaitStepMicroseconds = 20'000;
 
 // The daemon ends with the process that started it, also one that is killed.
+// It takes signals whatever the starting thread blocks (a process that
+// waits for its own signals on a thread blocks them everywhere).
 void endWithParent(gpointer)
 {
+    sigset_t none;
+    sigemptyset(&none);
+    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/gtk/WebPageOverlay.h"
 
+#include "platform/ui/DisplayRevision.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -51,6 +52,8 @@ void WebPageOverlay::adoptPage(GtkWidget* widget, View& pageView)
     gtk_widget_set_can_focus(widget, FALSE);
     webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(widget), zoom_);
     gtk_overlay_add_overlay(overlay_, widget);
+    // The shell places pages when the screen changes; a new page is such a change.
+    noteDisplayChange();
 }
 
 void WebPageOverlay::releasePage(GtkWidget* widget)

@@ -132,14 +132,14 @@ TEST_F(DesktopWindowTest, TheSignInPageCoversTheWindowAndEscapeClosesIt)
     GtkWidget* area = gtk_widget_get_first_child(gtk_window_get_child(shell->nativeWindow()));
     auto shown = [&] {
         auto pages = pagesOver();
-        if (pages.size() != 1 || webkit_web_view_is_loading(pages[0]))
+        // Loaded: the provider's page has its title.
+        if (pages.size() != 1 || g_strcmp0(webkit_web_view_get_title(pages[0]), "Brantwick sign-in") != 0)
             return false;
         auto* page = GTK_WIDGET(pages[0]);
         return gtk_widget_get_opacity(page) == 1 && std::abs(gtk_widget_get_width(page) - gtk_widget_get_width(area)) <= 1
             && std::abs(gtk_widget_get_height(page) - gtk_widget_get_height(area)) <= 1;
     };
     ASSERT_TRUE(waitWithoutTime(shown));
-    EXPECT_STREQ(webkit_web_view_get_title(pagesOver()[0]), "Brantwick sign-in");
 
     client->key(GDK_KEY_Escape);
     EXPECT_TRUE(waitWithoutTime([&] { return pagesOver().empty(); }));

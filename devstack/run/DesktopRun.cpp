@@ -1,14 +1,12 @@
 #include "devstack/run/DesktopRun.h"
 
+#include "devstack/run/ApplicationRun.h"
 #include "devstack/run/StopSignalWatcher.h"
 
-#include "TOLVEN/AppDelegate.h"
-#include "TOLVEN/ApplicationClasses.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/glib/GLibScheduler.h"
 #include "platform/sim/SimulatedPhone.h"
-#include "platform/ui/ApplicationMain.h"
 #include "platform/ui/gtk/BroadwayDisplay.h"
 #include "platform/ui/gtk/DesktopShell.h"
 #include "platform/web/WebAuthenticationSession.h"
@@ -66,12 +64,7 @@ int DesktopRun::run(const std::filesystem::path& serverCertificate, const std::s
     platform::console("desktop: sign in as " + username + " with the password " + password);
     platform::console("desktop: Ctrl+S takes a screenshot, Ctrl+R starts and stops a screen recording, Escape closes the sign-in page");
 
-    tolven::registerApplicationClasses();
-    char name[] = "TOLVEN";
-    char* argv[] = { name, nullptr };
-    int status = 0;
-    if (!signals.wasSignalled())
-        status = platform::ui::applicationMain(1, argv, [] { return std::make_shared<tolven::AppDelegate>(); });
+    const int status = runTolven(signals);
     platform::console(signals.wasSignalled() ? "desktop: interrupted" : "desktop: the window closed");
     platform::WebAuthenticationSession::setFactory({});
     return status;

@@ -2,6 +2,7 @@
 // 127.0.0.1, a main bundle pointing at them, and the application itself with
 // a user's tour of it (or, with --serve, the services alone until
 // interrupted; with --gui, the application in a window for a person).
+#include "devstack/run/ApplicationRun.h"
 #include "devstack/run/BundleWriter.h"
 #include "devstack/run/DataFolder.h"
 #include "devstack/run/DesktopRun.h"
@@ -12,8 +13,6 @@
 #include "devstack/run/SiteCardKey.h"
 #include "devstack/run/StopSignalWatcher.h"
 
-#include "TOLVEN/AppDelegate.h"
-#include "TOLVEN/ApplicationClasses.h"
 #include "platform/bluetooth/bluez/BluezRadio.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Bundle.h"
@@ -21,7 +20,6 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/sim/SimulatedPhone.h"
-#include "platform/ui/ApplicationMain.h"
 #include "platform/web/WebAuthenticationSession.h"
 #include "platform/web/headless/HeadlessWebAuthenticationSession.h"
 
@@ -83,12 +81,7 @@ int runApplication(const std::string& siteCardKey, std::optional<std::string> ad
         });
     });
     platform::installSimulatedPhone();
-    tolven::registerApplicationClasses();
-    char name[] = "TOLVEN";
-    char* argv[] = { name, nullptr };
-    int status = 0;
-    if (!signals.wasSignalled())
-        status = platform::ui::applicationMain(1, argv, [] { return std::make_shared<tolven::AppDelegate>(); });
+    const int status = devstack::runTolven(signals);
     if (!succeeded)
         platform::console(signals.wasSignalled() ? "tour: interrupted" : "tour: the application ended the process with status " + std::to_string(status));
     platform::console("peak memory: " + peakMemoryText());

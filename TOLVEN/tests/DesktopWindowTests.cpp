@@ -14,6 +14,7 @@
 #include "platform/web/webkit/WebKitWebAuthenticationSession.h"
 
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit/webkit.h>
 
 using namespace tolven;
@@ -23,8 +24,10 @@ namespace {
 
 class DesktopWindowTest : public HomeTest {
 protected:
-    // Its own, even beside another display: the test's client needs its port.
-    static void SetUpTestSuite() { display = platform::ui::BroadwayDisplay::start(whyNot); }
+    // Its own, even beside another display: the test's client needs its
+    // port. Numbers apart from other test processes', which start theirs at
+    // the same time.
+    static void SetUpTestSuite() { display = platform::ui::BroadwayDisplay::start(whyNot, 100 + ::getpid() % 200); }
     static void TearDownTestSuite() { display.reset(); }
 
     DesktopWindowTest() { env.runGLibMainContextWhileWaiting(); }

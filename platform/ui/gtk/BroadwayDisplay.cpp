@@ -10,6 +10,8 @@
 #include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@ namespace {
 constexpr int displaysTried = 40;
 constexpr int startWaitSteps = 250;
 constexpr gulong startWaitStepMicroseconds = 20'000;
+constexpr gulong settleMicroseconds = 100'000;
 
 // The daemon ends with the process that started it, also one that is killed.
 // It takes signals whatever the starting thread blocks (a process that
@@ -62,6 +65,19 @@ pid_t listenerOf(const std::filesystem::path& socketPath)
     return pid;
 }
 
+bool portAnswers(int port)
+{
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool answers = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return answers;
+}
+
 bool exited(int pid)
 {
     int status = 0;
@@ -95,6 +111,8 @@ std::unique_ptr<BroadwayDisplay> BroadwayDisplay::start(std::string& whyNot, int
                 continue;
             std::filesystem::remove(socketOf(display), ignored);
         }
+        if (portAnswers(8080 + display))
+            continue;
         const std::string port = std::to_string(8080 + display);
         const std::string name = ":" + std::to_string(display);
         const char* argv[] = { daemon, "--address", "127.0.0.1", "--port", port.c_str(), name.c_str(), nullptr };
@@ -106,10 +124,18 @@ std::unique_ptr<BroadwayDisplay> BroadwayDisplay::start(std::string& whyNot, int
             g_clear_error(&error);
             return nullptr;
         }
-        // The daemon listens on its socket once it has the port; it ends when
-        // another has the port, which may be one that starts beside it.
+        // The daemon listens on its socket first and then takes the port; it
+        // ends when another has the port, taking the socket's file with it,
+        // also when the other is a daemon for the same display started beside
+        // it. Ours is the one that serves both and is still there a moment later.
+        auto serving = [&] { return listenerOf(socketOf(display)) == pid && portAnswers(8080 + display); };
         for (int step = 0; step < startWaitSteps; ++step) {
-            if (listenerOf(socketOf(display)) == pid) {
+            bool settled = false;
+            if (serving()) {
+                g_usleep(settleMicroseconds);
+                settled = !exited(pid) && serving();
+            }
+            if (settled) {
                 g_setenv("GDK_BACKEND", "broadway", TRUE);
                 g_setenv("BROADWAY_DISPLAY", name.c_str(), TRUE);
                 // Nothing on a Broadway display offers an accessibility bus; without these GTK warns at start.

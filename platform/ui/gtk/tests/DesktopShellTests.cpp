@@ -9,13 +9,15 @@
 #include "platform/ui/tests/UiTestSupport.h"
 
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 namespace platform::ui {
 namespace {
 
 class DesktopShellTest : public testing::UiTest {
 protected:
-    static void SetUpTestSuite() { display = BroadwayDisplay::start(whyNot); }
+    // Display numbers apart from other test processes', which start theirs at the same time.
+    static void SetUpTestSuite() { display = BroadwayDisplay::start(whyNot, 100 + ::getpid() % 200); }
     static void TearDownTestSuite() { display.reset(); }
 
     DesktopShellTest() { env.runGLibMainContextWhileWaiting(); }

@@ -7,6 +7,7 @@
 #include "TOLVEN/home/NotiController.h"
 #include "TOLVEN/home/NotiTableViewCell.h"
 #include "TOLVEN/home/UserViewController.h"
+#include "TOLVEN/parking/ParkingController.h"
 #include "TOLVEN/signin/ViewController.h"
 #include "platform/ui/interface/ClassRegistry.h"
 
@@ -42,6 +43,7 @@ void registerApplicationClasses()
     NotiController::registerClass(registry);
     NotiTableViewCell::registerClass(registry);
     NotiContentController::registerClass(registry);
+    ParkingController::registerClass(registry);
 }
 
 } // namespace tolven

@@ -2,9 +2,6 @@
 
 #include "TOLVEN/signin/records/JsonFields.h"
 
-#include <algorithm>
-#include <charconv>
-
 namespace tolven {
 
 using namespace jsonfields;
@@ -21,24 +18,6 @@ std::string requiredText(const nlohmann::json& object, const char* key)
     if (!found->is_string())
         throw DecodingError(DecodingError::Kind::typeMismatch, { key }, "Expected to decode String but found another type.");
     return found->get<std::string>();
-}
-
-// An optional sign and one or more ASCII digits, nothing else, within 64 bits.
-std::optional<std::int64_t> decimalInteger(std::string_view text)
-{
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    std::string digits = negative ? "-" + std::string(text) : std::string(text);
-    std::int64_t value = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size())
-        return std::nullopt;
-    return value;
 }
 
 } // namespace

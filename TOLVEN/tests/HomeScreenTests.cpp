@@ -1,4 +1,5 @@
 #include "HomeFixture.h"
+#include "ScreenPictures.h"
 
 #include "TOLVEN/home/MenuController.h"
 #include "TOLVEN/signin/TokenManager.h"
@@ -8,7 +9,6 @@
 #include "platform/foundation/FileURL.h"
 #include "platform/oidc/CredentialStore.h"
 #include "platform/ui/controls/PageControl.h"
-#include "platform/ui/graphics/FontLibrary.h"
 #include "platform/ui/graphics/Image.h"
 #include "platform/ui/render/Renderer.h"
 #include "platform/ui/interface/Storyboard.h"
@@ -519,32 +519,9 @@ TEST(CardFit, AFaceTwiceTooWideIsHalvedAndCentredAndOneThatFitsStaysAsItIs)
     EXPECT_TRUE(fitting->transform().isIdentity());
 }
 
-namespace {
-
-// How many pixels of `area` (in points, window coordinates) are dark, as text and the photo's figure are.
-int darkPixels(const platform::ui::Image& picture, const platform::ui::Rect& area)
-{
-    int count = 0;
-    const double scale = picture.scale();
-    for (int y = static_cast<int>(area.minY() * scale); y < static_cast<int>(area.maxY() * scale); ++y) {
-        for (int x = static_cast<int>(area.minX() * scale); x < static_cast<int>(area.maxX() * scale); ++x) {
-            auto colour = picture.colorAtPixel(x, y);
-            count += colour.alpha > 0.5 && colour.red + colour.green + colour.blue < 1.2;
-        }
-    }
-    return count;
-}
-
-platform::ui::Rect onScreen(const std::shared_ptr<platform::ui::View>& view)
-{
-    return view->convertRectTo(view->bounds(), nullptr);
-}
-
-} // namespace
-
 TEST_F(HomeScreenTest, ThePictureOfBothFacesShowsTheNameTheNumberAndThePhoto)
 {
-    platform::ui::FontLibrary::shared().loadConfigurationOfBundle(platform::Bundle::main());
+    ApplicationFonts fonts(platform::Bundle::main());
     reachCard();
     ASSERT_TRUE(waitUntil([&] { return photoShown(); }));
     auto screen = home();
@@ -552,23 +529,22 @@ TEST_F(HomeScreenTest, ThePictureOfBothFacesShowsTheNameTheNumberAndThePhoto)
     auto front = platform::ui::Renderer().renderScreen();
     auto name = screen->frontView->profile_name.lock();
     auto photo = screen->frontView->profile_img.lock();
-    EXPECT_GT(darkPixels(front, onScreen(name)), 100) << "the name is not drawn";
-    EXPECT_GT(darkPixels(front, onScreen(photo)), 1000) << "the photo area is empty";
+    EXPECT_GT(darkPixels(front, onScreen(*name), 1.2), 100) << "the name is not drawn";
+    EXPECT_GT(darkPixels(front, onScreen(*photo), 1.2), 1000) << "the photo area is empty";
     // The photo sits inside its frame, the name below it, both on the card.
     auto card = driver.find("card_front");
     ASSERT_TRUE(card);
     auto cardArea = card->convertRectTo(card->bounds(), nullptr);
-    EXPECT_EQ(cardArea.intersection(onScreen(photo)), onScreen(photo));
-    EXPECT_GT(onScreen(name).minY(), onScreen(photo).maxY());
-    EXPECT_GE(onScreen(name).width(), name->intrinsicContentSize().width) << "the name is cut";
+    EXPECT_EQ(cardArea.intersection(onScreen(*photo)), onScreen(*photo));
+    EXPECT_GT(onScreen(*name).minY(), onScreen(*photo).maxY());
+    EXPECT_GE(onScreen(*name).width(), name->intrinsicContentSize().width) << "the name is cut";
 
     auto scroll = screen->scollView.lock();
     driver.scroll(*scroll, { scroll->bounds().width(), 0 });
     driver.window();
     auto back = platform::ui::Renderer().renderScreen();
     auto number = screen->backView->back_sabun_txt.lock();
-    EXPECT_GT(darkPixels(back, onScreen(number)), 50) << "the employee number is not drawn";
-    platform::ui::FontLibrary::shared().useSystemConfiguration();
+    EXPECT_GT(darkPixels(back, onScreen(*number), 1.2), 50) << "the employee number is not drawn";
 }
 
 class SignInUnderAnAlertTest : public HomeScreenTest {

@@ -1,4 +1,5 @@
 #include "MenuScreensFixture.h"
+#include "ScreenPictures.h"
 
 #include "TOLVEN/home/NotiContentController.h"
 #include "TOLVEN/home/NotiController.h"
@@ -9,11 +10,8 @@
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/TextView.h"
-#include "platform/ui/graphics/FontLibrary.h"
 #include "platform/ui/graphics/Image.h"
 #include "platform/ui/render/Renderer.h"
-
-#include <cmath>
 
 using namespace tolven;
 using namespace tolven::testing;
@@ -24,8 +22,7 @@ namespace {
 // The screens drawn as the phone shows them, in the application's fonts.
 class MenuPictureTest : public MenuScreensTest {
 protected:
-    MenuPictureTest() { FontLibrary::shared().loadConfigurationOfBundle(platform::Bundle(TOLVEN_RESOURCES_FOLDER)); }
-    ~MenuPictureTest() override { FontLibrary::shared().useSystemConfiguration(); }
+    ApplicationFonts fonts_ { platform::Bundle(TOLVEN_RESOURCES_FOLDER) };
 
     Image picture() const
     {
@@ -33,31 +30,10 @@ protected:
         return Renderer().renderScreen();
     }
 
-    // The colour at a point of the screen, in points.
-    static Color colorAt(const Image& image, Point point)
-    {
-        return image.colorAtPixel(static_cast<int>(point.x * image.scale()), static_cast<int>(point.y * image.scale()));
-    }
-
-    static bool near(const Color& a, const Color& b)
-    {
-        return std::abs(a.red - b.red) < 0.01 && std::abs(a.green - b.green) < 0.01 && std::abs(a.blue - b.blue) < 0.01;
-    }
+    static bool near(const Color& a, const Color& b) { return nearColor(a, b, 0.01); }
 
     // Whether something is drawn inside `view` on the white screen.
-    static bool hasInk(const Image& image, const View& view)
-    {
-        Rect frame = view.convertRectTo(view.bounds(), nullptr);
-        const double scale = image.scale();
-        for (int y = static_cast<int>(frame.minY() * scale); y < static_cast<int>(frame.maxY() * scale); ++y) {
-            for (int x = static_cast<int>(frame.minX() * scale); x < static_cast<int>(frame.maxX() * scale); ++x) {
-                Color color = image.colorAtPixel(x, y);
-                if (color.alpha > 0.5 && color.red + color.green + color.blue < 2.4)
-                    return true;
-            }
-        }
-        return false;
-    }
+    static bool hasInk(const Image& image, const View& view) { return darkPixels(image, onScreen(view), 2.4) > 0; }
 
     // Every label of the screen shows its text whole: it is drawn, and its
     // frame is as wide as the text.

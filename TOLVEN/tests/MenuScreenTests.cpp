@@ -89,8 +89,7 @@ TEST_F(MenuScreenTest, EachTapStacksANewScreenWithoutAnimationAndDismissesNothin
     const Case cases[] = {
         { "menu_back", "MainController", ModalTransitionStyle::crossDissolve },
         { "menu_user", "UserViewController", ModalTransitionStyle::coverVertical },
-        // The parking screen is not part of this storyboard's classes yet: the tap does nothing.
-        { "menu_parking", nullptr, ModalTransitionStyle::coverVertical },
+        { "menu_parking", "ParkingController", ModalTransitionStyle::coverVertical },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
@@ -99,18 +98,13 @@ TEST_F(MenuScreenTest, EachTapStacksANewScreenWithoutAnimationAndDismissesNothin
         ASSERT_TRUE(tap(c.item));
         env.runUntilIdle();
         auto shown = menu->presentedViewController();
-        if (!c.screen) {
-            EXPECT_FALSE(shown);
-            EXPECT_EQ(driver.topScreen(), menu);
-        } else {
-            ASSERT_TRUE(shown);
-            EXPECT_EQ(driver.topScreen(), shown);
-            EXPECT_EQ(shown->className(), c.screen);
-            EXPECT_NE(shown, home);
-            EXPECT_FALSE(shown->isBeingPresented()) << "shown without animation";
-            EXPECT_EQ(shown->modalTransitionStyle(), c.transition);
-            EXPECT_EQ(shown->modalPresentationStyle(), ModalPresentationStyle::fullScreen);
-        }
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(driver.topScreen(), shown);
+        EXPECT_EQ(shown->className(), c.screen);
+        EXPECT_NE(shown, home);
+        EXPECT_FALSE(shown->isBeingPresented()) << "shown without animation";
+        EXPECT_EQ(shown->modalTransitionStyle(), c.transition);
+        EXPECT_EQ(shown->modalPresentationStyle(), ModalPresentationStyle::fullScreen);
         EXPECT_EQ(menu->presentingViewController(), home) << "the menu stays underneath";
         settle();
         window->setRootViewController(home = Storyboard::named("Main")->instantiateViewController("MainVC"));

@@ -1,11 +1,14 @@
 // The engine advertising on the real clock with nothing else to do. Reports
 // CPU time over wall time and wake-ups per second (voluntary context switches
-// of the whole process, and of its main thread). Targets: about 3.3 wake-ups
-// a second, one per tick, and CPU time under 0.1 % of wall time.
+// of the whole process, and of each of its threads by name). Targets: about
+// 3.3 wake-ups a second, one per tick, and CPU time under 0.1 % of wall time.
 //
 // With --bluez the card advertises through BlueZ, played by python-dbusmock on
-// a private bus: every tick is an unregistration and a registration on the
-// bus thread, so the D-Bus threads' wake-ups come on top of the main thread's.
+// a private bus. Each tick changes the registered advertisement with one
+// PropertiesChanged signal, sent from the main thread; GDBus writes every
+// message from its own worker thread ("gdbus"), so BlueZ adds at least one
+// wake-up of that thread per tick to the main thread's (and more when that
+// thread, woken, waits for GDBus's locks that the sender still holds).
 //
 // Usage: card_idle_bench [--seconds=N] [--bluez]   (default 30 s, simulated radio)
 #include "card/MobileCardEngine.h"
@@ -22,14 +25,17 @@
 #include "platform/location/LocationServices.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -46,12 +52,21 @@ Usage usageNow()
     return { seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_nvcsw };
 }
 
-// Voluntary context switches of the calling thread.
-long threadWakeUps()
+// Voluntary context switches of each thread of this process, by thread id,
+// with the thread's name.
+std::map<std::string, std::pair<std::string, long>> threadWakeUps()
 {
-    rusage usage {};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw;
+    std::map<std::string, std::pair<std::string, long>> threads;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("voluntary_ctxt_switches:"))
+                threads[task.path().filename().string()] = { name, std::atol(line.c_str() + 24) };
+    }
+    return threads;
 }
 
 } // namespace
@@ -108,15 +123,19 @@ int main(int argc, char** argv)
     // Let the managers look at the radio before advertising starts.
     platform::RunLoop::main().runFor(std::chrono::milliseconds(50));
     card->startAdvertising();
+    // Registering with BlueZ is not idle work: measure from the second second on.
+    platform::RunLoop::main().runFor(std::chrono::seconds(1));
+    int advertisedBefore = mock ? static_cast<int>(mock->advertised().size()) : advertisements;
 
     auto wallStart = std::chrono::steady_clock::now();
     auto before = usageNow();
-    auto mainBefore = threadWakeUps();
+    auto threadsBefore = threadWakeUps();
     platform::RunLoop::main().runFor(std::chrono::seconds(seconds));
-    auto mainAfter = threadWakeUps();
+    auto threadsAfter = threadWakeUps();
     auto after = usageNow();
     if (mock)
-        advertisements = static_cast<int>(mock->registrations().size());
+        advertisements = static_cast<int>(mock->advertised().size());
+    advertisements -= advertisedBefore;
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     card->stopAdvertising();
 
@@ -125,7 +144,15 @@ int main(int argc, char** argv)
     std::printf("wall %.2f s, advertisements %d (%.2f/s)\n", wall, advertisements, advertisements / wall);
     std::printf("CPU %.4f s = %.4f %% of wall (target < 0.1 %%)\n", cpu, 100.0 * cpu / wall);
     std::printf("wake-ups %ld = %.2f/s (target about 3.3/s, one per tick)\n", wakeUps, wakeUps / wall);
-    std::printf("  of the main thread %ld = %.2f/s\n", mainAfter - mainBefore, (mainAfter - mainBefore) / wall);
+    // Threads by name; the main thread is the one whose id is the process's.
+    std::map<std::string, long> byName;
+    auto mainId = std::to_string(::getpid());
+    for (const auto& [id, thread] : threadsAfter) {
+        auto before = threadsBefore.find(id);
+        byName[id == mainId ? "main" : thread.first] += thread.second - (before == threadsBefore.end() ? 0 : before->second.second);
+    }
+    for (const auto& [name, count] : byName)
+        std::printf("  %-16s %ld = %.2f/s\n", (name + ":").c_str(), count, count / wall);
 
     card.reset();
     radio.reset();

@@ -12,10 +12,12 @@
 // the machine charges for waking a thread ("wake_us"), to set beside the
 // session's extra time per request ("session_extra_us"). Each repetition runs
 // the four back to back; the median rows give the session's time as a multiple
-// of the direct loop with the same headers ("ratio", target: at most 1.3) and
-// of the bare one ("ratio_to_bare"), the handed-off loop's as a multiple of
-// the direct one ("handed_off_ratio"), and the CPU per request of each. The
-// server runs in a child process, so the CPU figures are the client's alone.
+// of the direct loop with the same headers ("ratio", target: at most 1.2) and
+// of the bare one ("ratio_to_bare"), its CPU as a multiple of the direct
+// loop's ("cpu_ratio", target: at most 1.3), the handed-off loop's time as a
+// multiple of the direct one ("handed_off_ratio"), and the CPU per request of
+// each. The server runs in a child process, so the CPU figures are the
+// client's alone.
 
 #include "devstack/server/DevCertificates.h"
 #include "devstack/server/testing/ScriptedService.h"
@@ -195,6 +197,7 @@ void sessionVersusDirectCurl(benchmark::State& state)
         state.counters["session_ms"] = session.wallMilliseconds;
         state.counters["ratio"] = session.wallMilliseconds / sameHeaders.wallMilliseconds;
         state.counters["ratio_to_bare"] = session.wallMilliseconds / bare.wallMilliseconds;
+        state.counters["cpu_ratio"] = session.cpuMilliseconds / sameHeaders.cpuMilliseconds;
         state.counters["handed_off_ms"] = handedOff.wallMilliseconds;
         state.counters["handed_off_ratio"] = handedOff.wallMilliseconds / sameHeaders.wallMilliseconds;
         state.counters["wake_us"] = (handedOff.wallMilliseconds - sameHeaders.wallMilliseconds) * 1e3 / kRequests / 2;

@@ -1,6 +1,6 @@
 #include "devstack/gateway/ApiGateway.h"
 
-#include "devstack/identity/TokenSigner.h"
+#include "devstack/payment/MerchantSignature.h"
 
 #include "platform/net/JsonParsing.h"
 
@@ -139,6 +139,12 @@ std::optional<std::string> ApiGateway::installedVersion(const std::string& email
     std::lock_guard lock(mutex_);
     auto found = installs_.find(email);
     return found == installs_.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::vector<TakenFeeOrder> ApiGateway::feeOrders() const
+{
+    std::lock_guard lock(mutex_);
+    return feeOrders_;
 }
 
 void ApiGateway::installRoutes(httplib::Server& server)
@@ -343,19 +349,20 @@ void ApiGateway::feeOrder(const httplib::Request& request, httplib::Response& re
     auto amount = orderAmount(order["costDataList"]);
     if (!amount)
         return replyError(response, 400, "invalid_request", "Every row needs a cost of 0 or more, and the total must fit the amount.");
-    int sequence;
-    {
-        std::lock_guard lock(mutex_);
-        sequence = ++orderCount_;
-    }
+    std::lock_guard lock(mutex_);
+    auto sequence = feeOrders_.size() + 1;
     auto now = options_.now();
     auto ediDate = formatted(now, "%Y%m%d%H%M%S");
     const std::string mid = "brantwk01m";
-    json form { { "amt", *amount }, { "moid", "PK" + ediDate + std::to_string(sequence) }, { "mid", mid },
+    auto moid = "PK" + ediDate + std::to_string(sequence);
+    // Signed as the payment gateway checks the form it is given.
+    auto encryptData = paymentEncryptData({ std::to_string(*amount), moid, mid, ediDate });
+    json form { { "amt", *amount }, { "moid", moid }, { "mid", mid },
         { "buyerName", employee->employeeLoginInfo.value("name", "") }, { "buyerTel", employee->employeeLoginInfo.value("phoneNum", "") },
         { "buyerEmail", employee->email }, { "vbankExpDate", formatted(now + std::chrono::hours(24), "%Y%m%d") },
-        { "encryptData", TokenSigner::base64Url(TokenSigner::sha256(ediDate + mid + std::to_string(*amount) + "devstack-merchant-key")) },
+        { "encryptData", encryptData },
         { "goodsCl", "1" }, { "ediDate", ediDate } };
+    feeOrders_.push_back({ order, form });
     replyEnvelope(response, json::array({ form }));
 }
 

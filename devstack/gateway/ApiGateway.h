@@ -14,12 +14,19 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace devstack {
 
 // The claims of an ID token that the identity provider issued (signature
 // checked); nothing for any other text.
 using IdTokenVerifier = std::function<std::optional<nlohmann::json>(const std::string& idToken)>;
+
+// A fee order the backend took: the order's body and the payment form it answered with.
+struct TakenFeeOrder {
+    nlohmann::json order;
+    nlohmann::json form;
+};
 
 struct ApiGatewayOptions {
     // The application's client identifier: its Basic credential is this
@@ -60,6 +67,8 @@ public:
     void setServerKey(const std::string& email, std::string key);
     // The last version each e-mail reported.
     std::optional<std::string> installedVersion(const std::string& email) const;
+    // Every fee order taken, oldest first.
+    std::vector<TakenFeeOrder> feeOrders() const;
 
 protected:
     void installRoutes(httplib::Server& server) override;
@@ -93,7 +102,7 @@ private:
     std::chrono::seconds tokenLifetime_;
     std::map<std::string, std::string> serverKeys_;
     std::map<std::string, std::string> installs_;
-    int orderCount_ = 0;
+    std::vector<TakenFeeOrder> feeOrders_;
 };
 
 } // namespace devstack

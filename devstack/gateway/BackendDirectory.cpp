@@ -66,7 +66,7 @@ BackendDirectory BackendDirectory::seeded()
         { "mobileId", { { "kind", "MOBILE" }, { "issuedDt", "2024-03-01" }, { "expireDt", "2027-12-31" }, { "status", "ACTIVE" },
                           { "image", { photoImage("1001", "kim_minsu.jpg") } } } } };
     directory.photos["1001"] = portrait(0x9db7dc, 0x2c3e5c);
-    employee.cars = { car(1, "12가3456", "아반떼", "P3"), car(2, "34나5678", "쏘나타", "P1") };
+    employee.cars = { car(1, "12가3456", "아반떼", "P3"), car(2, "34나5678", "쏘나타", "P1"), car(4, "78라9012", "레이", "B2") };
     directory.employees.push_back(employee);
 
     BackendEmployee partner;
@@ -98,8 +98,15 @@ BackendDirectory BackendDirectory::seeded()
     directory.fees = {
         fee("12가3456", "P3", 2024, 3, 50000, 20), fee("12가3456", "P3", 2024, 4, 45000, 18), fee("12가3456", "P3", 2024, 5, 50000, 20),
         fee("34나5678", "P1", 2024, 4, 30000, 12), fee("34나5678", "P1", 2024, 5, 32500, 13),
+        fee("78라9012", "B2", 2024, 5, 20000, 9),
         fee("56다7890", "P2", 2024, 5, 40000, 16),
     };
+    // The backend is not always tidy: a fee sent as text, and a month sent as a fraction.
+    auto textFee = fee("78라9012", "B2", 2024, 4, 0, 8);
+    textFee["cost"] = "18000";
+    auto fractionalMonth = fee("78라9012", "B2", 2024, 3, 15000, 6);
+    fractionalMonth["parkingMonth"] = 3.5;
+    directory.fees.insert(directory.fees.end() - 1, { textFee, fractionalMonth });
     return directory;
 }
 

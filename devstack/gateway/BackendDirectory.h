@@ -39,8 +39,10 @@ struct BackendDirectory {
     // phone registered yet, a partner "lee.jiwoo@skyline-air.co.kr" whose
     // card is registered on another phone (both also known to the identity
     // provider, each with a photo), four notices with HTML bodies (one pinned,
-    // one of paragraphs, a line break and entities), three cars and their
-    // monthly fees.
+    // one of paragraphs, a line break and entities), and cars with their
+    // monthly fees: the employee's three cars park in "P3", "P1" and "B2",
+    // and of the last one's fees one is sent as text and one with a
+    // fractional month.
     static BackendDirectory seeded();
 
     const BackendEmployee* byEmail(const std::string& email) const;

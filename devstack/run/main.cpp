@@ -9,6 +9,7 @@
 #include "devstack/run/DevstackServices.h"
 #include "devstack/run/HomeTour.h"
 #include "devstack/run/MenuTour.h"
+#include "devstack/run/ParkingTour.h"
 #include "devstack/run/RunOptions.h"
 #include "devstack/run/SiteCardKey.h"
 #include "devstack/run/StopSignalWatcher.h"
@@ -70,6 +71,8 @@ int runApplication(const std::string& siteCardKey, std::optional<std::string> ad
 
     auto steps = devstack::homeTour(settings);
     for (auto& step : devstack::menuTour())
+        steps.push_back(std::move(step));
+    for (auto& step : devstack::parkingTour())
         steps.push_back(std::move(step));
     auto tour = std::make_shared<devstack::Tour>(std::move(steps), pictures);
     std::optional<bool> succeeded;

@@ -44,12 +44,31 @@ void HttpHeaderList::remove(std::string_view name)
     std::erase_if(headers_, [&](const HttpHeader& header) { return equalsIgnoringCase(header.name, name); });
 }
 
-std::optional<std::string> HttpHeaderList::value(std::string_view name) const
+void HttpHeaderList::addMissing(const HttpHeaderList& defaults)
+{
+    headers_.reserve(headers_.size() + defaults.size());
+    const std::size_t own = headers_.size();
+    for (const auto& header : defaults) {
+        bool present = std::any_of(headers_.begin(), headers_.begin() + static_cast<std::ptrdiff_t>(own),
+            [&](const HttpHeader& candidate) { return equalsIgnoringCase(candidate.name, header.name); });
+        if (!present)
+            headers_.push_back(header);
+    }
+}
+
+const HttpHeader* HttpHeaderList::find(std::string_view name) const
 {
     for (const auto& header : headers_) {
         if (equalsIgnoringCase(header.name, name))
-            return header.value;
+            return &header;
     }
+    return nullptr;
+}
+
+std::optional<std::string> HttpHeaderList::value(std::string_view name) const
+{
+    if (const HttpHeader* header = find(name))
+        return header->value;
     return std::nullopt;
 }
 

@@ -28,12 +28,15 @@ public:
     void update(std::string_view name, std::string value);
     void add(std::string_view name, std::string value) { update(name, std::move(value)); }
     void remove(std::string_view name);
+    // Appends each entry of `defaults` whose name the list lacks, in their order.
+    void addMissing(const HttpHeaderList& defaults);
 
     std::optional<std::string> value(std::string_view name) const;
-    bool contains(std::string_view name) const { return value(name).has_value(); }
+    bool contains(std::string_view name) const { return find(name) != nullptr; }
 
     const std::vector<HttpHeader>& entries() const { return headers_; }
     bool empty() const { return headers_.empty(); }
+    void reserve(std::size_t count) { headers_.reserve(count); }
     std::size_t size() const { return headers_.size(); }
     auto begin() const { return headers_.begin(); }
     auto end() const { return headers_.end(); }
@@ -44,6 +47,8 @@ public:
     bool operator==(const HttpHeaderList&) const = default;
 
 private:
+    const HttpHeader* find(std::string_view name) const;
+
     std::vector<HttpHeader> headers_;
 };
 

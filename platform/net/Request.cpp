@@ -128,47 +128,46 @@ void Request::adapted(RequestInterceptor::AdaptResult result)
 
 void Request::send(HttpRequest request)
 {
-    for (const auto& header : core_->configuration.headers) {
-        if (!request.headers.contains(header.name))
-            request.headers.update(header.name, header.value);
-    }
+    request.headers.addMissing(core_->configuration.headers);
     request.timeout = core_->configuration.timeoutIntervalForRequest;
     if (curlHandler_)
         curlHandler_(curlCommandFor(request));
+    sent_ = std::move(request);
+    temporary_.reset();
     // Checked after adaptation, so that an interceptor cannot send a token in clear either.
-    if (!isHttpsAddress(request.url)) {
-        transferred(std::move(request), std::nullopt, Transport::Result { std::nullopt, {}, plainAddressRefused() });
+    if (!isHttpsAddress(sent_->url)) {
+        transferred(Transport::Result { std::nullopt, {}, plainAddressRefused() });
         return;
     }
 
-    std::optional<std::filesystem::path> temporary;
     if (destination_) {
         std::error_code error;
         if (std::filesystem::is_directory(*destination_, error)) {
-            transferred(std::move(request), std::nullopt,
-                Transport::Result { std::nullopt, {}, fileError("the destination is a folder: " + destination_->string()) });
+            transferred(Transport::Result { std::nullopt, {}, fileError("the destination is a folder: " + destination_->string()) });
             return;
         }
         std::filesystem::create_directories(destination_->parent_path(), error);
         if (error) {
-            transferred(std::move(request), std::nullopt,
-                Transport::Result { std::nullopt, {}, fileError("cannot create " + destination_->parent_path().string()) });
+            transferred(Transport::Result { std::nullopt, {}, fileError("cannot create " + destination_->parent_path().string()) });
             return;
         }
-        temporary = temporaryPathBeside(*destination_);
+        temporary_ = temporaryPathBeside(*destination_);
     }
 
+    // The answer is taken up on the session's queue, where this block runs:
+    // `sent_` and `temporary_` stay as they are until then.
     auto self = shared_from_this();
-    core_->transport->send(request, temporary, [self, request, temporary](Transport::Result result) mutable {
-        self->core_->queue.async([self, request, temporary, result = std::move(result)]() mutable {
-            self->transferred(std::move(request), std::move(temporary), std::move(result));
-        });
+    core_->transport->send(*sent_, temporary_, [self](Transport::Result result) {
+        self->core_->queue.async([self, result = std::move(result)]() mutable { self->transferred(std::move(result)); });
     });
 }
 
-void Request::transferred(HttpRequest request, std::optional<std::filesystem::path> temporary, Transport::Result result)
+void Request::transferred(Transport::Result result)
 {
-    RawResponse raw { std::move(request), std::move(result.response), std::nullopt, std::nullopt };
+    std::optional<std::filesystem::path> temporary = std::move(temporary_);
+    temporary_.reset();
+    RawResponse raw { std::move(sent_), std::move(result.response), std::nullopt, std::nullopt };
+    sent_.reset();
     if (result.error) {
         raw.error = HttpClientError::transportFailed(std::move(*result.error));
     } else {
@@ -240,9 +239,7 @@ void Request::decided(RawResponse raw, RetryDecision decision)
 
 void Request::finish(RawResponse raw)
 {
-    auto delivery = std::move(delivery_);
-    auto value = std::make_shared<RawResponse>(std::move(raw));
-    deliveryQueue_->async([delivery, value] { delivery(std::move(*value)); });
+    deliveryQueue_->async([delivery = std::move(delivery_), raw = std::move(raw)]() mutable { delivery(std::move(raw)); });
     core_->release(this);
 }
 

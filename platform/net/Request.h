@@ -48,7 +48,8 @@ private:
     void attempt();
     void adapted(RequestInterceptor::AdaptResult result);
     void send(HttpRequest request);
-    void transferred(HttpRequest request, std::optional<std::filesystem::path> temporary, Transport::Result result);
+    // Takes up the answer (or the failure) of the attempt in `sent_`.
+    void transferred(Transport::Result result);
     void failed(RawResponse raw);
     void decided(RawResponse raw, RetryDecision decision);
     void finish(RawResponse raw);
@@ -68,6 +69,9 @@ private:
     Serializer serializer_;
     Delivery delivery_;
     std::size_t retryCount_ = 0;
+    // The attempt in flight, kept here rather than copied through each step.
+    std::optional<HttpRequest> sent_;
+    std::optional<std::filesystem::path> temporary_;
 };
 
 } // namespace platform

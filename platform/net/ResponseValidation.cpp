@@ -53,7 +53,8 @@ std::optional<HttpClientError> validateResponse(const StatusValidation& validati
 {
     if (response.statusCode < validation.first || response.statusCode > validation.last)
         return HttpClientError::unacceptableStatus(response.statusCode);
-    if (!validation.checkContentType || bodyIsEmpty)
+    // Without an "Accept" header every type, and no type, is acceptable.
+    if (!validation.checkContentType || bodyIsEmpty || !request.headers.contains("Accept"))
         return std::nullopt;
     auto types = acceptableTypes(request);
     bool acceptsAnything = std::find(types.begin(), types.end(), "*/*") != types.end();

@@ -1,5 +1,7 @@
 #include "TOLVEN/signin/records/JsonFields.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -22,6 +24,23 @@ std::optional<std::int64_t> integerValue(const nlohmann::json& value)
             return static_cast<std::int64_t>(number);
     }
     return std::nullopt;
+}
+
+std::optional<std::int64_t> decimalInteger(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::string digits = negative ? "-" + std::string(text) : std::string(text);
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return value;
 }
 
 const nlohmann::json* presentValue(const nlohmann::json& object, const char* key)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Field readers for the backend's records. "Lenient" readers never fail: a
 // missing key, null or a value of another type reads as absent. "Strict"
@@ -15,6 +16,10 @@ namespace tolven::jsonfields {
 
 // A JSON number with an integral value inside the signed 64-bit range.
 std::optional<std::int64_t> integerValue(const nlohmann::json& value);
+
+// A text of an optional "+" or "-" and one or more ASCII digits, nothing
+// else, whose value fits a signed 64-bit integer.
+std::optional<std::int64_t> decimalInteger(std::string_view text);
 
 std::optional<std::string> lenientText(const nlohmann::json& object, const char* key);
 std::optional<std::int64_t> lenientInteger(const nlohmann::json& object, const char* key);

@@ -30,10 +30,12 @@ TEST_F(BackendServicesTest, RequestsAreSentAsTheServerExpectsThem)
     // Before the employee record the user token is empty.
     run(backend::noticeList(urls));
     auto carsBefore = run(backend::parkingCars(urls, "20190123"));
+    auto feesBefore = run(backend::parkingFees(urls, "20190123", 0));
     auto notices = gatewayRequests(noticePath).at(0);
     EXPECT_EQ(notices.query, "type=MOBILE");
     EXPECT_EQ(notices.header("User-Token"), std::nullopt);
     EXPECT_EQ(carsBefore.request->headers.value("User-Token"), "");
+    EXPECT_EQ(feesBefore.request->headers.value("User-Token"), "");
 
     loadEmployee();
     auto record = run(backend::employeeRecord(urls, idTokenFor(kimEmail)));
@@ -49,7 +51,7 @@ TEST_F(BackendServicesTest, RequestsAreSentAsTheServerExpectsThem)
     EXPECT_EQ(install.header("User-Token"), kimUserToken);
 
     auto cars = nlohmann::json::parse(run(backend::parkingCars(urls, "20190123")).result.value());
-    EXPECT_EQ(cars["content"].size(), 2u);
+    EXPECT_EQ(cars["content"].size(), 3u);
     for (std::int64_t gubun : { 0, 1 }) {
         auto fees = run(backend::parkingFees(urls, "20190123", gubun));
         EXPECT_FALSE(nlohmann::json::parse(fees.result.value())["content"].empty());

@@ -1,4 +1,5 @@
 #include "devstack/gateway/ApiGateway.h"
+#include "devstack/payment/MerchantSignature.h"
 
 #include "devstack/server/testing/RunningService.h"
 #include "platform/foundation/testing/TestEnvironment.h"
@@ -198,6 +199,16 @@ TEST_F(ApiGatewayTest, FeeOrderTotalsTheCostsAndRefusesTotalsThatDoNotFit)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(order(c.costs)->status, 400);
     }
+
+    // The backend remembers the orders it took, each under an order id of its own.
+    auto taken = gateway->feeOrders();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].order["costDataList"].size(), 3u);
+    EXPECT_EQ(taken[0].form, json::parse(accepted->body)["content"][0]);
+    EXPECT_NE(taken[0].form["moid"], taken[1].form["moid"]);
+    // The payment gateway accepts the form the order answers with.
+    const auto& form = taken[0].form;
+    EXPECT_EQ(form["encryptData"], paymentEncryptData({ "80000", form["moid"], form["mid"], form["ediDate"] }));
 }
 
 } // namespace

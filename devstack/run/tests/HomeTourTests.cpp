@@ -2,6 +2,7 @@
 #include "devstack/run/DevstackServices.h"
 #include "devstack/run/HomeTour.h"
 #include "devstack/run/MenuTour.h"
+#include "devstack/run/ParkingTour.h"
 #include "devstack/run/SiteCardKey.h"
 
 #include "TOLVEN/AppDelegate.h"
@@ -20,8 +21,9 @@
 
 // The run's tour in virtual time against the devstack: the application
 // launched as the launcher launches it, played through to the card's back,
-// the menu, the notices and the user screen, and back to the card.
-TEST(HomeTour, TheSeededEmployeeReachesTheCardADoorOpensForItAndTheMenuLeadsEverywhereAndBack)
+// the menu, the notices and the user screen, back to the card, and on to the
+// parking fees and their order.
+TEST(HomeTour, TheSeededEmployeeReachesTheCardADoorOpensForItTheMenuLeadsEverywhereAndTwoMonthsOfParkingAreOrdered)
 {
     platform::TestEnvironment env;
     std::mutex consoleMutex;
@@ -48,6 +50,8 @@ TEST(HomeTour, TheSeededEmployeeReachesTheCardADoorOpensForItAndTheMenuLeadsEver
         auto steps = devstack::homeTour(settings);
         for (auto& step : devstack::menuTour())
             steps.push_back(std::move(step));
+        for (auto& step : devstack::parkingTour())
+            steps.push_back(std::move(step));
         auto tour = std::make_shared<devstack::Tour>(std::move(steps), pictures);
         std::optional<bool> succeeded;
         tour->start([&](bool outcome) { succeeded = outcome; });
@@ -61,8 +65,12 @@ TEST(HomeTour, TheSeededEmployeeReachesTheCardADoorOpensForItAndTheMenuLeadsEver
         EXPECT_EQ(succeeded, true);
         EXPECT_FALSE(ended);
         for (const char* picture : { "1-sign-in.png", "2-registration.png", "3-card-front.png", "4-card-back.png", "5-menu.png",
-                 "6-notices.png", "7-notice.png", "8-user.png" })
+                 "6-notices.png", "7-notice.png", "8-user.png", "9-parking.png", "10-parking-total.png" })
             EXPECT_TRUE(std::filesystem::exists(pictures / picture)) << picture;
+        // The test's clock stands at 13:45 in Seoul: no blackout, so the order goes out.
+        auto orders = services.gateway().feeOrders();
+        ASSERT_EQ(orders.size(), 1u);
+        EXPECT_EQ(orders[0].form["amt"], 62500);
         std::lock_guard lock(consoleMutex);
         EXPECT_NE(std::find(console.begin(), console.end(), "DoorReader door: granted card 2019012300000000 via advertisement"), console.end());
     }

@@ -36,14 +36,14 @@ void initializeCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string trimmed(std::string_view text)
+std::string_view trimmed(std::string_view text)
 {
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!text.empty() && isSpace(text.front()))
         text.remove_prefix(1);
     while (!text.empty() && isSpace(text.back()))
         text.remove_suffix(1);
-    return std::string(text);
+    return text;
 }
 
 TransportError::Code codeFor(CURLcode result)
@@ -73,28 +73,51 @@ TransportError::Code codeFor(CURLcode result)
     }
 }
 
-// Adds the configured extra authority to the system's ones for each new TLS connection.
-CURLcode addExtraAuthority(CURL*, void* sslContext, void* userData)
+// Adds the extra authority configured at the time to the system's ones for
+// each new TLS connection; a request on a kept-alive one does not look it up.
+CURLcode addExtraAuthority(CURL*, void* sslContext, void*)
 {
-    const auto* file = static_cast<const std::optional<std::filesystem::path>*>(userData);
-    if (!file || !*file)
+    auto file = extraCertificateAuthorityFile();
+    if (!file)
         return CURLE_OK;
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
     // An unreadable file only means that servers of that authority fail verification.
-    X509_STORE_load_file(store, (*file)->c_str());
+    X509_STORE_load_file(store, file->c_str());
     return CURLE_OK;
 }
 
 } // namespace
 
+// An easy handle and what it was last set up for. A request like the last one
+// (the same method, and for GET no body either time) finds every option but
+// its own addresses still set, and the same headers find their list built.
+struct CurlTransport::EasyHandle {
+    enum class Shape { none, get, head, withBody };
+
+    CURL* easy = curl_easy_init();
+    Shape shape = Shape::none;
+    std::string method;
+    // The request headers `headerList` was built from.
+    HttpHeaderList headers;
+    curl_slist* headerList = nullptr;
+
+    EasyHandle() = default;
+    EasyHandle(const EasyHandle&) = delete;
+    EasyHandle& operator=(const EasyHandle&) = delete;
+    ~EasyHandle()
+    {
+        curl_easy_cleanup(easy);
+        curl_slist_free_all(headerList);
+    }
+};
+
 struct CurlTransport::Transfer {
     HttpRequest request;
     std::optional<std::filesystem::path> bodyFile;
     Completion completion;
+    std::unique_ptr<EasyHandle> handle;
     CURL* easy = nullptr;
-    curl_slist* headerList = nullptr;
     std::FILE* file = nullptr;
-    std::optional<std::filesystem::path> extraAuthority;
     MonotonicTime lastActivity;
     curl_off_t lastDownloaded = 0;
     curl_off_t lastUploaded = 0;
@@ -105,10 +128,6 @@ struct CurlTransport::Transfer {
 
     ~Transfer()
     {
-        if (easy)
-            curl_easy_cleanup(easy);
-        if (headerList)
-            curl_slist_free_all(headerList);
         if (file)
             std::fclose(file);
     }
@@ -135,8 +154,10 @@ struct CurlTransport::Transfer {
         if (line.starts_with("HTTP/")) {
             // A new status line (after "100 Continue" or a redirect) starts a new header block.
             transfer.responseHeaders = {};
+            // Room for a usual answer's headers, added one at a time.
+            transfer.responseHeaders.reserve(16);
         } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-            transfer.responseHeaders.update(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+            transfer.responseHeaders.update(trimmed(line.substr(0, colon)), std::string(trimmed(line.substr(colon + 1))));
         }
         return length;
     }
@@ -176,8 +197,7 @@ CurlTransport::~CurlTransport()
     for (auto& transfer : active_)
         curl_multi_remove_handle(multi_, transfer->easy);
     active_.clear();
-    for (CURL* easy : idleEasyHandles_)
-        curl_easy_cleanup(easy);
+    idleEasyHandles_.clear();
     incoming_.clear();
     curl_multi_cleanup(multi_);
 }
@@ -201,7 +221,6 @@ void CurlTransport::send(HttpRequest request, std::optional<std::filesystem::pat
     transfer->request = std::move(request);
     transfer->bodyFile = std::move(bodyFile);
     transfer->completion = std::move(completion);
-    transfer->extraAuthority = extraCertificateAuthorityFile();
     // The idle clock starts now, so a test that lets virtual time pass right
     // after sending times the transfer out however late the thread picks it up.
     transfer->touch();
@@ -220,26 +239,23 @@ DispatchQueue CurlTransport::makeSerialQueue(std::string label)
     return queueHost_->makeQueue(std::move(label));
 }
 
-CURL* CurlTransport::takeEasyHandle()
+std::unique_ptr<CurlTransport::EasyHandle> CurlTransport::takeEasyHandle()
 {
     if (idleEasyHandles_.empty())
-        return curl_easy_init();
-    CURL* easy = idleEasyHandles_.back();
+        return std::make_unique<EasyHandle>();
+    auto handle = std::move(idleEasyHandles_.back());
     idleEasyHandles_.pop_back();
-    // Forgets every option; what it keeps (its buffers) only saves allocations.
-    curl_easy_reset(easy);
-    return easy;
+    return handle;
 }
 
 void CurlTransport::releaseEasyHandle(Transfer& transfer)
 {
-    if (!transfer.easy)
+    if (!transfer.handle)
         return;
     curl_multi_remove_handle(multi_, transfer.easy);
     if (idleEasyHandles_.size() < kIdleEasyHandles)
-        idleEasyHandles_.push_back(transfer.easy);
-    else
-        curl_easy_cleanup(transfer.easy);
+        idleEasyHandles_.push_back(std::move(transfer.handle));
+    transfer.handle.reset();
     transfer.easy = nullptr;
 }
 
@@ -259,56 +275,75 @@ void CurlTransport::startTransfer(std::unique_ptr<Transfer> owned)
 
 void CurlTransport::sendRequest(Transfer& transfer)
 {
-    CURL* easy = takeEasyHandle();
+    transfer.handle = takeEasyHandle();
+    EasyHandle& handle = *transfer.handle;
+    CURL* easy = handle.easy;
     transfer.easy = easy;
     const HttpRequest& request = transfer.request;
 
+    const std::string& method = request.method.rawValue;
+    auto shape = EasyHandle::Shape::withBody;
+    if (method == "GET" && request.body.empty())
+        shape = EasyHandle::Shape::get;
+    else if (method == "HEAD")
+        shape = EasyHandle::Shape::head;
+    if (shape != handle.shape || method != handle.method) {
+        // Forgets every option, the header list's among them.
+        if (handle.shape != EasyHandle::Shape::none)
+            curl_easy_reset(easy);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        // Redirects are followed in followRedirect, which decides what each target may see.
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &addExtraAuthority);
+        // Decode compressed answers; the caller's "Accept-Encoding" still decides what is asked for.
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+        if (shape == EasyHandle::Shape::get)
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        else if (shape == EasyHandle::Shape::head)
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        else if (method != "POST")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        handle.shape = shape;
+        handle.method = method;
+        curl_slist_free_all(handle.headerList);
+        handle.headerList = nullptr;
+    }
+
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    // Redirects are followed in followRedirect, which decides what each target may see.
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &addExtraAuthority);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &transfer.extraAuthority);
-    // Decode compressed answers; the caller's "Accept-Encoding" still decides what is asked for.
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
-
-    const std::string& method = request.method.rawValue;
-    if (method == "GET" && request.body.empty()) {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    } else if (method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    } else {
+    if (shape == EasyHandle::Shape::withBody) {
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
-        if (method != "POST")
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
-    curl_slist* headers = nullptr;
-    for (const auto& header : request.headers) {
-        // "Name;" is how libcurl sends a header with an empty value.
-        std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
-        headers = curl_slist_append(headers, line.c_str());
+    if (!handle.headerList || handle.headers != request.headers) {
+        curl_slist* headers = nullptr;
+        for (const auto& header : request.headers) {
+            // "Name;" is how libcurl sends a header with an empty value.
+            std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+            headers = curl_slist_append(headers, line.c_str());
+        }
+        // libcurl would otherwise add a form content type to every POST and wait for "100 Continue".
+        if (!request.headers.contains("Content-Type"))
+            headers = curl_slist_append(headers, "Content-Type:");
+        headers = curl_slist_append(headers, "Expect:");
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl_slist_free_all(handle.headerList);
+        handle.headerList = headers;
+        handle.headers = request.headers;
     }
-    // libcurl would otherwise add a form content type to every POST and wait for "100 Continue".
-    if (!request.headers.contains("Content-Type"))
-        headers = curl_slist_append(headers, "Content-Type:");
-    headers = curl_slist_append(headers, "Expect:");
-    transfer.headerList = headers;
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     curl_multi_add_handle(multi_, easy);
 }
 
@@ -332,8 +367,6 @@ bool CurlTransport::followRedirect(Transfer& transfer)
     ++transfer.redirects;
     transfer.request = std::get<HttpRequest>(std::move(next));
     releaseEasyHandle(transfer);
-    curl_slist_free_all(transfer.headerList);
-    transfer.headerList = nullptr;
     transfer.responseHeaders = {};
     transfer.body.clear();
     transfer.lastDownloaded = 0;

@@ -36,6 +36,7 @@ public:
 
 private:
     struct Transfer;
+    struct EasyHandle;
     void run();
     void startTransfer(std::unique_ptr<Transfer> transfer);
     // Hands the transfer's current request to an easy handle.
@@ -44,9 +45,10 @@ private:
     // when the redirect is refused) and returns true; false for any other answer.
     bool followRedirect(Transfer& transfer);
     void finishTransfer(Transfer& transfer, std::optional<TransportError> error);
-    // Easy handles are reused: a new one per request costs allocations that
-    // show in every request's time.
-    void* takeEasyHandle();
+    // Easy handles are reused, and keep what they were last set up for: a new
+    // one, or one set up afresh, per request costs work that shows in every
+    // request's time.
+    std::unique_ptr<EasyHandle> takeEasyHandle();
     void releaseEasyHandle(Transfer& transfer);
 
     void* multi_ = nullptr;
@@ -56,7 +58,7 @@ private:
     bool stopping_ = false;
     std::vector<std::unique_ptr<Transfer>> active_;
     static constexpr std::size_t kIdleEasyHandles = 8;
-    std::vector<void*> idleEasyHandles_;
+    std::vector<std::unique_ptr<EasyHandle>> idleEasyHandles_;
     std::unique_ptr<QueueHost> queueHost_;
     std::thread thread_;
 };

@@ -20,6 +20,14 @@ TEST(HttpHeaderListTest, UpdateReplacesInPlaceIgnoringCaseAndAppendsNewNames)
     EXPECT_FALSE(headers.value("User-Token"));
 }
 
+TEST(HttpHeaderListTest, AddMissingKeepsOwnEntriesAndAppendsTheRestInOrder)
+{
+    HttpHeaderList headers { { "user-agent", "caller" } };
+    headers.addMissing({ { "Accept-Encoding", "gzip" }, { "User-Agent", "session" }, { "Accept-Language", "ko-KR" } });
+
+    EXPECT_EQ(headers.entries(), (HttpHeaderList { { "user-agent", "caller" }, { "Accept-Encoding", "gzip" }, { "Accept-Language", "ko-KR" } }.entries()));
+}
+
 TEST(HttpHeaderListTest, ConvertsFromAndToHeaderMap)
 {
     HttpHeaderList fromMap(std::map<std::string, std::string> { { "X-A", "1" }, { "x-a", "2" }, { "Accept", "*/*" } });

@@ -205,6 +205,47 @@ TEST_F(HttpSessionTest, EncodableValuesAsJsonOrAlphabeticalForm)
     EXPECT_EQ(json.header("Content-Type"), "application/json");
 }
 
+TEST_F(HttpSessionTest, EachRequestGoesOutWithItsOwnMethodBodyAndHeadersWhateverWentBefore)
+{
+    // The transport keeps a connection's set-up from one request to the next
+    // like it: each step follows one like it or one that differs in method,
+    // body or headers.
+    for (const char* method : { "GET", "HEAD", "POST", "PUT", "PATCH", "DELETE" })
+        server->reply(method, "/m", 200, method == std::string("HEAD") ? "" : "{}");
+    struct Step {
+        HttpMethod method;
+        std::optional<nlohmann::json> body;
+        HttpHeaderList headers;
+    };
+    const std::vector<Step> steps {
+        { HttpMethod::get(), std::nullopt, { { "X-Step", "a" } } },
+        { HttpMethod::get(), std::nullopt, { { "X-Step", "a" } } },
+        { HttpMethod::get(), std::nullopt, {} },
+        { HttpMethod::post(), nlohmann::json { { "n", 1 } }, {} },
+        { HttpMethod::post(), nlohmann::json { { "n", 22 } }, { { "X-Step", "b" } } },
+        { HttpMethod::get(), std::nullopt, { { "X-Step", "b" } } },
+        { HttpMethod::head(), std::nullopt, {} },
+        { HttpMethod::patch(), nlohmann::json { { "n", 3 } }, {} },
+        { HttpMethod::put(), nlohmann::json { { "n", 4 } }, {} },
+        { HttpMethod::delete_(), std::nullopt, {} },
+        { HttpMethod::get(), std::nullopt, {} },
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        std::optional<RawResponse> answer;
+        auto request = step.body ? session.requestWithEncodable(url("/m"), step.method, *step.body, ParameterEncoder::json, step.headers)
+                                 : session.requestWithParameters(url("/m"), step.method, std::nullopt, UrlEncoding::methodDependent, step.headers);
+        request->onRawResponse(DispatchQueue::main(), [&](const RawResponse& raw) { answer = raw; });
+        await(answer);
+        ASSERT_EQ(answer->response ? answer->response->statusCode : 0, 200) << i;
+        auto seen = *server.requestLog().last();
+        EXPECT_EQ(seen.method, step.method.rawValue) << i;
+        EXPECT_EQ(seen.body, step.body ? step.body->dump() : "") << i;
+        EXPECT_EQ(seen.header("X-Step"), step.headers.value("X-Step")) << i;
+        EXPECT_EQ(seen.header("Content-Type").has_value(), step.body.has_value()) << i;
+    }
+}
+
 TEST_F(HttpSessionTest, ValuesThatCannotBeWrittenFailWithoutBeingSent)
 {
     std::optional<RawResponse> answer;

@@ -61,7 +61,7 @@ protected:
         return *card;
     }
 
-    static MockBluez::Registration registrationOf(const char* name, const Bytes& packet)
+    static MockBluez::Advertisement advertisementOf(const char* name, const Bytes& packet)
     {
         return { name, { BluetoothUUID::fromData(packet)->uuidString() } };
     }
@@ -79,21 +79,21 @@ TEST_F(CardOnBluez, AdvertisesTheSameRotatingIdentifiersAsOnTheSimulatedRadio)
         return buildAdvertisingPackets(*engine.cardData().uid(), *engine.cardData().mid(), *engine.cardData().mobileKey(), timestamp);
     };
     ASSERT_TRUE(engine.startAdvertising());
-    // Ticks at :08.1, :08.4, :08.7, :09.0 and :09.3, each a registration of its own.
+    // Ticks at :08.1, :08.4, :08.7, :09.0 and :09.3.
     for (std::size_t tick = 1; tick <= 5; ++tick) {
         env.fastForwardBy(300ms);
-        ASSERT_TRUE(settle([&] { return mock.registrations().size() == tick; })) << "tick " << tick;
+        ASSERT_TRUE(settle([&] { return mock.advertised().size() == tick; })) << "tick " << tick;
     }
-    std::vector<MockBluez::Registration> expected { registrationOf("Vond1", packetsAt("20240506134507").first),
-        registrationOf("Vond2", packetsAt("20240506134508").second), registrationOf("Vond1", packetsAt("20240506134508").first),
-        registrationOf("Vond2", packetsAt("20240506134508").second), registrationOf("Vond1", packetsAt("20240506134509").first) };
-    EXPECT_EQ(mock.registrations(), expected);
-    EXPECT_EQ(mock.advertisementCount(), 1) << "each rotation replaces the advertisement";
+    std::vector<MockBluez::Advertisement> expected { advertisementOf("Vond1", packetsAt("20240506134507").first),
+        advertisementOf("Vond2", packetsAt("20240506134508").second), advertisementOf("Vond1", packetsAt("20240506134508").first),
+        advertisementOf("Vond2", packetsAt("20240506134508").second), advertisementOf("Vond1", packetsAt("20240506134509").first) };
+    EXPECT_EQ(mock.advertised(), expected);
+    EXPECT_EQ(mock.registrationCount(), 1) << "each rotation changes the one registered advertisement";
 
     engine.stopAdvertising();
     EXPECT_TRUE(settle([&] { return mock.advertisementCount() == 0; }));
     env.fastForwardBy(1s);
-    EXPECT_EQ(mock.registrations().size(), 5u);
+    EXPECT_EQ(mock.advertised().size(), 5u);
 }
 
 TEST_F(CardOnBluez, ConnectsToAStrongEnoughReaderAndWritesBothPayloads)

@@ -19,6 +19,7 @@ inline constexpr const char* kDeviceInterface = "org.bluez.Device1";
 inline constexpr const char* kGattServiceInterface = "org.bluez.GattService1";
 inline constexpr const char* kGattCharacteristicInterface = "org.bluez.GattCharacteristic1";
 inline constexpr const char* kAdvertisingManagerInterface = "org.bluez.LEAdvertisingManager1";
+inline constexpr const char* kAdvertisementInterface = "org.bluez.LEAdvertisement1";
 inline constexpr const char* kGattManagerInterface = "org.bluez.GattManager1";
 
 // How long a request to BlueZ may go unanswered before it counts as failed.

@@ -21,21 +21,28 @@ GDBusInterfaceInfo* advertisementInterface()
 
 } // namespace
 
-BluezAdvertisement::BluezAdvertisement(BluezAdapter& adapter, std::string path, Events events)
+BluezAdvertisement::BluezAdvertisement(BluezAdapter& adapter, std::shared_ptr<BluezLiveAdvertisement> live, Events events)
     : adapter_(adapter)
-    , path_(std::move(path))
+    , live_(std::move(live))
     , events_(std::move(events))
 {
     static const GDBusInterfaceVTable vtable { &BluezAdvertisement::onMethodCall, &BluezAdvertisement::onGetProperty, nullptr, {} };
-    registration_ = g_dbus_connection_register_object(adapter_.bus().connection(), path_.c_str(), advertisementInterface(), &vtable, this, nullptr, nullptr);
+    registration_ = g_dbus_connection_register_object(adapter_.bus().connection(), live_->path().c_str(), advertisementInterface(), &vtable, this, nullptr, nullptr);
 }
 
 BluezAdvertisement::~BluezAdvertisement()
 {
-    if (registered_ || registering_)
-        adapter_.bus().send(kBluezService, adapter_.path(), kAdvertisingManagerInterface, "UnregisterAdvertisement", g_variant_new("(o)", path_.c_str()));
+    if (live_->held() || registering_)
+        unregister();
     if (registration_)
         g_dbus_connection_unregister_object(adapter_.bus().connection(), registration_);
+}
+
+void BluezAdvertisement::unregister()
+{
+    live_->offer(std::nullopt);
+    // Nobody waits for this answer: a registration behind it is what counts.
+    adapter_.bus().send(kBluezService, adapter_.path(), kAdvertisingManagerInterface, "UnregisterAdvertisement", g_variant_new("(o)", live_->path().c_str()));
 }
 
 void BluezAdvertisement::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
@@ -46,8 +53,7 @@ void BluezAdvertisement::onMethodCall(GDBusConnection*, const gchar*, const gcha
     if (std::string(method) != "Release")
         return;
     // BlueZ let go of it (the adapter went away or off): nothing is on the air.
-    self.registered_ = false;
-    self.offered_.reset();
+    self.live_->offer(std::nullopt);
     if (self.events_.released)
         self.events_.released();
 }
@@ -59,16 +65,11 @@ GVariant* BluezAdvertisement::onGetProperty(GDBusConnection*, const gchar*, cons
     std::string name = property;
     if (name == "Type")
         return g_variant_new_string("peripheral");
-    if (name == "ServiceUUIDs") {
-        GVariantBuilder list;
-        g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
-        if (self.offered_)
-            for (const auto& uuid : self.offered_->serviceUUIDs)
-                g_variant_builder_add(&list, "s", uuid.uuidString().c_str());
-        return g_variant_builder_end(&list);
-    }
-    if (name == "LocalName" && self.offered_ && self.offered_->localName)
-        return g_variant_new_string(self.offered_->localName->c_str());
+    auto offered = self.live_->offered();
+    if (name == "ServiceUUIDs")
+        return serviceUUIDStrings(offered ? offered->serviceUUIDs : std::vector<BluetoothUUID> {});
+    if (name == "LocalName" && offered && offered->localName)
+        return g_variant_new_string(offered->localName->c_str());
     // An error, not a bare null, is how GDBus leaves a property out.
     g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "No %s", property);
     return nullptr;
@@ -85,36 +86,36 @@ void BluezAdvertisement::update()
 {
     if (registering_)
         return;
-    if (registered_ && offered_ != wanted_) {
-        // Nobody waits for this answer: the registration behind it is what counts.
-        adapter_.bus().send(kBluezService, adapter_.path(), kAdvertisingManagerInterface, "UnregisterAdvertisement", g_variant_new("(o)", path_.c_str()));
-        registered_ = false;
-        offered_.reset();
-    }
-    if (registered_ || !wanted_ || adapter_.state() != AdapterState::poweredOn)
+    if (wanted_ && live_->change(*wanted_, wantedGeneration_))
         return;
-    offered_ = wanted_;
+    if (live_->held())
+        unregister();
+    if (!wanted_ || adapter_.state() != AdapterState::poweredOn) {
+        live_->settle(wantedGeneration_);
+        return;
+    }
+    live_->offer(wanted_);
     registering_ = true;
     auto generation = wantedGeneration_;
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
     adapter_.bus().call(kBluezService, adapter_.path(), kAdvertisingManagerInterface, "RegisterAdvertisement",
-        g_variant_new("(oa{sv})", path_.c_str(), &options), kRequestTimeout,
+        g_variant_new("(oa{sv})", live_->path().c_str(), &options), kRequestTimeout,
         [this, generation](Variant, std::optional<BusError> error) {
             registering_ = false;
             if (error) {
-                offered_.reset();
+                live_->offer(std::nullopt);
                 // The same advertisement would be refused again: wait for the next change.
                 if (wantedGeneration_ == generation)
                     wanted_.reset();
                 if (error->name == kNoReplyError)
                     // A late answer may still register it: take it down in any case.
-                    adapter_.bus().send(kBluezService, adapter_.path(), kAdvertisingManagerInterface, "UnregisterAdvertisement", g_variant_new("(o)", path_.c_str()));
+                    unregister();
                 adapter_.noteRefusal(*error);
                 if (events_.failed)
                     events_.failed(generation, *error);
             } else
-                registered_ = true;
+                live_->hold();
             update();
         });
 }

@@ -2,19 +2,23 @@
 
 #include "platform/bluetooth/AdvertisementData.h"
 #include "platform/bluetooth/bluez/internal/BluezAdapter.h"
+#include "platform/bluetooth/bluez/internal/BluezLiveAdvertisement.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
-#include <string>
 
 namespace platform::bluez {
 
 // Our org.bluez.LEAdvertisement1 object and its registration with the
-// adapter's LEAdvertisingManager1. BlueZ reads an advertisement's properties
-// only when it is registered, so each change is an unregistration followed by
-// a registration; the two go out back to back, and BlueZ handles them in
-// order. Registration is asynchronous: BlueZ reads our properties while we
-// wait, and only an idle bus thread can answer. Bus thread only.
+// adapter's LEAdvertisingManager1. BlueZ reads the properties at registration
+// and from then on follows their PropertiesChanged signals, so a new name or
+// new identifiers of the same sizes are changed in place (see
+// BluezLiveAdvertisement). Anything else (another shape, which BlueZ may
+// refuse as too long, or taking it down) is an unregistration, then a
+// registration whose answer we hear. Registration is asynchronous: BlueZ
+// reads our properties while we wait, and only an idle bus thread can answer.
+// Bus thread only.
 class BluezAdvertisement {
 public:
     // `failed` hears each registration that BlueZ refused or left unanswered,
@@ -25,12 +29,13 @@ public:
         std::function<void()> released;
     };
 
-    BluezAdvertisement(BluezAdapter& adapter, std::string path, Events events);
+    BluezAdvertisement(BluezAdapter& adapter, std::shared_ptr<BluezLiveAdvertisement> live, Events events);
     ~BluezAdvertisement();
     BluezAdvertisement(const BluezAdvertisement&) = delete;
     BluezAdvertisement& operator=(const BluezAdvertisement&) = delete;
 
-    // What to advertise from now on; nothing takes the advertisement down.
+    // What to advertise from now on, as request `generation`; nothing takes
+    // the advertisement down.
     void advertise(std::optional<AdvertisementData> advertisement, std::uint64_t generation);
 
 private:
@@ -39,17 +44,15 @@ private:
     static GVariant* onGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
         GError** error, gpointer self);
     void update();
+    void unregister();
 
     BluezAdapter& adapter_;
-    const std::string path_;
+    const std::shared_ptr<BluezLiveAdvertisement> live_;
     Events events_;
     guint registration_ = 0;
 
     std::optional<AdvertisementData> wanted_;
     std::uint64_t wantedGeneration_ = 0;
-    // What BlueZ holds, or is being asked to take.
-    std::optional<AdvertisementData> offered_;
-    bool registered_ = false;
     bool registering_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/bluetooth/bluez/internal/BluezBus.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -43,6 +45,8 @@ BluezBus::BluezBus(GDBusConnection* connection)
     , loop_(g_main_loop_new(context_, FALSE))
 {
     thread_ = std::thread([this] {
+        // Named, so that its wake-ups can be told from GDBus's own.
+        ::pthread_setname_np(::pthread_self(), "bluez-bus");
         g_main_context_push_thread_default(context_);
         g_main_loop_run(loop_);
         g_main_context_pop_thread_default(context_);

@@ -31,7 +31,8 @@ inline constexpr const char* kAccessDeniedError = "org.freedesktop.DBus.Error.Ac
 // A private connection to a message bus, served by a thread of its own that
 // runs a GLib main loop on its own main context. Signal subscriptions,
 // exported objects and call replies are dispatched on that thread, the bus
-// thread; everything that touches GDBus state of ours runs there.
+// thread; everything that touches GDBus state of ours runs there. (Emitting a
+// signal touches none: the connection sends from any thread.)
 class BluezBus {
 public:
     using ReplyHandler = std::function<void(Variant body, std::optional<BusError> error)>;

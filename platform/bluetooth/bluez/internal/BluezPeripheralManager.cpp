@@ -4,6 +4,8 @@
 #include "platform/bluetooth/bluez/internal/BluezGattApplication.h"
 #include "platform/foundation/Console.h"
 
+#include <utility>
+
 namespace platform::bluez {
 
 // The bus-thread half: our advertisement and GATT application, and the
@@ -14,16 +16,19 @@ public:
         : manager_(&manager)
         , alive_(manager.alive_)
         , session_(session)
-        , advertisementPath_(session.newObjectPath("advertisement"))
+        , live_(std::make_shared<BluezLiveAdvertisement>(session.bus().connection(), session.newObjectPath("advertisement")))
         , applicationPath_(session.newObjectPath("application"))
     {
     }
+
+    // Any thread.
+    BluezLiveAdvertisement& live() const { return *live_; }
 
     // Bus thread from here on.
     void attach()
     {
         auto& adapter = session_.adapter();
-        advertisement_ = std::make_unique<BluezAdvertisement>(adapter, advertisementPath_,
+        advertisement_ = std::make_unique<BluezAdvertisement>(adapter, live_,
             BluezAdvertisement::Events {
                 [this](std::uint64_t generation, const BusError& error) {
                     toMain([generation, error](BluezPeripheralManager& manager) { manager.advertisingFailed(generation, error); });
@@ -69,7 +74,7 @@ private:
     BluezPeripheralManager* const manager_;
     const std::weak_ptr<void> alive_;
     BluezSession& session_;
-    const std::string advertisementPath_;
+    const std::shared_ptr<BluezLiveAdvertisement> live_;
     const std::string applicationPath_;
     std::unique_ptr<BluezAdvertisement> advertisement_;
     std::unique_ptr<BluezGattApplication> application_;
@@ -108,8 +113,9 @@ void BluezPeripheralManager::startAdvertising(const AdvertisementData& advertise
     if (state_ != ManagerState::poweredOn)
         return;
     advertising_ = true;
-    auto generation = ++generation_;
-    session_->bus().invoke([link = link_, advertisement, generation] { link->advertise(advertisement, generation); });
+    wanted_ = advertisement;
+    ++generation_;
+    scheduleAdvertise();
 }
 
 void BluezPeripheralManager::stopAdvertising()
@@ -117,8 +123,29 @@ void BluezPeripheralManager::stopAdvertising()
     if (!advertising_)
         return;
     advertising_ = false;
-    auto generation = ++generation_;
-    session_->bus().invoke([link = link_, generation] { link->advertise(std::nullopt, generation); });
+    wanted_.reset();
+    ++generation_;
+    scheduleAdvertise();
+}
+
+void BluezPeripheralManager::scheduleAdvertise()
+{
+    // An advertising tick stops the advertisement and starts the next one at
+    // once: only where the running block leaves it reaches BlueZ, as one
+    // change rather than a removal and a new advertisement.
+    if (std::exchange(advertiseScheduled_, true))
+        return;
+    DispatchQueue::main().async([alive = std::weak_ptr<void>(alive_), this] {
+        if (alive.expired())
+            return;
+        advertiseScheduled_ = false;
+        auto previous = std::exchange(handedOver_, generation_);
+        // The tick's usual case, a registered advertisement changed in place,
+        // goes straight to the bus without a turn of the bus thread.
+        if (wanted_ && link_->live().changeAfter(previous, *wanted_, generation_))
+            return;
+        session_->bus().invoke([link = link_, advertisement = wanted_, generation = generation_] { link->advertise(advertisement, generation); });
+    });
 }
 
 void BluezPeripheralManager::advertisingFailed(std::uint64_t generation, const BusError& error)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::bluez {
@@ -32,6 +33,7 @@ private:
     void adoptState(ManagerState state);
     void advertisingFailed(std::uint64_t generation, const BusError& error);
     void advertisementReleased();
+    void scheduleAdvertise();
     void publish();
 
     const std::shared_ptr<BluezSession> session_;
@@ -40,7 +42,12 @@ private:
     PeripheralManagerDelegate* delegate_ = nullptr;
     ManagerState state_ = ManagerState::unknown;
     bool advertising_ = false;
+    // What BlueZ is to advertise once the running block is done, which
+    // request that is, and the last request handed over to BlueZ.
+    std::optional<AdvertisementData> wanted_;
     std::uint64_t generation_ = 0;
+    std::uint64_t handedOver_ = 0;
+    bool advertiseScheduled_ = false;
     std::vector<MutableService> services_;
 };
 

@@ -60,6 +60,16 @@ std::string stringOf(GVariant* reply)
     return text;
 }
 
+int countOf(GVariant* reply)
+{
+    guint32 count = 0;
+    if (reply) {
+        g_variant_get(reply, "(u)", &count);
+        g_variant_unref(reply);
+    }
+    return static_cast<int>(count);
+}
+
 GVariant* uuidList(const std::vector<BluetoothUUID>& uuids)
 {
     GVariantBuilder list;
@@ -91,10 +101,10 @@ void MockBluez::failNext(const std::string& method, const std::string& errorName
     drop(call("FailNext", g_variant_new("(ss)", method.c_str(), errorName.c_str()), nullptr));
 }
 
-std::vector<MockBluez::Registration> MockBluez::registrations()
+std::vector<MockBluez::Advertisement> MockBluez::advertised()
 {
-    std::vector<Registration> list;
-    GVariant* reply = call("GetRegistrations", nullptr, "(a(sas))");
+    std::vector<Advertisement> list;
+    GVariant* reply = call("GetAdvertised", nullptr, "(a(sas))");
     if (!reply)
         return list;
     GVariantIter* iter = nullptr;
@@ -102,27 +112,26 @@ std::vector<MockBluez::Registration> MockBluez::registrations()
     const gchar* name = nullptr;
     GVariantIter* uuids = nullptr;
     while (g_variant_iter_next(iter, "(&sas)", &name, &uuids)) {
-        Registration registration { name, {} };
+        Advertisement advertisement { name, {} };
         const gchar* uuid = nullptr;
         while (g_variant_iter_next(uuids, "&s", &uuid))
-            registration.serviceUUIDs.emplace_back(uuid);
+            advertisement.serviceUUIDs.emplace_back(uuid);
         g_variant_iter_free(uuids);
-        list.push_back(std::move(registration));
+        list.push_back(std::move(advertisement));
     }
     g_variant_iter_free(iter);
     g_variant_unref(reply);
     return list;
 }
 
+int MockBluez::registrationCount()
+{
+    return countOf(call("CountRegistrations", nullptr, "(u)"));
+}
+
 int MockBluez::advertisementCount()
 {
-    GVariant* reply = call("CountAdvertisements", nullptr, "(u)");
-    guint32 count = 0;
-    if (reply) {
-        g_variant_get(reply, "(u)", &count);
-        g_variant_unref(reply);
-    }
-    return static_cast<int>(count);
+    return countOf(call("CountAdvertisements", nullptr, "(u)"));
 }
 
 std::vector<std::pair<std::string, bool>> MockBluez::applicationServices()

@@ -43,12 +43,16 @@ public:
     // The next call of `method` fails with `errorName`; empty: it gets no answer.
     void failNext(const std::string& method, const std::string& errorName);
 
-    struct Registration {
+    struct Advertisement {
         std::string localName;
         std::vector<std::string> serviceUUIDs;
-        bool operator==(const Registration&) const = default;
+        bool operator==(const Advertisement&) const = default;
     };
-    std::vector<Registration> registrations();
+    // What went on the air, in order: each registration and each change to a
+    // registered advertisement that BlueZ applied.
+    std::vector<Advertisement> advertised();
+    // Registrations that BlueZ took, and the advertisements registered now.
+    int registrationCount();
     int advertisementCount();
     std::vector<std::pair<std::string, bool>> applicationServices();
 

@@ -8,8 +8,11 @@ script BlueZ's answers (FailNext) and read what it was given.
 RegisterAdvertisement reads the advertisement's properties from its owner
 (GetAll, as BlueZ does), answers AlreadyExists for a path that is already
 registered, NotPermitted past SupportedInstances and InvalidLength when the
-legacy advertisement would not fit in 31 bytes. RegisterApplication reads the
-application with GetManagedObjects.
+legacy advertisement would not fit in 31 bytes. Like BlueZ, it then follows the
+registered advertisement's PropertiesChanged signals and puts the changed
+advertisement on the air (BlueZ applies the properties of one signal one by
+one; the mock notes the advertisement once the whole signal is applied).
+RegisterApplication reads the application with GetManagedObjects.
 '''
 
 import dbus
@@ -41,10 +44,15 @@ LEGACY_ADVERTISEMENT_BYTES = 31
 failures = {}
 # Calls left unanswered on purpose, kept so that nothing collects them.
 unanswered = []
-# (LocalName, ServiceUUIDs) of every advertisement registered, in order.
-registrations = []
+# (LocalName, ServiceUUIDs) of every advertisement put on the air, in order:
+# each registration and each change of a registered advertisement.
+advertised = []
+# How many advertisements were registered.
+registration_count = [0]
 # (sender, path) -> properties of the advertisements registered now.
 advertisements = {}
+# (sender, path) -> the match that follows a registered advertisement's changes.
+watches = {}
 # (sender, path) -> [(UUID, Primary)] of the applications registered now.
 applications = {}
 # (characteristic UUID, value, type) of every write.
@@ -57,8 +65,10 @@ def load(mock, parameters):
     bluez5.load(mock, parameters)
     failures.clear()
     unanswered.clear()
-    registrations.clear()
+    advertised.clear()
+    registration_count[0] = 0
     advertisements.clear()
+    watches.clear()
     applications.clear()
     writes.clear()
     connects.clear()
@@ -85,6 +95,36 @@ def fail_or_none(method, err):
 
 def emit_properties_changed(obj, interface, changed):
     obj.EmitSignal(PROPERTIES_IFACE, 'PropertiesChanged', 'sa{sv}as', [interface, changed, []])
+
+
+def on_air(properties):
+    return (str(properties.get('LocalName', '')), [str(u) for u in properties.get('ServiceUUIDs', [])])
+
+
+def follow(adapter, key):
+    '''Applies the changes of a registered advertisement's properties, as BlueZ does.'''
+    def changed(_interface, values, invalidated):
+        properties = advertisements.get(key)
+        if properties is None:
+            return
+        properties.update(values)
+        for name in invalidated:
+            properties.pop(name, None)
+        # BlueZ keeps the last advertisement on the air when the new one does not fit.
+        if legacy_length(properties) <= LEGACY_ADVERTISEMENT_BYTES:
+            advertised.append(on_air(properties))
+
+    sender, path = key
+    watches[key] = adapter.connection.add_signal_receiver(
+        changed, signal_name='PropertiesChanged', dbus_interface=PROPERTIES_IFACE,
+        bus_name=sender, path=path, arg0=ADVERTISEMENT_IFACE)
+
+
+def forget(key):
+    advertisements.pop(key, None)
+    watch = watches.pop(key, None)
+    if watch is not None:
+        watch.remove()
 
 
 def legacy_length(properties):
@@ -116,9 +156,12 @@ def RegisterAdvertisement(adapter, path, _options, sender, ok, err):
         if legacy_length(properties) > LEGACY_ADVERTISEMENT_BYTES:
             err(dbus.exceptions.DBusException('Advertising data too long', name='org.bluez.Error.InvalidLength'))
             return
-        advertisements[key] = properties
-        registrations.append((str(properties.get('LocalName', '')), [str(u) for u in properties.get('ServiceUUIDs', [])]))
+        advertisements[key] = dict(properties)
+        registration_count[0] += 1
+        advertised.append(on_air(properties))
         adapter.props[ADVERTISING_MANAGER_IFACE]['ActiveInstances'] = dbus.Byte(len(advertisements))
+        # The match is in place before the answer, so no change after it is missed.
+        follow(adapter, key)
         ok()
 
     def failed(error):
@@ -129,8 +172,10 @@ def RegisterAdvertisement(adapter, path, _options, sender, ok, err):
 
 @dbus.service.method(ADVERTISING_MANAGER_IFACE, in_signature='o', out_signature='', sender_keyword='sender')
 def UnregisterAdvertisement(adapter, path, sender):
-    if advertisements.pop((str(sender), str(path)), None) is None:
+    key = (str(sender), str(path))
+    if key not in advertisements:
         raise dbus.exceptions.DBusException('No such advertisement', name='org.bluez.Error.DoesNotExist')
+    forget(key)
     adapter.props[ADVERTISING_MANAGER_IFACE]['ActiveInstances'] = dbus.Byte(len(advertisements))
 
 
@@ -220,7 +265,7 @@ def AddLEAdapter(self, device_name, supported_instances):
 def release_advertisements(adapter):
     for (sender, path) in list(advertisements):
         adapter.connection.call_async(sender, path, ADVERTISEMENT_IFACE, 'Release', '', (), lambda *_: None, lambda *_: None)
-    advertisements.clear()
+        forget((sender, path))
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='sb', out_signature='')
@@ -247,8 +292,13 @@ def FailNext(_self, method, error_name):
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='', out_signature='a(sas)')
-def GetRegistrations(_self):
-    return dbus.Array([(name, dbus.Array(uuids, signature='s')) for name, uuids in registrations], signature='(sas)')
+def GetAdvertised(_self):
+    return dbus.Array([(name, dbus.Array(uuids, signature='s')) for name, uuids in advertised], signature='(sas)')
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='u')
+def CountRegistrations(_self):
+    return dbus.UInt32(registration_count[0])
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='', out_signature='u')

@@ -28,20 +28,35 @@ protected:
     StateRecorder recorder;
 };
 
-TEST_F(BluezPeripheral, EachAdvertisementIsANewRegistrationAndStopTakesItDown)
+TEST_F(BluezPeripheral, ANewAdvertisementOfTheSameShapeChangesTheRegisteredOneAndStopTakesItDown)
 {
     auto manager = makeManager();
     ASSERT_EQ(recorder.states, std::vector { ManagerState::poweredOn });
 
     manager->startAdvertising({ "Vond1", { kFirst } });
     EXPECT_TRUE(manager->isAdvertising());
-    ASSERT_TRUE(settle([&] { return mock.registrations().size() == 1; }));
+    ASSERT_TRUE(settle([&] { return mock.advertised().size() == 1; }));
+    // A tick stops and starts at once, perhaps before BlueZ has answered the registration.
     manager->stopAdvertising();
     manager->startAdvertising({ "Vond2", { kSecond } });
-    ASSERT_TRUE(settle([&] { return mock.registrations().size() == 2; }));
+    ASSERT_TRUE(settle([&] { return mock.advertised().size() == 2; }));
+    manager->stopAdvertising();
+    manager->startAdvertising({ "Vond1", { kSecond } });
+    manager->stopAdvertising();
+    manager->startAdvertising({ "Vond1", { kFirst } });
+    ASSERT_TRUE(settle([&] { return mock.advertised().size() == 3; }));
 
-    std::vector<MockBluez::Registration> expected { { "Vond1", { kFirst.uuidString() } }, { "Vond2", { kSecond.uuidString() } } };
-    EXPECT_EQ(mock.registrations(), expected);
+    std::vector<MockBluez::Advertisement> expected { { "Vond1", { kFirst.uuidString() } }, { "Vond2", { kSecond.uuidString() } },
+        { "Vond1", { kFirst.uuidString() } } };
+    EXPECT_EQ(mock.advertised(), expected) << "only where each block left it reaches BlueZ";
+    EXPECT_EQ(mock.registrationCount(), 1);
+
+    // Another shape may not fit: BlueZ judges it as a new registration.
+    manager->stopAdvertising();
+    manager->startAdvertising({ "Card", { kFirst } });
+    ASSERT_TRUE(settle([&] { return mock.advertised().size() == 4; }));
+    EXPECT_EQ(mock.advertised().back(), (MockBluez::Advertisement { "Card", { kFirst.uuidString() } }));
+    EXPECT_EQ(mock.registrationCount(), 2);
     EXPECT_EQ(mock.advertisementCount(), 1);
 
     manager->stopAdvertising();
@@ -76,7 +91,7 @@ TEST_F(BluezPeripheral, RefusedOrUnansweredRegistrationEndsTheAdvertisementAndTh
         { "org.freedesktop.DBus.Error.NoReply", { "Vond1", { kFirst } }, "no reply" },
     };
     auto manager = makeManager();
-    std::size_t registered = 0;
+    int registered = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         console.clear();
@@ -92,7 +107,7 @@ TEST_F(BluezPeripheral, RefusedOrUnansweredRegistrationEndsTheAdvertisementAndTh
         EXPECT_NE(console[0].find(c.error), std::string::npos) << console[0];
 
         manager->startAdvertising({ "Vond2", { kSecond } });
-        ASSERT_TRUE(settle([&] { return mock.registrations().size() == registered + 1; }));
+        ASSERT_TRUE(settle([&] { return mock.registrationCount() == registered + 1; }));
         ++registered;
         EXPECT_TRUE(manager->isAdvertising());
         manager->stopAdvertising();

@@ -5,7 +5,9 @@
 #include "platform/ui/gtk/DesktopShell.h"
 #include "platform/ui/gtk/testing/BroadwayClient.h"
 #include "platform/ui/gtk/testing/DesktopShellTesting.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/ScrollView.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 #include <gtk/gtk.h>
@@ -29,8 +31,21 @@ protected:
             env.runUntilIdle();
     }
 
+    // The shell and a browser's connection to its display, once it has drawn and has the focus.
+    void open()
+    {
+        std::string why;
+        shell = DesktopShell::open(why);
+        ASSERT_TRUE(shell) << why;
+        client = testing::BroadwayClient::connect(display->port(), why);
+        ASSERT_TRUE(client) << why;
+        ASSERT_TRUE(env.runUntil([&] { return shell->framesDrawn() > 0 && gtk_window_is_active(shell->nativeWindow()); }));
+    }
+
     static inline std::unique_ptr<BroadwayDisplay> display;
     static inline std::string whyNot;
+    std::unique_ptr<DesktopShell> shell;
+    std::unique_ptr<testing::BroadwayClient> client;
 };
 
 TEST_F(DesktopShellTest, DrawsAfterAChangeOnlyAndItsKeysTakeScreenshotsAndRecord)
@@ -44,12 +59,7 @@ TEST_F(DesktopShellTest, DrawsAfterAChangeOnlyAndItsKeysTakeScreenshotsAndRecord
     screen->view()->addSubview(label);
     show(screen);
 
-    std::string why;
-    auto shell = DesktopShell::open(why);
-    ASSERT_TRUE(shell) << why;
-    auto client = testing::BroadwayClient::connect(display->port(), why);
-    ASSERT_TRUE(client) << why;
-    ASSERT_TRUE(env.runUntil([&] { return shell->framesDrawn() > 0 && gtk_window_is_active(shell->nativeWindow()); }));
+    ASSERT_NO_FATAL_FAILURE(open());
 
     // Nothing changes: nothing is drawn, however long GLib runs.
     runGLibUntilQuiet();
@@ -71,6 +81,40 @@ TEST_F(DesktopShellTest, DrawsAfterAChangeOnlyAndItsKeysTakeScreenshotsAndRecord
     client->key(GDK_KEY_r, GDK_CONTROL_MASK);
     EXPECT_TRUE(env.runUntil([&] { return !Screen::main().isCaptured(); }));
     NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+// A drag through GTK's gesture: the pages follow the pointer and settle on
+// the nearer page; a click is a tap.
+TEST_F(DesktopShellTest, ADragPagesAndAClickTaps)
+{
+    if (!display)
+        GTEST_SKIP() << "desktop tests skipped: " << whyNot;
+    auto screen = std::make_shared<ViewController>();
+    auto pages = std::make_shared<ScrollView>();
+    pages->setFrame({ 0, 100, 390, 300 });
+    pages->setContentSize({ 1170, 300 });
+    pages->setPagingEnabled(true);
+    pages->setContentInsetAdjustmentBehavior(ContentInsetAdjustmentBehavior::never);
+    screen->view()->addSubview(pages);
+    int taps = 0;
+    auto button = std::make_shared<Button>();
+    button->setFrame({ 20, 500, 100, 44 });
+    button->addTarget(ControlEvent::touchUpInside, [&](Control&) { ++taps; });
+    screen->view()->addSubview(button);
+    show(screen);
+    ASSERT_NO_FATAL_FAILURE(open());
+    auto surface = client->waitForSurface(static_cast<int>(testing::surfaceSizeOf(*shell)->width),
+        static_cast<int>(testing::surfaceSizeOf(*shell)->height));
+    ASSERT_TRUE(surface);
+
+    const Point from = testing::surfacePointOf(*shell, { 300, 250 });
+    const Point to = testing::surfacePointOf(*shell, { 60, 255 });
+    client->drag(*surface, from.x, from.y, to.x, to.y, 6);
+    EXPECT_TRUE(env.runUntil([&] { return pages->contentOffset() == Point { 390, 0 }; }));
+
+    const Point onButton = testing::surfacePointOf(*shell, { 70, 522 });
+    client->click(*surface, onButton.x, onButton.y);
+    EXPECT_TRUE(env.runUntil([&] { return taps == 1; }));
 }
 
 } // namespace

@@ -16,26 +16,6 @@ namespace tolven {
 using namespace platform::ui;
 using platform::DispatchQueue;
 
-namespace {
-
-// A value for an attribute between double quotes.
-std::string escapedAttribute(const std::string& text)
-{
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
-}
-
-} // namespace
-
 void ParkingController::tapCostBtn()
 {
     requestPayment();
@@ -116,69 +96,6 @@ void ParkingController::loadPaymentHTML(const std::string& html)
     payWebView->setOpaque(false);
     payWebView->setBackgroundColor(Color::systemBackground());
     payWebView->loadHTMLString(html, std::nullopt);
-}
-
-std::string ParkingController::orderValueText(const std::string& key, const nlohmann::json& order)
-{
-    auto found = order.find(key);
-    if (found == order.end())
-        return "";
-    return found->is_string() ? found->get<std::string>() : found->dump();
-}
-
-std::string ParkingController::makePaymentFormHTML(const nlohmann::json& order) const
-{
-    // FIXME: the gateway's script and its return and stop addresses come
-    // with the payment page; until then the page holds the order's form only.
-    std::string html = "<html lang=\"ko\">\n<body>\n  <form id=\"tranMgr\" name=\"tranMgr\" method=\"post\">\n";
-    const std::pair<const char*, const char*> fields[] = { { "Amt", "amt" }, { "Moid", "moid" }, { "Mid", "mid" },
-        { "BuyerName", "buyerName" }, { "BuyerTel", "buyerTel" }, { "BuyerEmail", "buyerEmail" }, { "VbankExpDate", "vbankExpDate" },
-        { "EncryptData", "encryptData" }, { "GoodsCl", "goodsCl" }, { "EdiDate", "ediDate" } };
-    for (const auto& [name, key] : fields)
-        html += std::string("    <input type=\"hidden\" name=\"") + name + "\" value=\"" + escapedAttribute(orderValueText(key, order)) + "\"/>\n";
-    return html + "  </form>\n</body>\n</html>";
-}
-
-void ParkingController::setupPayWebView()
-{
-    if (payWebView)
-        return;
-    // FIXME: the payment flow (the page's navigation and script delegates,
-    // and the script that blanks the return page) comes with the payment page.
-    platform::WebViewConfiguration configuration;
-    configuration.defaultWebpagePreferences.allowsContentJavaScript = true;
-    configuration.preferences.javaScriptCanOpenWindowsAutomatically = true;
-    configuration.websiteDataStore = platform::WebsiteDataStore::defaultDataStore();
-    auto page = std::make_shared<platform::WebView>(Rect {}, std::move(configuration));
-    page->setOpaque(false);
-    page->setBackgroundColor(Color::systemBackground());
-    page->setAccessibilityIdentifier("pay_web_view");
-    page->setTranslatesAutoresizingMaskIntoConstraints(false);
-    auto& root = *view();
-    root.addSubview(page);
-    LayoutConstraint::activate({ page->topAnchor().constraintEqualTo(root.safeAreaLayoutGuide().topAnchor()),
-        page->leadingAnchor().constraintEqualTo(root.leadingAnchor()), page->trailingAnchor().constraintEqualTo(root.trailingAnchor()),
-        page->bottomAnchor().constraintEqualTo(root.bottomAnchor()) });
-    payWebView = page;
-}
-
-void ParkingController::closePayWebView()
-{
-    if (!payWebView)
-        return;
-    payWebView->setHidden(true);
-    payWebView->setNavigationDelegate({});
-    payWebView->setUIDelegate({});
-    payWebView->removeFromSuperview();
-    payWebView.reset();
-}
-
-void ParkingController::finishPaymentAndReload()
-{
-    closePayWebView();
-    selectedRows.clear();
-    applyCarFilter();
-    fetchParkingList();
 }
 
 } // namespace tolven

@@ -9,6 +9,9 @@ namespace {
 // The company's own hosts, used when the configuration names none.
 constexpr const char* defaultGatewayHost = "apigw.brantwick.com";
 constexpr const char* defaultIdentityHost = "login.brantwick.com";
+constexpr const char* defaultWebHost = "mcard.brantwick.com";
+constexpr const char* defaultPaymentReturnHost = "pay.brantwick.com";
+constexpr const char* defaultPaymentScriptHost = "pay.smartropay.co.kr";
 
 std::string configuredHost(const char* key, const char* fallback)
 {
@@ -28,6 +31,21 @@ std::string GatewayConfiguration::gatewayAddress()
 std::string GatewayConfiguration::identityAddress()
 {
     return "https://" + configuredHost(identityHostKey, defaultIdentityHost);
+}
+
+std::string GatewayConfiguration::webHost()
+{
+    return configuredHost(webHostKey, defaultWebHost);
+}
+
+std::string GatewayConfiguration::paymentReturnHost()
+{
+    return configuredHost(paymentReturnHostKey, defaultPaymentReturnHost);
+}
+
+std::string GatewayConfiguration::paymentScriptHost()
+{
+    return configuredHost(paymentScriptHostKey, defaultPaymentScriptHost);
 }
 
 } // namespace tolven

@@ -68,6 +68,33 @@ std::string maskServerKeys(std::string_view body)
         });
 }
 
+std::string maskAddressSecrets(std::string_view address)
+{
+    auto query = address.find('?');
+    if (query == std::string_view::npos)
+        return std::string(address);
+    auto fragment = address.find('#', query);
+    auto end = fragment == std::string_view::npos ? address.size() : fragment;
+    // The gateway's signatures first; the credential parameters after.
+    std::string masked;
+    std::string_view rest = address.substr(query + 1, end - query - 1);
+    while (true) {
+        auto next = rest.find('&');
+        auto pair = rest.substr(0, next);
+        auto equals = pair.find('=');
+        auto name = pair.substr(0, equals);
+        if (equals != std::string_view::npos && (name == "Signature" || name == "EncryptData"))
+            masked += std::string(pair.substr(0, equals + 1)) + maskSecret(pair.substr(equals + 1));
+        else
+            masked += pair;
+        if (next == std::string_view::npos)
+            break;
+        masked += '&';
+        rest.remove_prefix(next + 1);
+    }
+    return std::string(address.substr(0, query + 1)) + platform::maskedFormBody(masked) + std::string(address.substr(end));
+}
+
 std::string describeHeadersMasked(const platform::HttpHeaderList& headers)
 {
     std::string text;

@@ -21,6 +21,11 @@ std::string maskTokenFields(std::string_view body);
 // first word, stays readable. Token fields are masked as well.
 std::string maskServerKeys(std::string_view body);
 
+// A web address with the values of its credential query parameters
+// ("token", "code", ...) and of the payment gateway's "Signature" and
+// "EncryptData" masked.
+std::string maskAddressSecrets(std::string_view address);
+
 // "name: value" per header, one per line, with the credential headers
 // ("Authorization" after its scheme, "User-Token", "login-token", ...) masked.
 std::string describeHeadersMasked(const platform::HttpHeaderList& headers);

@@ -17,6 +17,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/oidc/CredentialStore.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/interface/Storyboard.h"
 #include "platform/ui/testing/UiDriver.h"
@@ -217,6 +218,14 @@ protected:
     {
         auto button = screen.costBtn.lock();
         return button->isUserInteractionEnabled() && button->isEnabled();
+    }
+
+    // Taps the alert's "확인" and lets it go.
+    void dismissAlert()
+    {
+        ASSERT_TRUE(driver.tapAlertButton("확인"));
+        env.fastForwardBy(platform::ui::presentationAnimationDuration);
+        env.runUntilIdle();
     }
 
     std::shared_ptr<platform::ui::AlertController> alert()

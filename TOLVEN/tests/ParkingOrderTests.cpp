@@ -37,13 +37,6 @@ protected:
         env.fastForwardBy(target - env.manualClock().now());
     }
 
-    void dismissAlert()
-    {
-        ASSERT_TRUE(driver.tapAlertButton("확인"));
-        env.fastForwardBy(presentationAnimationDuration);
-        env.runUntilIdle();
-    }
-
     std::shared_ptr<ParkingController> screen;
 };
 

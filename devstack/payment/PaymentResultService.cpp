@@ -37,7 +37,8 @@ void PaymentResultService::installRoutes(httplib::Server& server)
         else
             result = { { "resultMessage", code == PaymentGateway::approvedCode ? "SUCCESS" : "FAIL" }, { "message", message } };
         // Texts from the query may be any bytes; they are escaped, never a reason to fail.
-        replyJson(response, 200, result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        // The charset said: a browser shows JSON without one as Latin-1.
+        response.set_content(result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json; charset=utf-8");
     };
     server.Get(resultPath, answer);
     server.Post(resultPath, answer);

@@ -38,8 +38,9 @@ BundleWriter::BundleWriter(std::filesystem::path resources)
 std::filesystem::path BundleWriter::write(const std::filesystem::path& destination, const DevstackServices& services,
     const std::string& mobileCardKey) const
 {
-    return write(destination, { services.gateway().hostAndPort(), services.identity().issuer(), services.cardIssuer().baseUrl() },
-        mobileCardKey);
+    auto hostOf = [](const std::string& baseUrl) { return baseUrl.substr(baseUrl.find("://") + 3); };
+    return write(destination, { services.gateway().hostAndPort(), services.identity().issuer(), services.cardIssuer().baseUrl(),
+        hostOf(services.paymentGateway().baseUrl()), hostOf(services.paymentReturnHost().baseUrl()) }, mobileCardKey);
 }
 
 std::filesystem::path BundleWriter::write(const std::filesystem::path& destination, const Addresses& addresses,
@@ -62,6 +63,9 @@ std::filesystem::path BundleWriter::write(const std::filesystem::path& destinati
     info.insert_or_assign(tolven::GatewayConfiguration::gatewayHostKey, PlistValue(addresses.gatewayHost));
     info.insert_or_assign(tolven::GatewayConfiguration::identityHostKey, PlistValue(identityHost));
     info.insert_or_assign("MobileCard Server URL", PlistValue(addresses.cardIssuerUrl));
+    info.insert_or_assign(tolven::GatewayConfiguration::webHostKey, PlistValue(addresses.gatewayHost));
+    info.insert_or_assign(tolven::GatewayConfiguration::paymentScriptHostKey, PlistValue(addresses.paymentScriptHost));
+    info.insert_or_assign(tolven::GatewayConfiguration::paymentReturnHostKey, PlistValue(addresses.paymentReturnHost));
     info.insert_or_assign("Mobile Card Key", PlistValue(mobileCardKey));
     writeDictionary(destination / "Info.plist", info);
 

@@ -8,9 +8,9 @@ namespace devstack {
 class DevstackServices;
 
 // Writes the application's main bundle for a run against the devstack: the
-// application's resources, with the gateway, identity-provider and
-// card-issuing addresses pointing at the running services and the site's
-// "Mobile Card Key" in place.
+// application's resources, with the gateway, identity-provider,
+// card-issuing and payment addresses pointing at the running services and
+// the site's "Mobile Card Key" in place.
 class BundleWriter {
 public:
     // Where the running services are.
@@ -22,6 +22,11 @@ public:
         // property lists name the same provider.
         std::string identityIssuer;
         std::string cardIssuerUrl;
+        // host:port of the payment gateway's script host and of its return
+        // host; the application's web host is the API gateway's, where the
+        // payment page's stop address is never asked for.
+        std::string paymentScriptHost;
+        std::string paymentReturnHost;
     };
 
     // `resources` is the application's resource folder (Info.plist, Okta.plist).

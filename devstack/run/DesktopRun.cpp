@@ -4,8 +4,6 @@
 #include "devstack/run/StopSignalWatcher.h"
 
 #include "platform/foundation/Console.h"
-#include "platform/foundation/Scheduler.h"
-#include "platform/foundation/glib/GLibScheduler.h"
 #include "platform/sim/SimulatedPhone.h"
 #include "platform/ui/gtk/BroadwayDisplay.h"
 #include "platform/ui/gtk/DesktopShell.h"
@@ -15,17 +13,6 @@
 
 namespace devstack {
 
-namespace {
-
-// For the whole process: GLib's sources and the main queue on one thread.
-platform::GLibScheduler& glibScheduler()
-{
-    static platform::GLibScheduler scheduler;
-    return scheduler;
-}
-
-} // namespace
-
 std::unique_ptr<DesktopRun> DesktopRun::prepare(std::string& whyNot)
 {
     std::unique_ptr<DesktopRun> desktop(new DesktopRun());
@@ -34,7 +21,6 @@ std::unique_ptr<DesktopRun> DesktopRun::prepare(std::string& whyNot)
         if (!desktop->display_)
             return nullptr;
     }
-    platform::installScheduler(&glibScheduler());
     return desktop;
 }
 

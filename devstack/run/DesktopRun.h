@@ -17,9 +17,10 @@ class StopSignalWatcher;
 // the tour, signing in on the identity provider's real page in WebKit.
 class DesktopRun {
 public:
-    // Before anything else runs: the main queue on GLib's main context, and a
-    // Broadway display on 127.0.0.1 when the environment names no display.
-    // Nothing, with why in `whyNot`, when no display can be had.
+    // Before GTK starts: a Broadway display on 127.0.0.1 when the
+    // environment names no display. Nothing, with why in `whyNot`, when none
+    // can be had. The main queue must already run on GLib's main context
+    // (GLibScheduler).
     static std::unique_ptr<DesktopRun> prepare(std::string& whyNot);
     ~DesktopRun();
 

@@ -77,6 +77,10 @@ DevstackServices::DevstackServices(const std::filesystem::path& dataFolder, int 
     startService(*gateway_, certificates_, portFor(portBase, 1));
     cardIssuer_ = std::make_unique<CardIssuerService>();
     startService(*cardIssuer_, certificates_, portFor(portBase, 2));
+    paymentGateway_ = std::make_unique<PaymentGateway>();
+    startService(*paymentGateway_, certificates_, portFor(portBase, 3));
+    paymentReturnHost_ = std::make_unique<PaymentResultService>();
+    startService(*paymentReturnHost_, certificates_, portFor(portBase, 4));
 }
 
 DevstackServices::~DevstackServices()
@@ -86,6 +90,10 @@ DevstackServices::~DevstackServices()
 
 void DevstackServices::stop()
 {
+    if (paymentReturnHost_)
+        paymentReturnHost_->stop();
+    if (paymentGateway_)
+        paymentGateway_->stop();
     if (cardIssuer_)
         cardIssuer_->stop();
     if (gateway_)
@@ -95,7 +103,8 @@ void DevstackServices::stop()
 
 void DevstackServices::printAddresses() const
 {
-    ServiceAddresses addresses { identity_->issuer(), gateway_->baseUrl(), cardIssuer_->baseUrl(), certificates_.caFile };
+    ServiceAddresses addresses { identity_->issuer(), gateway_->baseUrl(), cardIssuer_->baseUrl(), paymentGateway_->baseUrl(),
+        paymentReturnHost_->baseUrl(), certificates_.caFile };
     for (const auto& line : serviceGuideLines(addresses, identity_->users()))
         platform::console(line);
 }

@@ -55,12 +55,6 @@ bool onScreen(Tour& tour, const std::string& className)
     return false;
 }
 
-std::shared_ptr<AlertController> settledAlert(Tour& tour)
-{
-    auto alert = std::dynamic_pointer_cast<AlertController>(tour.driver().topScreen());
-    return alert && !alert->isBeingPresented() ? alert : nullptr;
-}
-
 } // namespace
 
 std::vector<TourStep> homeTour(const HomeTourSettings& settings)
@@ -91,7 +85,7 @@ std::vector<TourStep> homeTour(const HomeTourSettings& settings)
 
     steps.push_back({ "registration question", {},
         [](Tour& tour) {
-            auto alert = settledAlert(tour);
+            auto alert = tour.settledAlert();
             return alert && alert->title() == registrationTitle;
         },
         "2-registration.png", [](Tour&) { return std::string("this phone is not the card's yet; the user answers \"등록\""); } });
@@ -103,7 +97,7 @@ std::vector<TourStep> homeTour(const HomeTourSettings& settings)
         },
         [](Tour& tour) {
             auto* photo = shown<ImageView>(tour, "profile_img");
-            return !settledAlert(tour) && !textOf(tour, "profile_name").empty() && photo && photo->image();
+            return !tour.settledAlert() && !textOf(tour, "profile_name").empty() && photo && photo->image();
         },
         {}, [](Tour& tour) { return "the card's front shows " + textOf(tour, "profile_name") + " with the photo"; } });
 

@@ -1,6 +1,8 @@
 #include "devstack/run/ServiceGuide.h"
 
 #include "devstack/gateway/ApiGateway.h"
+#include "devstack/payment/PaymentGateway.h"
+#include "devstack/payment/PaymentResultService.h"
 
 namespace devstack {
 
@@ -23,6 +25,9 @@ std::vector<std::string> serviceGuideLines(const ServiceAddresses& addresses, co
     lines.push_back("  gateway prefix: " + gatewayPrefix + " (for example GET " + gatewayPrefix + "/back/hr/employee/login-user-info)");
     lines.push_back("card-issuing server: " + addresses.cardIssuerBase);
     lines.push_back("  operations: POST " + addresses.cardIssuerBase + "/orvix/sdk/<operation>");
+    lines.push_back("payment gateway: " + addresses.paymentGatewayBase);
+    lines.push_back(std::string("  script: GET ") + addresses.paymentGatewayBase + PaymentGateway::scriptPath);
+    lines.push_back("payment return host: " + addresses.paymentReturnBase + PaymentResultService::resultPath);
     lines.push_back("CA file: " + addresses.caFile.string() + " (kept in the data folder; for example curl --cacert)");
     return lines;
 }

@@ -13,6 +13,8 @@ struct ServiceAddresses {
     std::string identityIssuer;
     std::string gatewayBase;
     std::string cardIssuerBase;
+    std::string paymentGatewayBase;
+    std::string paymentReturnBase;
     std::filesystem::path caFile;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Timer.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/render/Renderer.h"
 
 #include <cstdio>
@@ -50,6 +51,12 @@ void Tour::start(Finished finished)
             self->check();
     });
     beginStep();
+}
+
+std::shared_ptr<platform::ui::AlertController> Tour::settledAlert()
+{
+    auto alert = std::dynamic_pointer_cast<platform::ui::AlertController>(driver_.topScreen());
+    return alert && !alert->isBeingPresented() ? alert : nullptr;
 }
 
 std::string Tour::elapsedText(platform::MonotonicTime since) const

@@ -17,6 +17,10 @@ namespace platform {
 class Timer;
 }
 
+namespace platform::ui {
+class AlertController;
+}
+
 namespace devstack {
 
 class Tour;
@@ -57,6 +61,8 @@ public:
     void start(Finished finished);
 
     platform::ui::UiDriver& driver() { return driver_; }
+    // The alert on top once it has finished appearing, as the user reads it.
+    std::shared_ptr<platform::ui::AlertController> settledAlert();
     // Ends the tour at the current step with `why`.
     void fail(const std::string& why);
     bool hasEnded() const { return ended_; }

@@ -10,6 +10,7 @@
 #include "devstack/run/HomeTour.h"
 #include "devstack/run/MenuTour.h"
 #include "devstack/run/ParkingTour.h"
+#include "devstack/run/PaymentTour.h"
 #include "devstack/run/RunOptions.h"
 #include "devstack/run/SiteCardKey.h"
 #include "devstack/run/StopSignalWatcher.h"
@@ -20,9 +21,11 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/glib/GLibScheduler.h"
 #include "platform/sim/SimulatedPhone.h"
 #include "platform/web/WebAuthenticationSession.h"
 #include "platform/web/headless/HeadlessWebAuthenticationSession.h"
+#include "platform/web/webkit/WebKitEngine.h"
 
 #include <sys/resource.h>
 
@@ -57,8 +60,22 @@ std::string peakMemoryText()
     return std::to_string(usage.ru_maxrss / 1024) + " MB";
 }
 
+// The payment page runs on WebKitGTK when a display can be opened (scripts/run
+// starts one when there is none); without, the tour ends once the page opens.
+bool startWebEngine(const devstack::DevstackServices& services)
+{
+    std::string whyNot;
+    auto engine = platform::WebKitEngine::start(whyNot);
+    if (!engine) {
+        platform::console("web engine: " + whyNot + " The tour ends where the payment page opens.");
+        return false;
+    }
+    return engine->allowServerCertificate(services.certificates().certificateFile);
+}
+
 // Runs TOLVEN as its own entry does, with the seeded employee touring it.
-int runApplication(const std::string& siteCardKey, std::optional<std::string> adapter, const std::filesystem::path& pictures, devstack::StopSignalWatcher& signals)
+int runApplication(const devstack::DevstackServices& services, const std::string& siteCardKey, std::optional<std::string> adapter,
+    const std::filesystem::path& pictures, devstack::StopSignalWatcher& signals)
 {
     devstack::HomeTourSettings settings;
     settings.siteCardKey = siteCardKey;
@@ -74,6 +91,10 @@ int runApplication(const std::string& siteCardKey, std::optional<std::string> ad
         steps.push_back(std::move(step));
     for (auto& step : devstack::parkingTour())
         steps.push_back(std::move(step));
+    if (startWebEngine(services)) {
+        for (auto& step : devstack::paymentTour(services.paymentGateway().baseUrl() + devstack::PaymentGateway::cardPagePath))
+            steps.push_back(std::move(step));
+    }
     auto tour = std::make_shared<devstack::Tour>(std::move(steps), pictures);
     std::optional<bool> succeeded;
     // Queued before the application's launch, so the tour sees it from its start.
@@ -93,7 +114,7 @@ int runApplication(const std::string& siteCardKey, std::optional<std::string> ad
 
 int run(const devstack::RunOptions& options, devstack::StopSignalWatcher& signals)
 {
-    // Before the services start and anything reaches the main queue.
+    // Its display first: the launcher ends at once when none can be had.
     std::unique_ptr<devstack::DesktopRun> desktop;
     if (options.gui) {
         std::string whyNot;
@@ -129,7 +150,7 @@ int run(const devstack::RunOptions& options, devstack::StopSignalWatcher& signal
             status = desktop->run(services.certificates().certificateFile, user.username, user.password, signals);
         } else {
             platform::console("pictures: " + dataFolder.pictures().string() + (dataFolder.isRemovedAtExit() ? " (kept at exit)" : ""));
-            status = runApplication(siteCardKey, adapter, dataFolder.pictures(), signals);
+            status = runApplication(services, siteCardKey, adapter, dataFolder.pictures(), signals);
         }
     }
     services.stop();
@@ -150,6 +171,11 @@ int main(int argc, char** argv)
         std::cout << devstack::RunOptions::usage();
         return 0;
     }
+
+    // The main queue on GLib's main context, where the web engine's events arrive;
+    // installed before anything is posted there.
+    static platform::GLibScheduler mainContextScheduler;
+    platform::installScheduler(&mainContextScheduler);
 
     // Before any other thread starts, so that only the watcher takes the signals.
     devstack::StopSignalWatcher signals([] {

@@ -45,4 +45,9 @@ std::filesystem::path documentsFolder()
     return dataRoot() / "Documents";
 }
 
+std::filesystem::path temporaryFolder()
+{
+    return dataRoot() / "tmp";
+}
+
 } // namespace platform

@@ -12,5 +12,7 @@ void setDataRoot(std::filesystem::path root);
 
 std::filesystem::path preferencesFolder();
 std::filesystem::path documentsFolder();
+// The application's own temporary folder; made by whoever writes there first.
+std::filesystem::path temporaryFolder();
 
 } // namespace platform

@@ -27,6 +27,10 @@ public:
     const std::string& scheme() const { return scheme_; }
     // Absent when the address names no host or an empty one.
     const std::optional<std::string>& host() const { return host_; }
+    // Absent when the address gives none.
+    std::optional<int> port() const { return port_ < 0 ? std::nullopt : std::optional<int>(port_); }
+    // As written; "" when there is none.
+    const std::string& percentEncodedPath() const { return path_; }
     const std::optional<std::string>& percentEncodedQuery() const { return query_; }
 
     // The query's items in order, names and values percent-decoded; a "+"

@@ -35,12 +35,16 @@ TEST(BundleWriter, ShippedAndWrittenBundlesNameTheIdentityProviderByOneHostName)
     platform::TestEnvironment env;
     devstack::BundleWriter writer(TOLVEN_RESOURCES_DIR);
     auto bundle = writer.write(env.dataFolder() / "TOLVEN.app",
-        devstack::BundleWriter::Addresses { "127.0.0.1:9100", "https://localhost:9101", "https://127.0.0.1:9102" }, "key");
+        devstack::BundleWriter::Addresses { "127.0.0.1:9100", "https://localhost:9101", "https://127.0.0.1:9102", "127.0.0.1:9103", "127.0.0.1:9104" },
+        "key");
     expectOneIdentityHost(bundle, "localhost:9101");
     EXPECT_EQ(stringIn(bundle / "Info.plist", tolven::GatewayConfiguration::gatewayHostKey), "127.0.0.1:9100");
     EXPECT_EQ(stringIn(bundle / "Info.plist", "Mobile Card Key"), "key");
+    EXPECT_EQ(stringIn(bundle / "Info.plist", tolven::GatewayConfiguration::paymentScriptHostKey), "127.0.0.1:9103");
+    EXPECT_EQ(stringIn(bundle / "Info.plist", tolven::GatewayConfiguration::paymentReturnHostKey), "127.0.0.1:9104");
+    EXPECT_EQ(stringIn(bundle / "Info.plist", tolven::GatewayConfiguration::webHostKey), "127.0.0.1:9100");
 
     EXPECT_THROW(writer.write(env.dataFolder() / "plain.app",
-                     devstack::BundleWriter::Addresses { "127.0.0.1:9100", "http://localhost:9101", "" }, "key"),
+                     devstack::BundleWriter::Addresses { "127.0.0.1:9100", "http://localhost:9101", "", "", "" }, "key"),
         std::runtime_error);
 }

@@ -25,14 +25,17 @@ constexpr int startWaitSteps = 250;
 constexpr gulong startWaitStepMicroseconds = 20'000;
 constexpr gulong settleMicroseconds = 100'000;
 
-// The daemon ends with the process that started it, also one that is killed.
-// It takes signals whatever the starting thread blocks (a process that
-// waits for its own signals on a thread blocks them everywhere).
+// The daemon ends with the process that started it, also one that is killed,
+// and only then: a terminal's Ctrl-C reaches the process alone (the daemon
+// has a process group of its own), which closes its window before the
+// display goes. It takes signals whatever the starting thread blocks (a
+// process that waits for its own signals on a thread blocks them everywhere).
 void endWithParent(gpointer)
 {
     sigset_t none;
     sigemptyset(&none);
     ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 }
 

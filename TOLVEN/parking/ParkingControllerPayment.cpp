@@ -67,6 +67,13 @@ void presentAlert(ParkingController& screen, std::optional<std::string> title, s
     screen.present(alert, true);
 }
 
+// A JavaScript string literal; the hosts come from the bundle, which may hold
+// text that is not UTF-8.
+std::string scriptString(const std::string& text)
+{
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 } // namespace
 
 std::string todayDateString()
@@ -128,7 +135,7 @@ std::string ParkingController::returnPageScript() const
     return "(function () {\n"
            "  try {\n"
            "    if (location.host !== "
-        + nlohmann::json(pgReturnHost).dump() + " || location.pathname !== " + nlohmann::json(pgReturnPath).dump()
+        + scriptString(pgReturnHost) + " || location.pathname !== " + scriptString(pgReturnPath)
         + ") return;\n"
           "    var style = document.createElement('style');\n"
           "    style.type = 'text/css';\n"

@@ -42,7 +42,7 @@ std::vector<TourStep> paymentTour(std::string cardPageUrl)
             screen->payWebView->evaluateJavaScript("document.getElementById('pay').click()");
         },
         [](Tour& tour) { return tour.settledAlert() != nullptr; },
-        "7-payment-success.png",
+        "11-payment-success.png",
         [](Tour& tour) {
             auto alert = tour.settledAlert();
             return "the application answers \"" + alert->title().value_or("") + "\": " + alert->message().value_or("");

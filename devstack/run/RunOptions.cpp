@@ -56,12 +56,18 @@ std::optional<RunOptions> RunOptions::parse(const std::vector<std::string>& argu
             options.keep = true;
         } else if (argument == "--serve") {
             options.serve = true;
+        } else if (argument == "--gui") {
+            options.gui = true;
         } else if (argument == "--help" || argument == "-h") {
             options.help = true;
         } else {
             problem = "unknown argument \"" + argument + "\"";
             return std::nullopt;
         }
+    }
+    if (options.serve && options.gui) {
+        problem = "--serve and --gui cannot go together";
+        return std::nullopt;
     }
     return options;
 }

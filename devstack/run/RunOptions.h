@@ -17,6 +17,8 @@ struct RunOptions {
     int portBase = 0;
     // Only serve until interrupted, without the walkthrough.
     bool serve = false;
+    // The application in a desktop window for a person to use, without the walkthrough.
+    bool gui = false;
     // The BlueZ adapter the card advertises on ("hci0"); nothing: the simulated radio.
     std::optional<std::string> adapter;
     bool help = false;

@@ -1,9 +1,11 @@
 // Runs the application's main job on the devstack: the outside services on
 // 127.0.0.1, a main bundle pointing at them, and the application itself with
 // a user's tour of it (or, with --serve, the services alone until
-// interrupted).
+// interrupted; with --gui, the application in a window for a person).
+#include "devstack/run/ApplicationRun.h"
 #include "devstack/run/BundleWriter.h"
 #include "devstack/run/DataFolder.h"
+#include "devstack/run/DesktopRun.h"
 #include "devstack/run/DevstackServices.h"
 #include "devstack/run/HomeTour.h"
 #include "devstack/run/MenuTour.h"
@@ -13,8 +15,6 @@
 #include "devstack/run/SiteCardKey.h"
 #include "devstack/run/StopSignalWatcher.h"
 
-#include "TOLVEN/AppDelegate.h"
-#include "TOLVEN/ApplicationClasses.h"
 #include "platform/bluetooth/bluez/BluezRadio.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Bundle.h"
@@ -23,7 +23,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/glib/GLibScheduler.h"
 #include "platform/sim/SimulatedPhone.h"
-#include "platform/ui/ApplicationMain.h"
 #include "platform/web/WebAuthenticationSession.h"
 #include "platform/web/headless/HeadlessWebAuthenticationSession.h"
 #include "platform/web/webkit/WebKitEngine.h"
@@ -106,12 +105,7 @@ int runApplication(const devstack::DevstackServices& services, const std::string
         });
     });
     platform::installSimulatedPhone();
-    tolven::registerApplicationClasses();
-    char name[] = "TOLVEN";
-    char* argv[] = { name, nullptr };
-    int status = 0;
-    if (!signals.wasSignalled())
-        status = platform::ui::applicationMain(1, argv, [] { return std::make_shared<tolven::AppDelegate>(); });
+    const int status = devstack::runTolven(signals);
     if (!succeeded)
         platform::console(signals.wasSignalled() ? "tour: interrupted" : "tour: the application ended the process with status " + std::to_string(status));
     platform::console("peak memory: " + peakMemoryText());
@@ -120,6 +114,15 @@ int runApplication(const devstack::DevstackServices& services, const std::string
 
 int run(const devstack::RunOptions& options, devstack::StopSignalWatcher& signals)
 {
+    // Its display first: the launcher ends at once when none can be had.
+    std::unique_ptr<devstack::DesktopRun> desktop;
+    if (options.gui) {
+        std::string whyNot;
+        if (!(desktop = devstack::DesktopRun::prepare(whyNot))) {
+            std::cerr << "tolven-devstack: " << whyNot << "\n";
+            return 1;
+        }
+    }
     devstack::DataFolder dataFolder(options.dataFolder, options.keep);
     // Everything the application keeps (user defaults, keychain, documents)
     // stays inside this run's folder.
@@ -138,12 +141,17 @@ int run(const devstack::RunOptions& options, devstack::StopSignalWatcher& signal
     if (options.serve) {
         status = serveUntilStopped(signals);
     } else {
-        platform::console("pictures: " + dataFolder.pictures().string() + (dataFolder.isRemovedAtExit() ? " (kept at exit)" : ""));
         // The simulated radio unless a BlueZ adapter is asked for and there.
         auto adapter = options.adapter ? options.adapter : platform::bluetoothAdapterChoice(0, nullptr);
         if (adapter && !platform::installBluezRadio(*adapter))
             adapter.reset();
-        status = runApplication(services, siteCardKey, adapter, dataFolder.pictures(), signals);
+        if (desktop) {
+            devstack::HomeTourSettings user;
+            status = desktop->run(services.certificates().certificateFile, user.username, user.password, signals);
+        } else {
+            platform::console("pictures: " + dataFolder.pictures().string() + (dataFolder.isRemovedAtExit() ? " (kept at exit)" : ""));
+            status = runApplication(services, siteCardKey, adapter, dataFolder.pictures(), signals);
+        }
     }
     services.stop();
     return status;

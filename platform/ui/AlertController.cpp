@@ -43,7 +43,7 @@ public:
         setClipsToBounds(true);
     }
     std::string className() const override { return "AlertGroup"; }
-    void setHairlines(std::vector<Hairline> hairlines) { hairlines_ = std::move(hairlines); }
+    void setHairlines(std::vector<Hairline> hairlines) { hairlines_ = std::move(hairlines); setNeedsDisplay(); }
 
     void drawOverlay(DrawingContext& context, const Rect&) const override
     {

@@ -1,6 +1,7 @@
 #include "platform/ui/Layer.h"
 
 #include "platform/ui/AnimationTiming.h"
+#include "platform/ui/DisplayRevision.h"
 
 #include <algorithm>
 
@@ -26,6 +27,7 @@ void Layer::insertSublayer(const std::shared_ptr<Layer>& layer, std::size_t inde
     index = std::min(index, sublayers_.size());
     sublayers_.insert(sublayers_.begin() + static_cast<std::ptrdiff_t>(index), layer);
     layer->superlayer_ = this;
+    setNeedsDisplay();
 }
 
 void Layer::insertSublayerBelow(const std::shared_ptr<Layer>& layer, const Layer* sibling)
@@ -37,14 +39,17 @@ void Layer::insertSublayerBelow(const std::shared_ptr<Layer>& layer, const Layer
     auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [sibling](const auto& l) { return l.get() == sibling; });
     sublayers_.insert(it, layer);
     layer->superlayer_ = this;
+    setNeedsDisplay();
 }
 
 void Layer::exchangeSublayers(const Layer& first, const Layer& second)
 {
     auto a = std::find_if(sublayers_.begin(), sublayers_.end(), [&](const auto& l) { return l.get() == &first; });
     auto b = std::find_if(sublayers_.begin(), sublayers_.end(), [&](const auto& l) { return l.get() == &second; });
-    if (a != sublayers_.end() && b != sublayers_.end())
+    if (a != sublayers_.end() && b != sublayers_.end()) {
         std::iter_swap(a, b);
+        setNeedsDisplay();
+    }
 }
 
 void Layer::removeFromSuperlayer()
@@ -56,6 +61,12 @@ void Layer::removeFromSuperlayer()
     superlayer_ = nullptr;
     if (it != siblings.end())
         siblings.erase(it);
+    setNeedsDisplay();
+}
+
+void Layer::setNeedsDisplay()
+{
+    noteDisplayChange();
 }
 
 namespace {
@@ -99,23 +110,30 @@ Color animatedColor(const std::optional<Color>& color, const std::optional<Color
 void Layer::setFrame(const Rect& frame)
 {
     // A view's layer follows the view, which animates its own geometry.
-    if (!owningView_ && !(frame == frame_))
+    if (frame == frame_)
+        return;
+    if (!owningView_)
         willChange(AnimatableProperty::frame, frame_, frame);
     frame_ = frame;
+    setNeedsDisplay();
 }
 
 void Layer::setBackgroundColor(std::optional<Color> color)
 {
-    if (color != backgroundColor_)
-        willChange(AnimatableProperty::backgroundColor, animatedColor(backgroundColor_, color), animatedColor(color, backgroundColor_));
+    if (color == backgroundColor_)
+        return;
+    willChange(AnimatableProperty::backgroundColor, animatedColor(backgroundColor_, color), animatedColor(color, backgroundColor_));
     backgroundColor_ = color;
+    setNeedsDisplay();
 }
 
 void Layer::setOpacity(double opacity)
 {
-    if (opacity != opacity_)
-        willChange(AnimatableProperty::opacity, opacity_, opacity);
+    if (opacity == opacity_)
+        return;
+    willChange(AnimatableProperty::opacity, opacity_, opacity);
     opacity_ = opacity;
+    setNeedsDisplay();
 }
 
 void Layer::willChange(AnimatableProperty property, const AnimatableValue& from, const AnimatableValue& to)

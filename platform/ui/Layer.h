@@ -39,17 +39,17 @@ public:
     std::optional<Color> backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(std::optional<Color> color);
     double cornerRadius() const { return cornerRadius_; }
-    void setCornerRadius(double radius) { cornerRadius_ = radius; }
+    void setCornerRadius(double radius) { cornerRadius_ = radius; setNeedsDisplay(); }
     double borderWidth() const { return borderWidth_; }
-    void setBorderWidth(double width) { borderWidth_ = width; }
+    void setBorderWidth(double width) { borderWidth_ = width; setNeedsDisplay(); }
     Color borderColor() const { return borderColor_; }
-    void setBorderColor(Color color) { borderColor_ = color; }
+    void setBorderColor(Color color) { borderColor_ = color; setNeedsDisplay(); }
     bool masksToBounds() const { return masksToBounds_; }
-    void setMasksToBounds(bool masks) { masksToBounds_ = masks; }
+    void setMasksToBounds(bool masks) { masksToBounds_ = masks; setNeedsDisplay(); }
     double opacity() const { return opacity_; }
     void setOpacity(double opacity);
     bool isHidden() const { return hidden_; }
-    void setHidden(bool hidden) { hidden_ = hidden; }
+    void setHidden(bool hidden) { hidden_ = hidden; setNeedsDisplay(); }
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
 
@@ -67,6 +67,9 @@ public:
     // Draws the layer's own content over its background, in `bounds`; a plain
     // layer has none. Like a view's draw(), it only reads.
     virtual void drawInContext(DrawingContext&, const Rect& /*bounds*/) const { }
+    // What drawInContext() draws has changed; every setter here says so itself
+    // (see DisplayRevision.h).
+    void setNeedsDisplay();
 
     // The view whose own layer this is, if any.
     View* owningView() const { return owningView_; }

@@ -100,10 +100,13 @@ void View::sizeChanged(Size old)
 
 void View::setBounds(const Rect& bounds)
 {
-    if (!(bounds == bounds_))
-        layer_->willChange(AnimatableProperty::bounds, bounds_, bounds);
+    if (bounds == bounds_)
+        return;
+    layer_->willChange(AnimatableProperty::bounds, bounds_, bounds);
     Size old = bounds_.size;
     bounds_ = bounds;
+    // A new origin scrolls the content without moving the layer.
+    setNeedsDisplay();
     syncLayerFrame();
     sizeChanged(old);
 }
@@ -118,9 +121,11 @@ void View::setCenter(Point center)
 
 void View::setTransform(const AffineTransform& transform)
 {
-    if (!(transform == transform_))
-        layer_->willChange(AnimatableProperty::transform, transform_, transform);
+    if (transform == transform_)
+        return;
+    layer_->willChange(AnimatableProperty::transform, transform_, transform);
     transform_ = transform;
+    setNeedsDisplay();
     syncLayerFrame();
 }
 
@@ -173,6 +178,7 @@ std::optional<Color> View::templateTint(const Image& image) const
 void View::setTintColor(std::optional<Color> color)
 {
     tintColor_ = color;
+    setNeedsDisplay();
 }
 
 void View::addSubview(const std::shared_ptr<View>& view)
@@ -399,6 +405,8 @@ bool View::handleTap(Point pointInView)
 
 void View::setNeedsLayout()
 {
+    // Content that lays out again may draw differently even where no frame moves.
+    setNeedsDisplay();
     needsLayout_ = true;
     for (View* v = this; v && !v->subtreeNeedsLayout_; v = v->superview_)
         v->subtreeNeedsLayout_ = true;
@@ -436,6 +444,8 @@ void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates)
 void View::invalidateIntrinsicContentSize()
 {
     ++intrinsicRevision_;
+    // The content that measures differently also draws differently.
+    setNeedsDisplay();
     setNeedsLayout();
     if (superview_)
         superview_->setNeedsLayout();

@@ -75,7 +75,7 @@ public:
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool opaque) { opaque_ = opaque; }
     ContentMode contentMode() const { return contentMode_; }
-    void setContentMode(ContentMode mode) { contentMode_ = mode; }
+    void setContentMode(ContentMode mode) { contentMode_ = mode; setNeedsDisplay(); }
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
     void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
     int tag() const { return tag_; }
@@ -133,6 +133,10 @@ public:
     // Both only read the view: they change nothing and never walk the tree.
     virtual void draw(DrawingContext&, const Rect& /*bounds*/) const { }
     virtual void drawOverlay(DrawingContext&, const Rect& /*bounds*/) const { }
+    // What draw() or drawOverlay() shows has changed. Every setter of the
+    // toolkit says so itself; a subclass calls it from its own setters of
+    // what it draws (see DisplayRevision.h).
+    void setNeedsDisplay() { layer_->setNeedsDisplay(); }
 
     // Layout on demand.
     void setNeedsLayout();

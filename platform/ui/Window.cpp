@@ -79,6 +79,20 @@ void Window::setFirstResponder(View* view)
     firstResponder_ = view ? view->weak_from_this() : std::weak_ptr<View>();
 }
 
+bool Window::sendTap(Point pointInWindow)
+{
+    View* hit = hitTest(pointInWindow);
+    if (!hit)
+        return false;
+    // A tap's action may close the screen that holds the view.
+    auto keepAlive = hit->shared_from_this();
+    for (View* v = hit; v; v = v->superview()) {
+        if (v->handleTap(v->convertPointFrom(pointInWindow, nullptr)))
+            return true;
+    }
+    return false;
+}
+
 void Window::scheduleLayout()
 {
     if (layoutScheduled_)

@@ -27,7 +27,7 @@ public:
 
     std::shared_ptr<WindowScene> windowScene() const { return scene_.lock(); }
     UserInterfaceStyle overrideUserInterfaceStyle() const { return style_; }
-    void setOverrideUserInterfaceStyle(UserInterfaceStyle style) { style_ = style; }
+    void setOverrideUserInterfaceStyle(UserInterfaceStyle style) { style_ = style; setNeedsDisplay(); }
 
     // The view that receives typed text and shows its input view.
     View* firstResponder() const { return firstResponder_.lock().get(); }
@@ -35,6 +35,11 @@ public:
 
     // Coalesces layout requests into one pass on the main queue.
     void scheduleLayout();
+
+    // A tap at `pointInWindow`, as a finger's arrives: hit-testing picks the
+    // view, and the tap goes up the tree from there until a view takes it.
+    // True when one did.
+    bool sendTap(Point pointInWindow);
 
 private:
     // The root screen comes on screen: will-appear and a layout now, did-appear next.

@@ -13,6 +13,10 @@
 
 namespace platform {
 
+namespace ui {
+class View;
+}
+
 // A script's value: a text, number, boolean, null, list or object. Absent for
 // undefined.
 using JavaScriptCompletion = std::function<void(std::optional<nlohmann::json> result, std::optional<WebError> error)>;
@@ -42,6 +46,9 @@ public:
     virtual void webViewDidClose() = 0;
     // The page's script waits until `completion` runs.
     virtual void runJavaScriptAlertPanel(const std::string& message, const FrameInfo& frame, std::function<void()> completion) = 0;
+
+    // The view that shows the page on screen; it outlives the page.
+    virtual ui::View& pageView() = 0;
 };
 
 // One page of an engine, owned by its web view.

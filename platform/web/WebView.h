@@ -113,6 +113,7 @@ private:
         const WindowFeatures& features) override;
     void webViewDidClose() override;
     void runJavaScriptAlertPanel(const std::string& message, const FrameInfo& frame, std::function<void()> completion) override;
+    ui::View& pageView() override { return *this; }
 
     WebViewConfiguration configuration_;
     std::weak_ptr<NavigationDelegate> navigationDelegate_;

@@ -59,6 +59,7 @@ Color Button::titleColor(unsigned state) const
 void Button::setBackgroundImage(std::shared_ptr<const Image> image, unsigned state)
 {
     backgroundImages_[state] = std::move(image);
+    setNeedsDisplay();
 }
 
 std::shared_ptr<const Image> Button::backgroundImage(unsigned state) const
@@ -69,6 +70,7 @@ std::shared_ptr<const Image> Button::backgroundImage(unsigned state) const
 void Button::setImage(std::shared_ptr<const Image> image, unsigned state)
 {
     images_[state] = std::move(image);
+    setNeedsDisplay();
 }
 
 std::shared_ptr<const Image> Button::image(unsigned state) const

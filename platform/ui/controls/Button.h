@@ -35,9 +35,9 @@ public:
     // The label that shows the title; set its font here.
     Label& titleLabel() const { return *titleLabel_; }
     bool adjustsImageWhenDisabled() const { return adjustsImageWhenDisabled_; }
-    void setAdjustsImageWhenDisabled(bool adjusts) { adjustsImageWhenDisabled_ = adjusts; }
+    void setAdjustsImageWhenDisabled(bool adjusts) { adjustsImageWhenDisabled_ = adjusts; setNeedsDisplay(); }
     TintAdjustmentMode tintAdjustmentMode() const { return tintAdjustment_; }
-    void setTintAdjustmentMode(TintAdjustmentMode mode) { tintAdjustment_ = mode; }
+    void setTintAdjustmentMode(TintAdjustmentMode mode) { tintAdjustment_ = mode; setNeedsDisplay(); }
     // Newer systems style buttons through a configuration; the toolkit only
     // records whether one is set, so that code can remove it.
     bool hasConfiguration() const { return hasConfiguration_; }

@@ -5,6 +5,7 @@ namespace platform::ui {
 void Control::setEnabled(bool enabled)
 {
     enabled_ = enabled;
+    setNeedsDisplay();
 }
 
 unsigned Control::state() const

@@ -26,12 +26,12 @@ public:
     bool isEnabled() const { return enabled_; }
     virtual void setEnabled(bool enabled);
     bool isSelected() const { return selected_; }
-    virtual void setSelected(bool selected) { selected_ = selected; }
+    virtual void setSelected(bool selected) { selected_ = selected; setNeedsDisplay(); }
     bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+    void setHighlighted(bool highlighted) { highlighted_ = highlighted; setNeedsDisplay(); }
     unsigned state() const;
     ContentVerticalAlignment contentVerticalAlignment() const { return verticalAlignment_; }
-    void setContentVerticalAlignment(ContentVerticalAlignment alignment) { verticalAlignment_ = alignment; }
+    void setContentVerticalAlignment(ContentVerticalAlignment alignment) { verticalAlignment_ = alignment; setNeedsDisplay(); }
 
     void addTarget(ControlEvent event, Action action) { actions_[event].push_back(std::move(action)); }
     void removeAllTargets() { actions_.clear(); }

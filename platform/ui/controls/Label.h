@@ -18,20 +18,20 @@ public:
     const Font& font() const { return font_; }
     void setFont(const Font& font);
     Color textColor() const { return textColor_; }
-    void setTextColor(Color color) { textColor_ = color; }
+    void setTextColor(Color color) { textColor_ = color; setNeedsDisplay(); }
     TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; }
+    void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; setNeedsDisplay(); }
     // 0 means as many lines as the text needs.
     int numberOfLines() const { return lines_; }
     void setNumberOfLines(int lines);
     LineBreakMode lineBreakMode() const { return lineBreak_; }
-    void setLineBreakMode(LineBreakMode mode) { lineBreak_ = mode; }
+    void setLineBreakMode(LineBreakMode mode) { lineBreak_ = mode; setNeedsDisplay(); }
     bool adjustsFontSizeToFitWidth() const { return shrinks_; }
-    void setAdjustsFontSizeToFitWidth(bool shrinks) { shrinks_ = shrinks; }
+    void setAdjustsFontSizeToFitWidth(bool shrinks) { shrinks_ = shrinks; setNeedsDisplay(); }
     double minimumScaleFactor() const { return minimumScale_; }
-    void setMinimumScaleFactor(double scale) { minimumScale_ = scale; }
+    void setMinimumScaleFactor(double scale) { minimumScale_ = scale; setNeedsDisplay(); }
     bool isEnabled() const { return enabled_; }
-    void setEnabled(bool enabled) { enabled_ = enabled; }
+    void setEnabled(bool enabled) { enabled_ = enabled; setNeedsDisplay(); }
 
     Size intrinsicContentSize() const override;
     Size sizeThatFits(Size size) const override;

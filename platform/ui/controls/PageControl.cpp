@@ -17,6 +17,7 @@ void PageControl::setNumberOfPages(int pages)
 void PageControl::setCurrentPage(int page)
 {
     current_ = std::clamp(page, 0, std::max(0, pages_ - 1));
+    setNeedsDisplay();
     setAccessibilityValue("page " + std::to_string(current_ + 1) + " of " + std::to_string(pages_));
 }
 

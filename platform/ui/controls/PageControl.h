@@ -25,12 +25,12 @@ public:
     // Clamped to the pages there are.
     void setCurrentPage(int page);
     PageControlBackgroundStyle backgroundStyle() const { return style_; }
-    void setBackgroundStyle(PageControlBackgroundStyle style) { style_ = style; }
+    void setBackgroundStyle(PageControlBackgroundStyle style) { style_ = style; setNeedsDisplay(); }
     std::optional<Color> pageIndicatorTintColor() const { return indicatorTint_; }
-    void setPageIndicatorTintColor(std::optional<Color> color) { indicatorTint_ = color; }
+    void setPageIndicatorTintColor(std::optional<Color> color) { indicatorTint_ = color; setNeedsDisplay(); }
     std::optional<Color> currentPageIndicatorTintColor() const { return currentTint_; }
-    void setCurrentPageIndicatorTintColor(std::optional<Color> color) { currentTint_ = color; }
-    void setIndicatorImage(std::shared_ptr<const Image> image, int page) { indicatorImages_[page] = std::move(image); }
+    void setCurrentPageIndicatorTintColor(std::optional<Color> color) { currentTint_ = color; setNeedsDisplay(); }
+    void setIndicatorImage(std::shared_ptr<const Image> image, int page) { indicatorImages_[page] = std::move(image); setNeedsDisplay(); }
     std::shared_ptr<const Image> indicatorImage(int page) const;
 
     Size intrinsicContentSize() const override { return {pages_ * 16.0 + 16, 26}; }

@@ -1,6 +1,7 @@
 #include "platform/ui/controls/PickerView.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform::ui {
 
@@ -26,7 +27,7 @@ void PickerView::selectRow(int row, int component, bool)
     if (row < 0 || component < 0 || row >= numberOfRows(component))
         return;
     selected_[component] = row;
-    setNeedsLayout();
+    reloadAllComponents();
 }
 
 int PickerView::selectedRow(int component) const
@@ -53,8 +54,26 @@ void PickerView::userSelectRow(int row, int component)
         delegate->didSelectRow(*this, row, component);
 }
 
+bool PickerView::handleTap(Point pointInView)
+{
+    const int components = numberOfComponents();
+    if (components == 0 || bounds().width() <= 0)
+        return false;
+    const Rect b = bounds();
+    const int component = std::clamp(static_cast<int>((pointInView.x - b.minX()) / (b.width() / components)), 0, components - 1);
+    const int steps = static_cast<int>(std::lround((pointInView.y - b.midY()) / rowHeight));
+    const int row = selectedRow(component) + steps;
+    if (steps != 0 && row >= 0 && row < numberOfRows(component))
+        userSelectRow(row, component);
+    return true;
+}
+
 void PickerView::layoutSubviews()
 {
+    if (!rowsStale_ && rowsSize_ == bounds().size)
+        return;
+    rowsStale_ = false;
+    rowsSize_ = bounds().size;
     auto delegate = delegate_.lock();
     std::vector<std::shared_ptr<View>> spare;
     for (auto& [key, view] : shown_) {

@@ -23,7 +23,8 @@ public:
     virtual void didSelectRow(PickerView&, int, int) { }
 };
 
-// Spinning wheels of rows. It asks its data source whenever it lays out; the
+// Spinning wheels of rows. It asks its data source when it lays out after a
+// change (a selection, a reload, a new size, source or delegate); the
 // selected row of each wheel sits in the middle, with two rows above and below.
 class PickerView : public View {
 public:
@@ -32,8 +33,8 @@ public:
     PickerView();
     std::string className() const override { return "PickerView"; }
 
-    void setDataSource(std::weak_ptr<PickerViewDataSource> source) { dataSource_ = std::move(source); setNeedsLayout(); }
-    void setDelegate(std::weak_ptr<PickerViewDelegate> delegate) { delegate_ = std::move(delegate); setNeedsLayout(); }
+    void setDataSource(std::weak_ptr<PickerViewDataSource> source) { dataSource_ = std::move(source); reloadAllComponents(); }
+    void setDelegate(std::weak_ptr<PickerViewDelegate> delegate) { delegate_ = std::move(delegate); reloadAllComponents(); }
 
     int numberOfComponents() const;
     int numberOfRows(int component) const;
@@ -42,10 +43,12 @@ public:
     int selectedRow(int component) const;
     // The view on screen for a row, if it is shown.
     std::shared_ptr<View> viewForRow(int row, int component) const;
-    void reloadAllComponents() { setNeedsLayout(); }
+    void reloadAllComponents() { rowsStale_ = true; setNeedsLayout(); }
 
     // What a user's spin of the wheel to `row` does: select it and tell the delegate.
     void userSelectRow(int row, int component);
+    // A tap on a row that shows above or below the selection spins the wheel to it.
+    bool handleTap(Point pointInView) override;
 
     Size intrinsicContentSize() const override { return {noIntrinsicMetric, 216}; }
     void layoutSubviews() override;
@@ -55,6 +58,10 @@ private:
     std::weak_ptr<PickerViewDelegate> delegate_;
     std::map<int, int> selected_;
     std::map<std::pair<int, int>, std::shared_ptr<View>> shown_;
+    // Rows are made again only after a change: adding them asks for another
+    // layout, which would otherwise make them again for ever.
+    bool rowsStale_ = true;
+    Size rowsSize_;
 };
 
 }

@@ -38,12 +38,17 @@ EdgeInsets ScrollView::adjustedContentInset() const
     return {inset.top + safe.top, inset.left + safe.left, inset.bottom + safe.bottom, inset.right + safe.right};
 }
 
-Point ScrollView::restingOffset(Point offset) const
+Point ScrollView::clampedOffset(Point offset) const
 {
     EdgeInsets inset = adjustedContentInset();
     double maxX = std::max(-inset.left, contentSize_.width + inset.right - bounds().width());
     double maxY = std::max(-inset.top, contentSize_.height + inset.bottom - bounds().height());
-    Point resting {std::clamp(offset.x, -inset.left, maxX), std::clamp(offset.y, -inset.top, maxY)};
+    return {std::clamp(offset.x, -inset.left, maxX), std::clamp(offset.y, -inset.top, maxY)};
+}
+
+Point ScrollView::restingOffset(Point offset) const
+{
+    Point resting = clampedOffset(offset);
     if (pagingEnabled_) {
         double pageWidth = std::max(bounds().width(), 1.0);
         double pageHeight = std::max(bounds().height(), 1.0);

@@ -60,6 +60,8 @@ public:
     LayoutGuide& contentLayoutGuide() { return contentGuide_; }
     LayoutGuide& frameLayoutGuide() { return frameGuide_; }
 
+    // `offset` brought inside the scrollable range, as a dragging finger can move it.
+    Point clampedOffset(Point offset) const;
     // Where a finger lifting at `offset` leaves the content: inside the
     // scrollable range and, with paging, on the nearest page.
     Point restingOffset(Point offset) const;

@@ -24,6 +24,7 @@ TableViewCell::TableViewCell(std::string reuseIdentifier)
 void TableViewCell::setSelected(bool selected, bool)
 {
     selected_ = selected;
+    setNeedsDisplay();
 }
 
 void TableViewCell::draw(DrawingContext& context, const Rect& bounds) const

@@ -19,11 +19,11 @@ public:
     View& interfaceContentView() override { return *contentView_; }
 
     TableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
-    void setSelectionStyle(TableViewCellSelectionStyle style) { selectionStyle_ = style; }
+    void setSelectionStyle(TableViewCellSelectionStyle style) { selectionStyle_ = style; setNeedsDisplay(); }
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool selected, bool animated);
     EdgeInsets separatorInset() const { return separatorInset_; }
-    void setSeparatorInset(const EdgeInsets& inset) { separatorInset_ = inset; }
+    void setSeparatorInset(const EdgeInsets& inset) { separatorInset_ = inset; setNeedsDisplay(); }
 
     // Called before the table hands the cell out again.
     virtual void prepareForReuse() { }

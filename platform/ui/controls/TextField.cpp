@@ -129,6 +129,7 @@ Rect TextField::caretRect() const
 void TextField::insertText(const std::string& text)
 {
     text_ = text_.value_or("") + text;
+    setNeedsDisplay();
     sendActions(ControlEvent::editingChanged);
 }
 
@@ -141,6 +142,7 @@ void TextField::deleteBackward()
     while (end > 0 && (static_cast<unsigned char>((*text_)[end]) & 0xC0) == 0x80)
         --end;
     text_->erase(end);
+    setNeedsDisplay();
     sendActions(ControlEvent::editingChanged);
 }
 

@@ -29,19 +29,19 @@ public:
     std::string className() const override { return "TextField"; }
 
     const std::optional<std::string>& text() const { return text_; }
-    void setText(std::optional<std::string> text) { text_ = std::move(text); }
+    void setText(std::optional<std::string> text) { text_ = std::move(text); setNeedsDisplay(); }
     const std::optional<std::string>& placeholder() const { return placeholder_; }
-    void setPlaceholder(std::optional<std::string> placeholder) { placeholder_ = std::move(placeholder); }
+    void setPlaceholder(std::optional<std::string> placeholder) { placeholder_ = std::move(placeholder); setNeedsDisplay(); }
     std::optional<Color> placeholderColor() const { return placeholderColor_; }
-    void setPlaceholderColor(std::optional<Color> color) { placeholderColor_ = color; }
+    void setPlaceholderColor(std::optional<Color> color) { placeholderColor_ = color; setNeedsDisplay(); }
     const Font& font() const { return font_; }
-    void setFont(const Font& font) { font_ = font; }
+    void setFont(const Font& font) { font_ = font; setNeedsDisplay(); }
     Color textColor() const { return textColor_; }
-    void setTextColor(Color color) { textColor_ = color; }
+    void setTextColor(Color color) { textColor_ = color; setNeedsDisplay(); }
     TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; }
+    void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; setNeedsDisplay(); }
     TextBorderStyle borderStyle() const { return borderStyle_; }
-    void setBorderStyle(TextBorderStyle style) { borderStyle_ = style; }
+    void setBorderStyle(TextBorderStyle style) { borderStyle_ = style; setNeedsDisplay(); }
     TextInputFeature autocorrectionType() const { return autocorrection_; }
     void setAutocorrectionType(TextInputFeature type) { autocorrection_ = type; }
     TextInputFeature spellCheckingType() const { return spellChecking_; }

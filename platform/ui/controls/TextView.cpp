@@ -32,6 +32,7 @@ void TextView::setTextColor(Color color)
 {
     textColor_ = color;
     text_.addAttributes({.foregroundColor = color}, 0, text_.length());
+    setNeedsDisplay();
 }
 
 void TextView::setTextAlignment(TextAlignment alignment)

@@ -114,17 +114,31 @@ Renderer::Renderer(std::optional<double> scale)
 
 Image Renderer::renderScreen() const
 {
-    return paintPicture(Screen::main().bounds().size, scale_, Color::white(), [this](cairo_t* cr) {
-        // A key window outside every scene (a test's) is still on screen, on top.
-        auto windows = Application::shared().windows();
-        auto key = Application::shared().keyWindow();
-        if (key && std::find(windows.begin(), windows.end(), key) == windows.end())
-            windows.push_back(key);
-        for (const auto& window : windows) {
-            if (window && !window->isHidden())
-                LayerTreePainter(cr, scale_).paint(window->layer());
-        }
-    });
+    return paintPicture(Screen::main().bounds().size, scale_, Color::white(), [this](cairo_t* cr) { paintWindows(cr); });
+}
+
+void Renderer::drawScreen(cairo_t* cr) const
+{
+    cairo_save(cr);
+    const Rect screen = Screen::main().bounds();
+    fillRectangle(cr, screen, Color::white(), 0);
+    addRoundedRectangle(cr, screen, 0);
+    cairo_clip(cr);
+    paintWindows(cr);
+    cairo_restore(cr);
+}
+
+void Renderer::paintWindows(cairo_t* cr) const
+{
+    // A key window outside every scene (a test's) is still on screen, on top.
+    auto windows = Application::shared().windows();
+    auto key = Application::shared().keyWindow();
+    if (key && std::find(windows.begin(), windows.end(), key) == windows.end())
+        windows.push_back(key);
+    for (const auto& window : windows) {
+        if (window && !window->isHidden())
+            LayerTreePainter(cr, scale_).paint(window->layer());
+    }
 }
 
 Image Renderer::renderView(const View& view) const

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <optional>
 
+typedef struct _cairo cairo_t;
+
 namespace platform::ui {
 
 class View;
@@ -22,6 +24,9 @@ public:
     Image renderScreen() const;
     // One window (or any view) and what it holds, on a picture of its bounds' size.
     Image renderView(const View& view) const;
+    // What renderScreen() draws, drawn onto `cr` (a window that shows the
+    // screen), whose user space is in the screen's points.
+    void drawScreen(cairo_t* cr) const;
 
     // renderScreen() as a PNG file, written atomically.
     bool saveScreenPicture(const std::filesystem::path& path) const;
@@ -29,6 +34,8 @@ public:
     double scale() const { return scale_; }
 
 private:
+    void paintWindows(cairo_t* cr) const;
+
     double scale_;
 };
 

@@ -136,17 +136,7 @@ bool UiDriver::tap(View* view)
 bool UiDriver::tapAt(Point pointInWindow)
 {
     Window* w = window();
-    if (!w)
-        return false;
-    View* hit = w->hitTest(pointInWindow);
-    if (!hit)
-        return false;
-    auto keepAlive = hit->shared_from_this();
-    for (View* v = hit; v; v = v->superview()) {
-        if (v->handleTap(v->convertPointFrom(pointInWindow, nullptr)))
-            return true;
-    }
-    return false;
+    return w && w->sendTap(pointInWindow);
 }
 
 bool UiDriver::tapAlertButton(const std::string& title)

@@ -229,11 +229,13 @@ class CarPicker final : public PickerViewDataSource, public PickerViewDelegate {
 public:
     std::vector<std::string> cars {"12가3456", "34나5678", "56다7890"};
     int madeLabels = 0;
+    int asked = 0;
     std::vector<int> picked;
     int numberOfComponents(PickerView&) override { return 1; }
     int numberOfRows(PickerView&, int) override { return static_cast<int>(cars.size()); }
     std::shared_ptr<View> viewForRow(PickerView&, int row, int, std::shared_ptr<View> reusing) override
     {
+        ++asked;
         auto label = std::dynamic_pointer_cast<Label>(reusing);
         if (!label) {
             label = std::make_shared<Label>();
@@ -255,6 +257,9 @@ TEST_F(ControlTest, PickerSelectsRowsAndReusesRowViews)
     picker->setDelegate(cars);
     root->layoutIfNeeded();
     EXPECT_EQ(picker->selectedRow(0), 0);
+    const int asked = cars->asked;
+    root->layoutIfNeeded();
+    EXPECT_EQ(cars->asked, asked) << "rows in place ask for no further layout";
     picker->selectRow(2, 0, false);
     picker->selectRow(7, 0, false);
     root->layoutIfNeeded();

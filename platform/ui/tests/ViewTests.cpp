@@ -1,5 +1,9 @@
+#include "platform/ui/DisplayRevision.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/GradientLayer.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/TextField.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 #include <functional>
@@ -178,6 +182,46 @@ TEST(ViewHitTesting, TapGoesToTheNearestRecogniserUpTheTree)
     EXPECT_FALSE(hit->handleTap({10, 10}));
     EXPECT_TRUE(root->handleTap({10, 10}));
     EXPECT_EQ(taps, 1);
+}
+
+// A window on a display draws again only when the revision moves: every
+// change to what is drawn must raise it, and a setter that changes nothing
+// must not, or an idle screen draws for ever.
+TEST(ViewDisplay, ChangesToWhatIsDrawnRaiseTheRevisionAndNoChangesDoNot)
+{
+    auto root = std::make_shared<View>(Rect {0, 0, 100, 100});
+    auto label = std::make_shared<Label>();
+    auto button = std::make_shared<Button>();
+    auto field = std::make_shared<TextField>();
+    root->addSubview(label);
+    root->addSubview(button);
+    root->addSubview(field);
+    const std::vector<std::pair<std::string, std::function<void()>>> changes {
+        {"frame", [&] { label->setFrame({1, 2, 30, 40}); }},
+        {"scroll offset", [&] { root->setBounds({{0, 10}, root->bounds().size}); }},
+        {"transform", [&] { label->setTransform(AffineTransform::scale(2, 2)); }},
+        {"background", [&] { label->setBackgroundColor(Color::white()); }},
+        {"alpha", [&] { label->setAlpha(0.5); }},
+        {"hidden", [&] { button->setHidden(true); }},
+        {"text", [&] { label->setText("Hello"); }},
+        {"text colour", [&] { label->setTextColor(Color::white()); }},
+        {"highlight", [&] { button->setHighlighted(true); }},
+        {"typed text", [&] { field->insertText("a"); }},
+        {"corner radius", [&] { label->layer().setCornerRadius(4); }},
+        {"removal", [&] { field->removeFromSuperview(); }},
+    };
+    for (const auto& [name, change] : changes) {
+        const auto before = displayRevision();
+        change();
+        EXPECT_GT(displayRevision(), before) << name;
+    }
+
+    const auto settled = displayRevision();
+    button->setFrame(button->frame());
+    label->setBackgroundColor(Color::white());
+    label->setAlpha(0.5);
+    root->setBounds(root->bounds());
+    EXPECT_EQ(displayRevision(), settled) << "setting what is already set";
 }
 
 }

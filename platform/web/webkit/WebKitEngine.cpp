@@ -3,6 +3,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/web/WebView.h"
 #include "platform/web/webkit/WebKitPage.h"
+#include "platform/web/webkit/WebKitPageHost.h"
 
 #include <webkit/webkit.h>
 
@@ -68,7 +69,19 @@ void downloadStarted(WebKitNetworkSession*, WebKitDownload* native, gpointer)
         page->downloadStarted(download);
 }
 
+WebKitPageHost* installedHost = nullptr;
+
 } // namespace
+
+WebKitPageHost* WebKitPageHost::installed()
+{
+    return installedHost;
+}
+
+void WebKitPageHost::install(WebKitPageHost* host)
+{
+    installedHost = host;
+}
 
 struct WebKitEngine::Sessions {
     struct Entry {

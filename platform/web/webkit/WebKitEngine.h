@@ -15,7 +15,8 @@ namespace platform {
 class WebView;
 
 // The web engine on WebKitGTK 6.0 (GTK 4). Pages live in windows of GTK's
-// display and deliver their events through GLib's default main context, so
+// display, or in the installed page host's (WebKitPageHost.h), and deliver
+// their events through GLib's default main context, so
 // the thread that starts the engine must run both that context and the main
 // queue: in a program, install GLibScheduler and run the main run loop; under
 // a test scheduler, TestEnvironment::runUntil() does.

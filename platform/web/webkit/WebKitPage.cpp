@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/web/webkit/WebKitEngine.h"
+#include "platform/web/webkit/WebKitPageHost.h"
 
 #include <webkit/webkit.h>
 
@@ -278,6 +279,10 @@ WebKitPage::WebKitPage(WebKitEngine& engine, WebPageClient& client, const WebVie
     g_signal_connect(view_, "script-dialog", G_CALLBACK(Signals::scriptDialog), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(Signals::webProcessTerminated), this);
 
+    if ((host_ = WebKitPageHost::installed())) {
+        host_->adoptPage(GTK_WIDGET(view_), client_.pageView());
+        return;
+    }
     // Pages paint and run their timers only in a window that shows.
     window_ = gtk_window_new();
     gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(defaultWidth), static_cast<int>(defaultHeight));
@@ -290,9 +295,13 @@ WebKitPage::~WebKitPage()
 {
     *alive_ = false;
     g_signal_handlers_disconnect_by_data(view_, this);
-    g_signal_handlers_disconnect_by_data(window_, this);
     g_object_set_data(G_OBJECT(view_), pageKey, nullptr);
-    gtk_window_destroy(GTK_WINDOW(window_));
+    if (window_) {
+        g_signal_handlers_disconnect_by_data(window_, this);
+        gtk_window_destroy(GTK_WINDOW(window_));
+    } else if (host_ && host_ == WebKitPageHost::installed()) {
+        host_->releasePage(GTK_WIDGET(view_));
+    }
     g_object_unref(view_);
 }
 
@@ -361,6 +370,9 @@ bool WebKitPage::isLoading() const
 
 void WebKitPage::setSize(double width, double height)
 {
+    // A host sizes the view from its frame on screen.
+    if (!window_)
+        return;
     gtk_window_set_default_size(GTK_WINDOW(window_), width >= 1 ? static_cast<int>(width) : static_cast<int>(defaultWidth),
         height >= 1 ? static_cast<int>(height) : static_cast<int>(defaultHeight));
 }

@@ -10,9 +10,11 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace platform {
 
 class WebKitEngine;
+class WebKitPageHost;
 
-// One WebKitWebView in a window of its own, translating its signals into the
-// web view's events. Made by WebKitEngine.
+// One WebKitWebView, translating its signals into the web view's events: in
+// the installed page host, or else in a window of its own. Made by
+// WebKitEngine.
 class WebKitPage final : public WebPage {
 public:
     // `opener` is the page whose new window this one becomes, if any.
@@ -44,7 +46,9 @@ private:
     WebKitEngine& engine_;
     WebPageClient& client_;
     WebViewConfiguration configuration_;
+    // Null while a page host holds the view.
     GtkWidget* window_ = nullptr;
+    WebKitPageHost* host_ = nullptr;
     WebKitWebView* view_ = nullptr;
     // Set while a load that failed has yet to end: its finish is no success.
     bool currentLoadFailed_ = false;

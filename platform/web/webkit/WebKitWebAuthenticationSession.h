@@ -9,11 +9,12 @@ namespace platform {
 class WebView;
 
 // A web-authentication session that shows the sign-in page in a web view of
-// the installed WebKitGTK engine, in a window of its own. The navigation
-// policy catches the redirect to the callback scheme, cancels it and
-// completes with its address. An ephemeral session keeps its cookies in a
-// store of its own that nothing else shares; otherwise it uses the default
-// store. Closing the window, or a page that cannot load, ends the session
+// the installed WebKitGTK engine: in a window of its own, or over the whole
+// screen of the page host (a desktop shell). The navigation policy catches
+// the redirect to the callback scheme, cancels it and completes with its
+// address. An ephemeral session keeps its cookies in a store of its own that
+// nothing else shares; otherwise it uses the default store. Closing the
+// window (or the host's page), or a page that cannot load, ends the session
 // with canceledLogin. Start and cancel it on the main queue.
 class WebKitWebAuthenticationSession final : public WebAuthenticationSession {
 public:

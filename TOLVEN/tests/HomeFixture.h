@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShellFixture.h"
+#include "DevstackFixture.h"
 
 #include "TOLVEN/home/MainController.h"
 #include "TOLVEN/signin/APISession.h"
@@ -39,7 +39,7 @@ inline constexpr const char* registrationTitle = "로그인 안내";
 // The whole application against the devstack's identity provider and
 // gateway in virtual time: the user signs in in the headless browser, and
 // the application's end of the process is recorded with its virtual moment.
-class HomeTest : public ShellTest {
+class HomeTest : public DevstackShellTest {
 protected:
     HomeTest()
     {
@@ -82,14 +82,6 @@ protected:
     void signInAs(const std::string& email)
     {
         platform::WebAuthenticationSession::setFactory(platform::HeadlessWebAuthenticationSession::factory({ email, "Tolven!2024" }));
-    }
-
-    devstack::ApiGatewayOptions gatewayOptions()
-    {
-        devstack::ApiGatewayOptions options;
-        options.now = [this] { return env.manualClock().now(); };
-        options.verifyIdToken = devstack::ApiGateway::verifierFor(*identity);
-        return options;
     }
 
     std::shared_ptr<tolven::ViewController> signInScreen()
@@ -168,8 +160,6 @@ protected:
     std::size_t gatewayRequests(const std::string& path) { return gateway.requestLog().forPath(path).size(); }
     std::size_t identityRequests(const std::string& path) { return identity.requestLog().forPath(path).size(); }
 
-    devstack::testing::RunningService<devstack::IdentityProvider> identity;
-    devstack::testing::RunningService<devstack::ApiGateway> gateway { gatewayOptions() };
     platform::ui::UiDriver driver;
     std::optional<int> endedWith;
     platform::MonotonicTime endedAt;

@@ -1,23 +1,14 @@
 #pragma once
 
-#include "ShellFixture.h"
+#include "DevstackFixture.h"
 
 #include "TOLVEN/home/MenuController.h"
-#include "TOLVEN/signin/APISession.h"
 #include "TOLVEN/signin/AppSession.h"
-#include "TOLVEN/signin/GatewayConfiguration.h"
 #include "TOLVEN/signin/TokenManager.h"
-#include "TOLVEN/testing/SignInTesting.h"
-#include "devstack/gateway/ApiGateway.h"
-#include "devstack/identity/IdentityProvider.h"
-#include "devstack/server/testing/RunningService.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/oidc/CredentialStore.h"
-#include "platform/ui/Window.h"
 #include "platform/ui/graphics/Image.h"
-#include "platform/ui/interface/Storyboard.h"
-#include "platform/ui/testing/UiDriver.h"
 
 #include <filesystem>
 
@@ -40,64 +31,21 @@ inline std::vector<std::shared_ptr<platform::ui::Layer>> strips(const platform::
     return found;
 }
 
-// The home screen as far as the menu needs it: a screen of its own class.
-class StubMainController final : public platform::ui::ViewController {
-public:
-    std::string className() const override { return "MainController"; }
-};
-
-// The home screen "MainVC" on screen in a key window, the signed-in user's
-// credential stored as the sign-in screen stores it, and the devstack's
-// identity provider and gateway (on the test's virtual clock) behind the
-// application's shared session.
-class MenuScreensTest : public ShellTest {
+// The menu's screens over the home screen, the signed-in user's credential
+// stored as the sign-in screen stores it.
+class MenuScreensTest : public OverHomeTest {
 protected:
     MenuScreensTest()
+        : OverHomeTest({ "NotiTableViewCell.nib.json" })
     {
-        const std::filesystem::path resources(TOLVEN_RESOURCES_FOLDER);
-        std::filesystem::copy_file(resources / "NotiTableViewCell.nib.json", env.bundleFolder() / "NotiTableViewCell.nib.json");
-        std::filesystem::copy(resources / "Assets", env.bundleFolder() / "Assets");
-        env.setInfoValue(GatewayConfiguration::gatewayHostKey, gateway->hostAndPort());
-        env.setInfoValue(GatewayConfiguration::identityHostKey, identity->hostAndPort());
-        resetSigninSharedState();
-        platform::ui::ClassRegistry::shared().registerViewController("MainController", [] { return std::make_shared<StubMainController>(); });
         storeSignedInCredential();
-
-        home = platform::ui::Storyboard::named("Main")->instantiateViewController("MainVC");
-        window = std::make_shared<platform::ui::Window>();
-        window->setRootViewController(home);
-        window->makeKeyAndVisible();
-        env.runUntilIdle();
-    }
-
-    ~MenuScreensTest() override
-    {
-        settle();
-        window.reset();
-        home.reset();
-    }
-
-    devstack::ApiGatewayOptions gatewayOptions()
-    {
-        devstack::ApiGatewayOptions options;
-        options.now = [this] { return env.manualClock().now(); };
-        options.verifyIdToken = devstack::ApiGateway::verifierFor(*identity);
-        return options;
     }
 
     // The credential of the sign-in screen: a token with an ID token the
     // provider signed, stored, and its identifier under "tokenid".
     void storeSignedInCredential()
     {
-        auto now = std::chrono::duration_cast<std::chrono::seconds>(env.manualClock().now().time_since_epoch()).count();
-        platform::Token token;
-        token.id = kSignedInTokenId;
-        token.tokenType = "Bearer";
-        token.accessToken = "AT-okta-menu";
-        token.refreshToken = "RT-okta-menu";
-        token.idToken = identity->signer().sign(nlohmann::json { { "iss", identity->issuer() }, { "aud", TokenManager::clientID },
-            { "email", "kim.minsu@brantwick.com" }, { "iat", now }, { "exp", now + 3600 } });
-        platform::CredentialStore::shared().storeCredential(token);
+        platform::CredentialStore::shared().storeCredential(signedInToken(kSignedInTokenId, "menu"));
         platform::UserDefaults::standard().setString("tokenid", kSignedInTokenId);
     }
 
@@ -130,27 +78,9 @@ protected:
         return std::dynamic_pointer_cast<MenuController>(driver.topScreen());
     }
 
-    // Lets every request in flight be answered and its answer land.
-    void settle()
-    {
-        auto quiet = [] { return apiSession()->requestsInFlight() == 0 && platform::defaultHttpSession().requestsInFlight() == 0; };
-        do {
-            EXPECT_TRUE(env.runUntil(quiet)) << "a request was never answered";
-            env.runUntilIdle();
-        } while (!quiet());
-    }
-
     bool tap(const std::string& accessibilityIdentifier) { return driver.tap(driver.find(accessibilityIdentifier)); }
 
     std::vector<devstack::RecordedRequest> noticeRequests() { return gateway.requestLog().forPath(kNoticePath); }
-
-    bool consoleHas(const std::string& line) const { return std::find(console.begin(), console.end(), line) != console.end(); }
-
-    devstack::testing::RunningService<devstack::IdentityProvider> identity;
-    devstack::testing::RunningService<devstack::ApiGateway> gateway { gatewayOptions() };
-    platform::ui::UiDriver driver;
-    std::shared_ptr<platform::ui::ViewController> home;
-    std::shared_ptr<platform::ui::Window> window;
 };
 
 } // namespace tolven::testing

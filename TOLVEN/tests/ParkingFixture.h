@@ -1,26 +1,17 @@
 #pragma once
 
-#include "ShellFixture.h"
+#include "DevstackFixture.h"
 
 #include "TOLVEN/parking/CostHeaderView.h"
 #include "TOLVEN/parking/CostRowCell.h"
 #include "TOLVEN/parking/ParkingController.h"
-#include "TOLVEN/signin/APISession.h"
 #include "TOLVEN/signin/AppSession.h"
-#include "TOLVEN/signin/GatewayConfiguration.h"
 #include "TOLVEN/signin/TokenManager.h"
-#include "TOLVEN/testing/SignInTesting.h"
-#include "devstack/gateway/ApiGateway.h"
-#include "devstack/identity/IdentityProvider.h"
-#include "devstack/server/testing/RunningService.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/oidc/CredentialStore.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animation.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/interface/Storyboard.h"
-#include "platform/ui/testing/UiDriver.h"
 #include "platform/web/testing/FakeWebEngine.h"
 
 #include <filesystem>
@@ -65,42 +56,24 @@ inline std::ostream& operator<<(std::ostream& out, const ShownRow& row)
     return out << "{" << row.area << " | " << row.month << " | " << row.days << " | " << row.fee << (row.checked ? " | checked}" : "}");
 }
 
-// A screen of its own class standing in for the home screen.
-class StubHomeController final : public platform::ui::ViewController {
-public:
-    std::string className() const override { return "MainController"; }
-};
-
 // The parking screen as the menu opens it over the home screen, with the
 // employee signed in and the employee record loaded as the home screen loads
 // it, against the devstack's identity provider and gateway on the test's
 // virtual clock. Answers can be replaced per endpoint with the gateway's
 // fault switches.
-class ParkingTest : public ShellTest {
+class ParkingTest : public OverHomeTest {
 protected:
     ParkingTest()
+        : OverHomeTest({ "CostHeaderView.nib.json", "CostRowCell.nib.json", "fonts.conf" })
     {
-        const std::filesystem::path resources(TOLVEN_RESOURCES_FOLDER);
-        for (const char* file : { "CostHeaderView.nib.json", "CostRowCell.nib.json", "fonts.conf" })
-            std::filesystem::copy_file(resources / file, env.bundleFolder() / file);
-        std::filesystem::copy(resources / "Assets", env.bundleFolder() / "Assets");
-        env.setInfoValue(GatewayConfiguration::gatewayHostKey, gateway->hostAndPort());
-        env.setInfoValue(GatewayConfiguration::identityHostKey, identity->hostAndPort());
-        resetSigninSharedState();
-        platform::ui::ClassRegistry::shared().registerViewController("MainController", [] { return std::make_shared<StubHomeController>(); });
-
-        home = platform::ui::Storyboard::named("Main")->instantiateViewController("MainVC");
-        window = std::make_shared<platform::ui::Window>();
-        window->setRootViewController(home);
-        window->makeKeyAndVisible();
         platform::ui::Application::shared().becomeActive();
         env.runUntilIdle();
-
         auto& session = AppSession::shared();
         session.sabun = kKimNumber;
         session.userToken = kKimUserToken;
     }
 
+    // The screens' web views go before the engine they run on.
     ~ParkingTest() override
     {
         settle();
@@ -108,27 +81,11 @@ protected:
         home.reset();
     }
 
-    devstack::ApiGatewayOptions gatewayOptions()
-    {
-        devstack::ApiGatewayOptions options;
-        options.now = [this] { return env.manualClock().now(); };
-        options.verifyIdToken = devstack::ApiGateway::verifierFor(*identity);
-        return options;
-    }
-
     // The credential the sign-in screen stores, handed to the token manager
     // as the home screen and the menu hand it over; its ID token is signed now.
     void signIn()
     {
-        auto now = std::chrono::duration_cast<std::chrono::seconds>(env.manualClock().now().time_since_epoch()).count();
-        platform::Token token;
-        token.id = "token-parking-1";
-        token.tokenType = "Bearer";
-        token.accessToken = "AT-okta-parking";
-        token.refreshToken = "RT-okta-parking";
-        token.idToken = identity->signer().sign(nlohmann::json { { "iss", identity->issuer() }, { "aud", TokenManager::clientID },
-            { "email", "kim.minsu@brantwick.com" }, { "iat", now }, { "exp", now + 3600 } });
-        TokenManager::shared().setCredential(platform::CredentialStore::shared().storeCredential(token));
+        TokenManager::shared().setCredential(platform::CredentialStore::shared().storeCredential(signedInToken("token-parking-1", "parking")));
     }
 
     // Signs in and opens a new parking screen over the screen on top, as the
@@ -146,16 +103,6 @@ protected:
         env.runUntilIdle();
         settle();
         return screen;
-    }
-
-    // Lets every request in flight be answered and its answer land, without moving time.
-    void settle()
-    {
-        auto quiet = [] { return apiSession()->requestsInFlight() == 0 && platform::defaultHttpSession().requestsInFlight() == 0; };
-        do {
-            EXPECT_TRUE(env.runUntil(quiet)) << "a request was never answered";
-            env.runUntilIdle();
-        } while (!quiet());
     }
 
     // The gateway answers `path` with `body` from now on.
@@ -245,8 +192,6 @@ protected:
 
     std::vector<devstack::RecordedRequest> requests(const std::string& path) { return gateway.requestLog().forPath(path); }
 
-    bool consoleHas(const std::string& line) const { return std::find(console.begin(), console.end(), line) != console.end(); }
-
     // The moment of `localTime` ("2024-05-06 23:44:59") in Seoul.
     static platform::WallClockTime seoulTime(const std::string& localTime)
     {
@@ -255,11 +200,6 @@ protected:
 
     // Outlasts the screens' web views.
     platform::FakeWebEngine webEngine;
-    devstack::testing::RunningService<devstack::IdentityProvider> identity;
-    devstack::testing::RunningService<devstack::ApiGateway> gateway { gatewayOptions() };
-    platform::ui::UiDriver driver;
-    std::shared_ptr<platform::ui::ViewController> home;
-    std::shared_ptr<platform::ui::Window> window;
 };
 
 } // namespace tolven::testing

@@ -170,7 +170,9 @@ TEST_F(BluezCentral, FailuresReachTheDelegatesAsErrors)
     mock.failNext("WriteValue", "");
     peripheral->writeValue({ 1 }, characteristics[0], WriteType::withResponse);
     peripheral->writeValue({ 2 }, characteristics[0], WriteType::withResponse);
-    // The unanswered write fails once its time on the platform clock is up.
+    // The refused write is answered in real time, however long that takes on
+    // a busy machine; only then may the unanswered one's time run out.
+    ASSERT_TRUE(settle([&] { return recorder.writeResults.size() == 1; }));
     ASSERT_TRUE(settle([&] { return recorder.writeResults.size() == 2; }, [&] { env.fastForwardBy(1s); }));
     ASSERT_TRUE(recorder.writeResults[0] && recorder.writeResults[1]);
     EXPECT_NE(recorder.writeResults[0]->description.find("NotPermitted"), std::string::npos) << recorder.writeResults[0]->description;

@@ -101,8 +101,13 @@ TEST_F(BluezPeripheral, RefusedOrUnansweredRegistrationEndsTheAdvertisementAndTh
             mock.failNext("RegisterAdvertisement", c.scripted);
 
         manager->startAdvertising(c.advertisement);
-        // An unanswered registration fails once its time on the platform clock is up.
-        ASSERT_TRUE(settle([&] { return !manager->isAdvertising(); }, [&] { env.fastForwardBy(1s); }));
+        // An unanswered registration fails once its time on the platform clock
+        // is up. Only that one may run out of time: BlueZ's other answers can
+        // take a while in real time on a busy machine.
+        std::function<void()> letTimePass;
+        if (c.scripted == "no reply")
+            letTimePass = [&] { env.fastForwardBy(1s); };
+        ASSERT_TRUE(settle([&] { return !manager->isAdvertising(); }, letTimePass));
         ASSERT_EQ(console.size(), 1u);
         EXPECT_NE(console[0].find(c.error), std::string::npos) << console[0];
 

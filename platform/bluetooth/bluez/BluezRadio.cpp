@@ -44,10 +44,9 @@ private:
 
 std::unique_ptr<BluezRadio> BluezRadio::open(const std::string& adapter, std::string& problem, const std::string& busAddress, std::chrono::milliseconds wait)
 {
-    auto bus = bluez::BluezBus::connect(busAddress, problem);
-    if (!bus)
+    auto session = bluez::BluezSession::connect(busAddress, adapter, problem);
+    if (!session)
         return nullptr;
-    auto session = std::make_shared<bluez::BluezSession>(std::move(bus), adapter);
     auto look = std::make_shared<FirstLook>();
     session->bus().invoke([session = session.get(), look] {
         session->adapter().addObserver(look.get());

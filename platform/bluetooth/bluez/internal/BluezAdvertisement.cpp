@@ -1,23 +1,13 @@
 #include "platform/bluetooth/bluez/internal/BluezAdvertisement.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace platform::bluez {
 
 namespace {
 
-GDBusInterfaceInfo* advertisementInterface()
-{
-    static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(R"(
-<node>
-  <interface name="org.bluez.LEAdvertisement1">
-    <method name="Release"/>
-    <property name="Type" type="s" access="read"/>
-    <property name="ServiceUUIDs" type="as" access="read"/>
-    <property name="LocalName" type="s" access="read"/>
-  </interface>
-</node>)",
-        nullptr);
-    return node->interfaces[0];
-}
+constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
 
 } // namespace
 
@@ -25,54 +15,57 @@ BluezAdvertisement::BluezAdvertisement(BluezAdapter& adapter, std::shared_ptr<Bl
     : adapter_(adapter)
     , live_(std::move(live))
     , events_(std::move(events))
+    , export_(live_->connection().exportObject(live_->path(), [this](sd_bus_message* call) { return answer(call); }))
 {
-    static const GDBusInterfaceVTable vtable { &BluezAdvertisement::onMethodCall, &BluezAdvertisement::onGetProperty, nullptr, {} };
-    registration_ = g_dbus_connection_register_object(adapter_.bus().connection(), live_->path().c_str(), advertisementInterface(), &vtable, this, nullptr, nullptr);
 }
 
 BluezAdvertisement::~BluezAdvertisement()
 {
     if (live_->held() || registering_)
         unregister();
-    if (registration_)
-        g_dbus_connection_unregister_object(adapter_.bus().connection(), registration_);
 }
 
 void BluezAdvertisement::unregister()
 {
     live_->offer(std::nullopt);
     // Nobody waits for this answer: a registration behind it is what counts.
-    adapter_.bus().send(kBluezService, adapter_.path(), kAdvertisingManagerInterface, "UnregisterAdvertisement", g_variant_new("(o)", live_->path().c_str()));
+    live_->connection().send(kBluezService, adapter_.path(), kAdvertisingManagerInterface, "UnregisterAdvertisement",
+        [&](sd_bus_message* message) { return sd_bus_message_append(message, "o", live_->path().c_str()); });
 }
 
-void BluezAdvertisement::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-    GVariant*, GDBusMethodInvocation* invocation, gpointer data)
+int BluezAdvertisement::answer(sd_bus_message* call)
 {
-    auto& self = *static_cast<BluezAdvertisement*>(data);
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-    if (std::string(method) != "Release")
-        return;
-    // BlueZ let go of it (the adapter went away or off): nothing is on the air.
-    self.live_->offer(std::nullopt);
-    if (self.events_.released)
-        self.events_.released();
-}
-
-GVariant* BluezAdvertisement::onGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
-    GError** error, gpointer data)
-{
-    auto& self = *static_cast<BluezAdvertisement*>(data);
-    std::string name = property;
-    if (name == "Type")
-        return g_variant_new_string("peripheral");
-    auto offered = self.live_->offered();
-    if (name == "ServiceUUIDs")
-        return serviceUUIDStrings(offered ? offered->serviceUUIDs : std::vector<BluetoothUUID> {});
-    if (name == "LocalName" && offered && offered->localName)
-        return g_variant_new_string(offered->localName->c_str());
-    // An error, not a bare null, is how GDBus leaves a property out.
-    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "No %s", property);
-    return nullptr;
+    if (sd_bus_message_is_method_call(call, kAdvertisementInterface, "Release") > 0) {
+        sd_bus_reply_method_return(call, nullptr);
+        // BlueZ let go of it (the adapter went away or off): nothing is on the air.
+        live_->offer(std::nullopt);
+        if (events_.released)
+            events_.released();
+        return 1;
+    }
+    bool getAll = sd_bus_message_is_method_call(call, kPropertiesInterface, "GetAll") > 0;
+    if (!getAll && sd_bus_message_is_method_call(call, kPropertiesInterface, "Get") <= 0)
+        return 0;
+    const char* interface = nullptr;
+    const char* property = nullptr;
+    int read = getAll ? sd_bus_message_read(call, "s", &interface) : sd_bus_message_read(call, "ss", &interface, &property);
+    if (read < 0)
+        return sd_bus_reply_method_errorf(call, SD_BUS_ERROR_INVALID_ARGS, "Expected %s", getAll ? "(s)" : "(ss)");
+    if (std::string_view(interface) != kAdvertisementInterface)
+        return sd_bus_reply_method_errorf(call, SD_BUS_ERROR_UNKNOWN_INTERFACE, "No interface %s", interface);
+    auto offered = live_->offered();
+    auto names = advertisementProperties(offered);
+    if (!getAll && std::ranges::find(names, std::string_view(property)) == names.end())
+        // Left out, as an optional property without a value is.
+        return sd_bus_reply_method_errorf(call, SD_BUS_ERROR_INVALID_ARGS, "No %s", property);
+    sd_bus_message* reply = nullptr;
+    int result = sd_bus_message_new_method_return(call, &reply);
+    if (result >= 0)
+        result = getAll ? appendAdvertisementProperties(reply, names, offered) : appendAdvertisementProperty(reply, property, offered);
+    if (result >= 0)
+        result = sd_bus_send(nullptr, reply, nullptr);
+    sd_bus_message_unref(reply);
+    return result < 0 ? result : 1;
 }
 
 void BluezAdvertisement::advertise(std::optional<AdvertisementData> advertisement, std::uint64_t generation)
@@ -97,11 +90,9 @@ void BluezAdvertisement::update()
     live_->offer(wanted_);
     registering_ = true;
     auto generation = wantedGeneration_;
-    GVariantBuilder options;
-    g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
-    adapter_.bus().call(kBluezService, adapter_.path(), kAdvertisingManagerInterface, "RegisterAdvertisement",
-        g_variant_new("(oa{sv})", live_->path().c_str(), &options), kRequestTimeout,
-        [this, generation](Variant, std::optional<BusError> error) {
+    live_->connection().call(kBluezService, adapter_.path(), kAdvertisingManagerInterface, "RegisterAdvertisement",
+        [&](sd_bus_message* message) { return sd_bus_message_append(message, "oa{sv}", live_->path().c_str(), 0); }, kRequestTimeout,
+        [this, generation](std::optional<BusError> error) {
             registering_ = false;
             if (error) {
                 live_->offer(std::nullopt);

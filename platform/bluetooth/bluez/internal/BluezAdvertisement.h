@@ -18,7 +18,9 @@ namespace platform::bluez {
 // refuse as too long, or taking it down) is an unregistration, then a
 // registration whose answer we hear. Registration is asynchronous: BlueZ
 // reads our properties while we wait, and only an idle bus thread can answer.
-// Bus thread only.
+// The object, its registration and its signals go through the advertisement's
+// own sd-bus connection, as BlueZ knows an advertisement by the connection
+// that registered it. Bus thread only.
 class BluezAdvertisement {
 public:
     // `failed` hears each registration that BlueZ refused or left unanswered,
@@ -39,17 +41,14 @@ public:
     void advertise(std::optional<AdvertisementData> advertisement, std::uint64_t generation);
 
 private:
-    static void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-        GVariant*, GDBusMethodInvocation* invocation, gpointer self);
-    static GVariant* onGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
-        GError** error, gpointer self);
+    int answer(sd_bus_message* call);
     void update();
     void unregister();
 
     BluezAdapter& adapter_;
     const std::shared_ptr<BluezLiveAdvertisement> live_;
     Events events_;
-    guint registration_ = 0;
+    std::unique_ptr<SdBusConnection::Export> export_;
 
     std::optional<AdvertisementData> wanted_;
     std::uint64_t wantedGeneration_ = 0;

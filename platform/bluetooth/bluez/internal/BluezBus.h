@@ -49,6 +49,8 @@ public:
 
     GDBusConnection* connection() const { return connection_; }
     const std::string& uniqueName() const { return uniqueName_; }
+    // The bus thread's main context, for other sources to be served there.
+    GMainContext* context() const { return context_; }
     bool isBusThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
     // Runs `task` on the bus thread, in posting order. Safe from any thread;

@@ -19,16 +19,52 @@ bool sameShape(const AdvertisementData& current, const AdvertisementData& next)
 
 } // namespace
 
-GVariant* serviceUUIDStrings(const std::vector<BluetoothUUID>& uuids)
+std::vector<const char*> advertisementProperties(const std::optional<AdvertisementData>& advertisement)
 {
-    GVariantBuilder list;
-    g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
-    for (const auto& uuid : uuids)
-        g_variant_builder_add(&list, "s", uuid.uuidString().c_str());
-    return g_variant_builder_end(&list);
+    std::vector<const char*> names { "Type", "ServiceUUIDs" };
+    if (advertisement && advertisement->localName)
+        names.push_back("LocalName");
+    return names;
 }
 
-BluezLiveAdvertisement::BluezLiveAdvertisement(GDBusConnection* connection, std::string path)
+int appendAdvertisementProperty(sd_bus_message* message, std::string_view name, const std::optional<AdvertisementData>& advertisement)
+{
+    if (name == "Type")
+        return sd_bus_message_append(message, "v", "s", "peripheral");
+    if (name == "LocalName")
+        return sd_bus_message_append(message, "v", "s", advertisement && advertisement->localName ? advertisement->localName->c_str() : "");
+    int result = sd_bus_message_open_container(message, 'v', "as");
+    if (result >= 0)
+        result = sd_bus_message_open_container(message, 'a', "s");
+    for (const auto& uuid : advertisement ? advertisement->serviceUUIDs : std::vector<BluetoothUUID> {})
+        if (result >= 0)
+            result = sd_bus_message_append_basic(message, 's', uuid.uuidString().c_str());
+    if (result >= 0)
+        result = sd_bus_message_close_container(message);
+    if (result >= 0)
+        result = sd_bus_message_close_container(message);
+    return result;
+}
+
+int appendAdvertisementProperties(sd_bus_message* message, const std::vector<const char*>& names, const std::optional<AdvertisementData>& advertisement)
+{
+    int result = sd_bus_message_open_container(message, 'a', "{sv}");
+    for (const char* name : names) {
+        if (result >= 0)
+            result = sd_bus_message_open_container(message, 'e', "sv");
+        if (result >= 0)
+            result = sd_bus_message_append_basic(message, 's', name);
+        if (result >= 0)
+            result = appendAdvertisementProperty(message, name, advertisement);
+        if (result >= 0)
+            result = sd_bus_message_close_container(message);
+    }
+    if (result >= 0)
+        result = sd_bus_message_close_container(message);
+    return result;
+}
+
+BluezLiveAdvertisement::BluezLiveAdvertisement(SdBusConnection& connection, std::string path)
     : connection_(connection)
     , path_(std::move(path))
 {
@@ -36,25 +72,25 @@ BluezLiveAdvertisement::BluezLiveAdvertisement(GDBusConnection* connection, std:
 
 std::optional<AdvertisementData> BluezLiveAdvertisement::offered() const
 {
-    std::lock_guard lock(mutex_);
+    auto lock = connection_.lock();
     return offered_;
 }
 
 bool BluezLiveAdvertisement::held() const
 {
-    std::lock_guard lock(mutex_);
+    auto lock = connection_.lock();
     return held_;
 }
 
 bool BluezLiveAdvertisement::change(const AdvertisementData& next, std::uint64_t generation)
 {
-    std::lock_guard lock(mutex_);
+    auto lock = connection_.lock();
     return changeLocked(next, generation);
 }
 
 bool BluezLiveAdvertisement::changeAfter(std::uint64_t previous, const AdvertisementData& next, std::uint64_t generation)
 {
-    std::lock_guard lock(mutex_);
+    auto lock = connection_.lock();
     return settled_ == previous && changeLocked(next, generation);
 }
 
@@ -68,34 +104,39 @@ bool BluezLiveAdvertisement::changeLocked(const AdvertisementData& next, std::ui
     // BlueZ puts the advertisement on the air again after each property it
     // reads, in the signal's order: the identifiers go first, as a reader
     // knows the card by them.
-    GVariantBuilder changed;
-    g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
+    std::vector<const char*> changed;
     if (next.serviceUUIDs != offered_->serviceUUIDs)
-        g_variant_builder_add(&changed, "{sv}", "ServiceUUIDs", serviceUUIDStrings(next.serviceUUIDs));
+        changed.push_back("ServiceUUIDs");
     if (next.localName && next.localName != offered_->localName)
-        g_variant_builder_add(&changed, "{sv}", "LocalName", g_variant_new_string(next.localName->c_str()));
+        changed.push_back("LocalName");
     offered_ = next;
-    g_dbus_connection_emit_signal(connection_, nullptr, path_.c_str(), "org.freedesktop.DBus.Properties", "PropertiesChanged",
-        g_variant_new("(s@a{sv}@as)", kAdvertisementInterface, g_variant_builder_end(&changed), g_variant_new_strv(nullptr, 0)), nullptr);
+    connection_.emitSignal(path_, "org.freedesktop.DBus.Properties", "PropertiesChanged", [&](sd_bus_message* message) {
+        int result = sd_bus_message_append_basic(message, 's', kAdvertisementInterface);
+        if (result >= 0)
+            result = appendAdvertisementProperties(message, changed, offered_);
+        if (result >= 0)
+            result = sd_bus_message_append(message, "as", 0);
+        return result;
+    });
     return true;
 }
 
 void BluezLiveAdvertisement::offer(std::optional<AdvertisementData> advertisement)
 {
-    std::lock_guard lock(mutex_);
+    auto lock = connection_.lock();
     offered_ = std::move(advertisement);
     held_ = false;
 }
 
 void BluezLiveAdvertisement::hold()
 {
-    std::lock_guard lock(mutex_);
+    auto lock = connection_.lock();
     held_ = offered_.has_value();
 }
 
 void BluezLiveAdvertisement::settle(std::uint64_t generation)
 {
-    std::lock_guard lock(mutex_);
+    auto lock = connection_.lock();
     settled_ = generation;
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "platform/bluetooth/AdvertisementData.h"
-
-#include <gio/gio.h>
+#include "platform/bluetooth/bluez/internal/SdBusConnection.h"
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::bluez {
@@ -16,12 +15,15 @@ namespace platform::bluez {
 // unregisters it and answers BlueZ's reads from here. While BlueZ holds it,
 // BlueZ follows its PropertiesChanged signals, so any thread may change it in
 // place with one signal: an advertising tick on the main queue then needs no
-// turn of the bus thread. Thread-safe; the changes and their signals keep one
-// order.
+// turn of the bus thread, and as the connection writes from the sending
+// thread, it wakes no other thread either. Thread-safe under the connection's
+// lock, so the changes and their signals keep one order with what the bus
+// thread reads and answers.
 class BluezLiveAdvertisement {
 public:
-    BluezLiveAdvertisement(GDBusConnection* connection, std::string path);
+    BluezLiveAdvertisement(SdBusConnection& connection, std::string path);
 
+    SdBusConnection& connection() const { return connection_; }
     const std::string& path() const { return path_; }
 
     // What BlueZ reads: the advertisement it holds or is asked to take.
@@ -47,15 +49,20 @@ public:
 private:
     bool changeLocked(const AdvertisementData& next, std::uint64_t generation);
 
-    GDBusConnection* const connection_;
+    SdBusConnection& connection_;
     const std::string path_;
-    mutable std::mutex mutex_;
     std::optional<AdvertisementData> offered_;
     bool held_ = false;
     std::uint64_t settled_ = 0;
 };
 
-// Service identifiers as BlueZ reads them: a floating `as`.
-GVariant* serviceUUIDStrings(const std::vector<BluetoothUUID>& uuids);
+// The properties of `advertisement` that BlueZ reads, by name; a name without
+// a value is left out.
+std::vector<const char*> advertisementProperties(const std::optional<AdvertisementData>& advertisement);
+// Appends property `name` of `advertisement` as a variant; a negative errno
+// when sd-bus refuses it.
+int appendAdvertisementProperty(sd_bus_message* message, std::string_view name, const std::optional<AdvertisementData>& advertisement);
+// Appends the properties `names` of `advertisement` as a dictionary.
+int appendAdvertisementProperties(sd_bus_message* message, const std::vector<const char*>& names, const std::optional<AdvertisementData>& advertisement);
 
 } // namespace platform::bluez

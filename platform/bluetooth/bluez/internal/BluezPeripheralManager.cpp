@@ -16,7 +16,7 @@ public:
         : manager_(&manager)
         , alive_(manager.alive_)
         , session_(session)
-        , live_(std::make_shared<BluezLiveAdvertisement>(session.bus().connection(), session.newObjectPath("advertisement")))
+        , live_(std::make_shared<BluezLiveAdvertisement>(session.advertisingConnection(), session.newObjectPath("advertisement")))
         , applicationPath_(session.newObjectPath("application"))
     {
     }

@@ -2,6 +2,7 @@
 
 #include "platform/bluetooth/bluez/internal/BluezAdapter.h"
 #include "platform/bluetooth/bluez/internal/BluezBus.h"
+#include "platform/bluetooth/bluez/internal/SdBusConnection.h"
 
 #include <atomic>
 #include <memory>
@@ -9,13 +10,30 @@
 
 namespace platform::bluez {
 
-// The bus connection and the adapter that a radio and all its managers
-// share. Whoever lets go of it last stops the bus thread; never the bus
-// thread itself, which holds no reference.
+// The bus connections and the adapter that a radio and all its managers
+// share: GDBus for the adapter, the central role and the GATT application,
+// and one on sd-bus, served on the same bus thread, for the advertisement
+// that changes with every tick (see SdBusConnection). Whoever lets go of it
+// last stops the bus thread; never the bus thread itself, which holds no
+// reference.
 class BluezSession {
 public:
-    BluezSession(std::unique_ptr<BluezBus> bus, const std::string& adapterName)
+    // Connects both to the bus at `address` (empty: the system bus);
+    // nothing, with `problem` set, when no bus answers.
+    static std::shared_ptr<BluezSession> connect(const std::string& address, const std::string& adapterName, std::string& problem)
+    {
+        auto bus = BluezBus::connect(address, problem);
+        if (!bus)
+            return nullptr;
+        auto advertising = SdBusConnection::connect(*bus, address, problem);
+        if (!advertising)
+            return nullptr;
+        return std::make_shared<BluezSession>(std::move(bus), std::move(advertising), adapterName);
+    }
+
+    BluezSession(std::unique_ptr<BluezBus> bus, std::unique_ptr<SdBusConnection> advertising, const std::string& adapterName)
         : bus_(std::move(bus))
+        , advertising_(std::move(advertising))
         , adapter_(std::make_unique<BluezAdapter>(*bus_, adapterName))
     {
         bus_->invoke([adapter = adapter_.get()] { adapter->start(); });
@@ -25,12 +43,14 @@ public:
         bus_->shutDown([this] {
             adapter_->stop();
             adapter_.reset();
+            advertising_->close();
         });
     }
     BluezSession(const BluezSession&) = delete;
     BluezSession& operator=(const BluezSession&) = delete;
 
     BluezBus& bus() const { return *bus_; }
+    SdBusConnection& advertisingConnection() const { return *advertising_; }
     // Bus thread only, like everything the adapter holds.
     BluezAdapter& adapter() const { return *adapter_; }
 
@@ -42,6 +62,8 @@ public:
 
 private:
     std::unique_ptr<BluezBus> bus_;
+    // Closed on the bus thread, and gone before the bus it is served on.
+    std::unique_ptr<SdBusConnection> advertising_;
     std::unique_ptr<BluezAdapter> adapter_;
     std::atomic<int> objects_ { 0 };
 };

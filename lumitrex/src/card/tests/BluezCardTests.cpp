@@ -105,9 +105,15 @@ TEST_F(CardOnBluez, ConnectsToAStrongEnoughReaderAndWritesBothPayloads)
     mock.addCharacteristic(service, kSecondCharacteristic, { "write" });
     librarySuite()->setBool("bg_mode", true);
 
-    // Powering on starts the scan; the delays of the reader road pass in virtual time.
+    // Powering on starts the scan. BlueZ answers in real time, however long
+    // that takes on a busy machine, so virtual time passes only where the
+    // road waits for it: after reading the signal strength, before it looks
+    // for the characteristics. Moving it on while an answer is on its way
+    // would let that request's time run out.
     auto& engine = makeCard(true);
-    ASSERT_TRUE(settle([&] { return mock.writes().size() >= 2; }, [&] { env.fastForwardBy(10ms); }));
+    ASSERT_TRUE(settle([&] { return engine.readerConnector().currentRssi() != 0; }));
+    env.fastForwardBy(20ms);
+    ASSERT_TRUE(settle([&] { return mock.writes().size() >= 2; }));
     EXPECT_EQ(mock.connects(), std::vector { reader }) << "the weak reader stays below the signal gate";
     auto writes = mock.writes();
     EXPECT_EQ(writes[0].characteristic, kFirstCharacteristic.uuidString());
@@ -118,7 +124,7 @@ TEST_F(CardOnBluez, ConnectsToAStrongEnoughReaderAndWritesBothPayloads)
     EXPECT_EQ(engine.readerConnector().currentRssi(), -58);
 
     mock.dropConnection(reader);
-    ASSERT_TRUE(settle([&] { return !engine.readerConnector().connectCheckFlag(); }, [&] { env.fastForwardBy(10ms); }));
+    ASSERT_TRUE(settle([&] { return !engine.readerConnector().connectCheckFlag(); }));
     EXPECT_FALSE(engine.readerConnector().discoveredPeripheral());
     engine.stopBackgroundRunning();
 }

@@ -91,6 +91,7 @@ PrivateBus::PrivateBus(Kind kind, std::string extraPolicy)
 
 PrivateBus::~PrivateBus()
 {
+    resume();
     if (connection_) {
         g_dbus_connection_close_sync(connection_, nullptr, nullptr);
         g_object_unref(connection_);
@@ -104,6 +105,19 @@ PrivateBus::~PrivateBus()
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
+}
+
+void PrivateBus::pause()
+{
+    if (!processes_.empty() && !paused_)
+        paused_ = ::kill(processes_.front(), SIGSTOP) == 0;
+}
+
+void PrivateBus::resume()
+{
+    if (paused_)
+        ::kill(processes_.front(), SIGCONT);
+    paused_ = false;
 }
 
 bool PrivateBus::spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment, const std::string& input)

@@ -40,6 +40,11 @@ public:
     // A connection of the test's own, for synchronous calls.
     GDBusConnection* connection();
 
+    // Stops the bus daemon until resume(), so that a test sees its clients
+    // wait for a bus that reads nothing; it resumes before the bus ends.
+    void pause();
+    void resume();
+
 private:
     Kind kind_;
     std::string folder_;
@@ -47,6 +52,7 @@ private:
     std::string problem_;
     std::vector<pid_t> processes_;
     GDBusConnection* connection_ = nullptr;
+    bool paused_ = false;
 };
 
 // Whether /usr/bin/python3 can import `module` (Debian's python packages live there).

@@ -37,6 +37,11 @@ void setKeychainBeforeOperationHookForTesting(std::function<void(Keychain::Opera
 // connection's lock; nothing restores the usual few seconds.
 void setStoreBusyTimeoutForTesting(std::optional<std::chrono::milliseconds> timeout);
 
+// The socket buffer, in bytes, through which BlueZ connections opened from
+// now on send their advertisement (nothing: what the bus library chooses),
+// so that a test fills it with a few messages.
+void setBluezAdvertisingSendBufferForTesting(std::optional<int> bytes);
+
 // Forgets the identity provider's clock offset learnt so far.
 void resetProviderClockForTesting();
 

@@ -1,6 +1,9 @@
 #include "platform/bluetooth/bluez/internal/SdBusConnection.h"
 
+#include "platform/testing/Seams.h"
+
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +35,9 @@ struct SdBusConnection::PendingCall {
 };
 
 namespace {
+
+std::mutex sendBufferMutex;
+std::optional<int> sendBufferForTesting;
 
 std::string errnoText(int negativeErrno)
 {
@@ -126,6 +132,11 @@ std::unique_ptr<SdBusConnection> SdBusConnection::connect(BluezBus& host, const 
         problem = (address.empty() ? std::string("no system bus") : "no system bus at " + address) + " (" + errnoText(result) + ")";
         sd_bus_flush_close_unref(bus);
         return nullptr;
+    }
+    {
+        std::lock_guard lock(sendBufferMutex);
+        if (sendBufferForTesting)
+            ::setsockopt(sd_bus_get_fd(bus), SOL_SOCKET, SO_SNDBUF, &*sendBufferForTesting, sizeof(int));
     }
     return std::unique_ptr<SdBusConnection>(new SdBusConnection(host, bus));
 }
@@ -290,3 +301,9 @@ int SdBusConnection::Export::onMessage(sd_bus_message* message, void* data, sd_b
 }
 
 } // namespace platform::bluez
+
+void platform::setBluezAdvertisingSendBufferForTesting(std::optional<int> bytes)
+{
+    std::lock_guard lock(bluez::sendBufferMutex);
+    bluez::sendBufferForTesting = bytes;
+}

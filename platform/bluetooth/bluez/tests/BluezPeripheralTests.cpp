@@ -140,6 +140,42 @@ TEST_F(BluezPeripheral, StateFollowsThePowerAndTheAdapter)
     EXPECT_EQ(recorder.states, (std::vector { ManagerState::poweredOn, ManagerState::poweredOff, ManagerState::poweredOn, ManagerState::unsupported }));
 }
 
+// With a small socket buffer, a few changes fill the connection's socket.
+class BluezPeripheralCrowded : public BluezPeripheral {
+protected:
+    BluezPeripheralCrowded() { setBluezAdvertisingSendBufferForTesting(4096); }
+    ~BluezPeripheralCrowded() override { setBluezAdvertisingSendBufferForTesting(std::nullopt); }
+};
+
+TEST_F(BluezPeripheralCrowded, ChangesThatFindTheSocketFullReachBlueZInOrderOnceTheBusReadsAgain)
+{
+    auto manager = makeManager();
+    manager->startAdvertising({ "Vond0", { kFirst } });
+    ASSERT_TRUE(settle([&] { return mock.registrationCount() == 1 && mock.advertised().size() == 1; }));
+
+    // Each turn of the main queue sends its change from the main thread.
+    // While the bus reads nothing, the socket fills and the rest wait in the
+    // connection, for the bus thread to write once there is room.
+    constexpr int kChanges = 300;
+    auto advertisementAt = [](int i) {
+        return AdvertisementData { "Vond" + std::to_string(i % 10), { i % 2 ? kSecond : kFirst } };
+    };
+    mock.bus().pause();
+    for (int i = 1; i <= kChanges; ++i) {
+        manager->stopAdvertising();
+        manager->startAdvertising(advertisementAt(i));
+        env.runUntilIdle();
+    }
+    mock.bus().resume();
+    ASSERT_TRUE(settle([&] { return mock.advertised().size() == kChanges + 1; }));
+    auto advertised = mock.advertised();
+    for (int i : { 1, kChanges / 2, kChanges }) {
+        auto expected = advertisementAt(i);
+        EXPECT_EQ(advertised[i], (MockBluez::Advertisement { *expected.localName, { expected.serviceUUIDs[0].uuidString() } })) << i;
+    }
+    EXPECT_EQ(mock.registrationCount(), 1);
+}
+
 class BluezPeripheralRefused : public BluezPeripheral {
 protected:
     BluezPeripheralRefused()

@@ -145,10 +145,20 @@ SdBusConnection::SdBusConnection(BluezBus& host, sd_bus* bus)
     : host_(host)
     , bus_(bus)
 {
+    // The source is made where it runs, so that it reaches the bus thread
+    // through a lock that every tool sees, not through GLib's own.
+    host_.invoke([this] { watch(); });
+}
+
+void SdBusConnection::watch()
+{
+    auto lock = this->lock();
+    if (!bus_)
+        return;
     source_ = reinterpret_cast<Source*>(g_source_new(&Source::functions, sizeof(Source)));
     source_->connection = this;
     source_->events = POLLIN;
-    source_->tag = g_source_add_unix_fd(&source_->base, sd_bus_get_fd(bus), G_IO_IN);
+    source_->tag = g_source_add_unix_fd(&source_->base, sd_bus_get_fd(bus_), G_IO_IN);
     g_source_set_name(&source_->base, "sd-bus");
     g_source_attach(&source_->base, host_.context());
 }

@@ -72,6 +72,7 @@ private:
     struct PendingCall;
 
     SdBusConnection(BluezBus& host, sd_bus* bus);
+    void watch();
     bool sendLocked(sd_bus_message* message);
     static int onReply(sd_bus_message* reply, void* data, sd_bus_error*);
     void expire(std::uint64_t call);
@@ -80,6 +81,7 @@ private:
     BluezBus& host_;
     mutable std::recursive_mutex mutex_;
     sd_bus* bus_;
+    // Bus thread only, once the bus thread runs.
     Source* source_ = nullptr;
     // Bus thread only, like the replies.
     std::map<std::uint64_t, PendingCall> pending_;

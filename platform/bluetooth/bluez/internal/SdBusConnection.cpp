@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cstring>
+#include <system_error>
 #include <utility>
 
 namespace platform::bluez {
@@ -41,7 +41,7 @@ std::optional<int> sendBufferForTesting;
 
 std::string errnoText(int negativeErrno)
 {
-    return std::strerror(-negativeErrno);
+    return std::generic_category().message(-negativeErrno);
 }
 
 } // namespace
@@ -252,7 +252,12 @@ void SdBusConnection::call(const char* destination, const std::string& path, con
         return;
     }
     if (timeout != Duration::max())
-        deadlineQueue_.asyncAfter(timeout, [this, id] { host_.invoke([this, id] { expire(id); }); });
+        deadlineQueue_.asyncAfter(timeout, [this, id] {
+            // A call answered in time costs the bus thread no wake-up.
+            auto lock = this->lock();
+            if (pending_.contains(id))
+                host_.invoke([this, id] { expire(id); });
+        });
 }
 
 int SdBusConnection::onReply(sd_bus_message* reply, void* data, sd_bus_error*)

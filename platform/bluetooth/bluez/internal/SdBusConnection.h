@@ -83,7 +83,7 @@ private:
     sd_bus* bus_;
     // Bus thread only, once the bus thread runs.
     Source* source_ = nullptr;
-    // Bus thread only, like the replies.
+    // Changed on the bus thread only, like the replies.
     std::map<std::uint64_t, PendingCall> pending_;
     std::uint64_t lastCall_ = 0;
     DispatchQueue deadlineQueue_ { "bluez.sdbus.deadlines" };

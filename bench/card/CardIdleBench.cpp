@@ -5,10 +5,12 @@
 //
 // With --bluez the card advertises through BlueZ, played by python-dbusmock on
 // a private bus. Each tick changes the registered advertisement with one
-// PropertiesChanged signal, sent from the main thread; GDBus writes every
-// message from its own worker thread ("gdbus"), so BlueZ adds at least one
-// wake-up of that thread per tick to the main thread's (and more when that
-// thread, woken, waits for GDBus's locks that the sender still holds).
+// PropertiesChanged signal, which the main thread writes itself on the
+// advertisement's own sd-bus connection: no other thread of ours wakes for it
+// ("bluez-bus" counts the bus thread and the threads of its request deadlines,
+// which wake once, 5 s after start; "gdbus" stays asleep). What a tick costs
+// beyond the simulated radio is that message's system call, which also wakes
+// the bus daemon (outside this process).
 //
 // Usage: card_idle_bench [--seconds=N] [--bluez]   (default 30 s, simulated radio)
 #include "card/MobileCardEngine.h"

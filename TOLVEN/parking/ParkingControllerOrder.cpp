@@ -63,7 +63,7 @@ void ParkingController::handleOrderResponse(const std::weak_ptr<ParkingControlle
         return;
     }
     const auto& answer = response.result.value();
-    platform::console(answer.dump());
+    platform::console(maskPaymentOrder(answer.dump()));
     auto orderObject = parkingAnswers::orderObjectOf(answer);
     if (!orderObject)
         return;

@@ -68,6 +68,15 @@ std::string maskServerKeys(std::string_view body)
         });
 }
 
+std::string maskPaymentOrder(std::string_view body)
+{
+    return platform::rewriteJsonStrings(body, [](const std::optional<std::string>& key, const std::string& value) -> std::optional<std::string> {
+        if (key != "encryptData")
+            return std::nullopt;
+        return maskSecret(value);
+    });
+}
+
 std::string maskAddressSecrets(std::string_view address)
 {
     auto query = address.find('?');

@@ -21,6 +21,11 @@ std::string maskTokenFields(std::string_view body);
 // first word, stays readable. Token fields are masked as well.
 std::string maskServerKeys(std::string_view body);
 
+// A payment order answer with the gateway's "encryptData" masked wherever it
+// appears as a JSON string field: the signature would let anyone who reads
+// the console send the same order form.
+std::string maskPaymentOrder(std::string_view body);
+
 // A web address with the values of its credential query parameters
 // ("token", "code", ...) and of the payment gateway's "Signature" and
 // "EncryptData" masked.

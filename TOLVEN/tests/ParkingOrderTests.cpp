@@ -80,6 +80,9 @@ TEST_F(ParkingOrderTest, OrderListsTheCheckedMonthsInTableOrderAndHandsTheFormTo
     for (const char* key : { "moid", "mid", "buyerName", "buyerEmail", "encryptData", "ediDate" })
         EXPECT_NE(paymentPage(*screen).find("value=\"" + form[key].get<std::string>() + "\""), std::string::npos) << key;
     EXPECT_NE(paymentPage(*screen).find("name=\"Amt\" value=\"4000\""), std::string::npos);
+    // Its signature is in the page, and never whole in the console.
+    for (const auto& line : console)
+        EXPECT_EQ(line.find(form["encryptData"].get<std::string>()), std::string::npos) << line;
     // The selection stays for the payment.
     EXPECT_EQ(screen->selectedRows, (std::set<std::int64_t> { 0, 2 }));
 }

@@ -3,6 +3,7 @@
 #include "platform/foundation/threaded/SystemScheduler.h"
 
 #include <atomic>
+#include <future>
 
 namespace platform {
 
@@ -18,6 +19,21 @@ Scheduler& systemScheduler()
 std::atomic<Scheduler*> installed { nullptr };
 
 } // namespace
+
+void Scheduler::postAndWait(const std::shared_ptr<QueueIdentity>& queue, Task task)
+{
+    std::promise<void> done;
+    auto finished = done.get_future();
+    post(queue, Duration::zero(), [&] {
+        try {
+            task();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    finished.get();
+}
 
 Scheduler& scheduler()
 {

@@ -44,6 +44,11 @@ public:
     // until stopLoop() or, when given, until the deadline on the clock.
     virtual void runLoop(const std::shared_ptr<QueueIdentity>& loop, const MonotonicTime* until) = 0;
     virtual void stopLoop(const std::shared_ptr<QueueIdentity>& loop) = 0;
+
+protected:
+    // For runSync from a thread that does not run `queue`: posts `task` and
+    // waits until it has run, passing on what it throws.
+    void postAndWait(const std::shared_ptr<QueueIdentity>& queue, Task task);
 };
 
 // The installed scheduler; the system scheduler unless a test installed one.

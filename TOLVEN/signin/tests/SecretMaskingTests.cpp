@@ -29,6 +29,9 @@ TEST(SecretMaskingTest, SecretsKeepOnlyTheirFirstFourCharacters)
     for (const auto& c : bodies)
         EXPECT_EQ(maskServerKeys(c.text), c.masked) << c.text;
 
+    EXPECT_EQ(maskPaymentOrder(R"({"content":[{"moid":"M-1","encryptData":"e3b0c44298fc","encrypt\u0044ata":"9f86d081"}]})"),
+        R"({"content":[{"moid":"M-1","encryptData":"e3b0…","encrypt\u0044ata":"9f86…"}]})");
+
     platform::HttpHeaderList headers { { "Authorization", "Bearer gw0123456789" }, { "login-token", "eyJhbGci" }, { "User-Token", "UT-98765" },
         { "Accept", "application/json" } };
     EXPECT_EQ(describeHeadersMasked(headers), "Authorization: Bearer gw01…\nlogin-token: eyJh…\nUser-Token: UT-9…\nAccept: application/json");

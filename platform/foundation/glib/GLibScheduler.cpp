@@ -4,7 +4,6 @@
 
 #include <glib.h>
 
-#include <future>
 #include <stdexcept>
 
 namespace platform {
@@ -86,17 +85,7 @@ void GLibScheduler::runSync(const std::shared_ptr<QueueIdentity>& queue, Task ta
     if (isMainThread())
         throw std::logic_error("sync on " + queue->label + " from the main thread would never return");
     // The block runs on the main thread between its other work; the caller waits.
-    std::promise<void> done;
-    auto finished = done.get_future();
-    post(queue, Duration::zero(), [&] {
-        try {
-            task();
-            done.set_value();
-        } catch (...) {
-            done.set_exception(std::current_exception());
-        }
-    });
-    finished.get();
+    postAndWait(queue, std::move(task));
 }
 
 void GLibScheduler::runLoop(const std::shared_ptr<QueueIdentity>& loop, const MonotonicTime* until)

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <future>
 #include <stdexcept>
 
 namespace platform {
@@ -84,17 +83,7 @@ void TestEnvironment::runSync(const std::shared_ptr<QueueIdentity>& queue, Task 
         return;
     }
     // Another thread waits for the test thread to run the block.
-    std::promise<void> done;
-    auto finished = done.get_future();
-    post(queue, Duration::zero(), [&] {
-        try {
-            task();
-            done.set_value();
-        } catch (...) {
-            done.set_exception(std::current_exception());
-        }
-    });
-    finished.get();
+    postAndWait(queue, std::move(task));
 }
 
 bool TestEnvironment::isMainThread() const

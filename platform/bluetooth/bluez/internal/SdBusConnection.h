@@ -24,7 +24,7 @@ namespace platform::bluez {
 // thread holds it while it reads and dispatches, which means that whatever
 // sd-bus calls back (an exported object, a reply) runs with it held; the lock
 // is recursive, so such code may send and call again. Other threads take it
-// only to send.
+// only to send, or for a call's deadline to see whether it is still out.
 class SdBusConnection {
 public:
     using Lock = std::unique_lock<std::recursive_mutex>;

@@ -17,6 +17,9 @@ struct HttpRequest {
     std::string body;
     // The longest time the transfer may go without sending or receiving data.
     Duration timeout = std::chrono::seconds(60);
+    // The body is a credential as a whole, whatever its names: it is never
+    // re-sent by a redirect to another host.
+    bool bodyIsCredential = false;
 };
 
 } // namespace platform

@@ -73,6 +73,8 @@ bool isCredentialName(std::string_view name)
 
 bool bodyCarriesCredential(const HttpRequest& request)
 {
+    if (request.bodyIsCredential)
+        return true;
     // Read both ways whatever the content type says: a label is no reason to send a token on.
     return formCarriesCredential(request.body) || jsonCarriesCredential(parseJsonOrDiscarded(request.body));
 }

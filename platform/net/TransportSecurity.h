@@ -22,9 +22,9 @@ bool isSecretHeader(std::string_view name);
 // credential ("token", "refresh_token", "okta_id_token", "password", ...).
 bool isCredentialName(std::string_view name);
 
-// Whether the body of `request` carries a credential: a URL-form pair or a
-// JSON member (at any depth) with a credential name. Such a body is never
-// re-sent by a redirect to another origin.
+// Whether the body of `request` carries a credential: the request says its
+// body is one, or a URL-form pair or a JSON member (at any depth) has a
+// credential name. Such a body is never re-sent by a redirect to another origin.
 bool bodyCarriesCredential(const HttpRequest& request);
 
 } // namespace platform

@@ -53,6 +53,9 @@ Conn::Bytes postJSON(const std::string& url, const nlohmann::json& envelope)
     request.headers.update("User-Agent", platform::Bundle::main().bundleIdentifier());
     // Text that is not UTF-8 is written with replacement characters instead of failing.
     request.body = envelope.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    // The device key, the application identifier and the SMS number are the
+    // card's credentials, under names no other client uses.
+    request.bodyIsCredential = true;
 
     struct Holder {
         Conn::Bytes bytes;

@@ -30,11 +30,15 @@ bool acceptableSize(long long width, long long height)
     return width > 0 && height > 0 && width <= maximumSide && height <= maximumSide && width * height <= maximumPixelCount;
 }
 
-// The work an SVG may take: drawn elements times the pixels of its canvas,
-// as each element may cover all of them. A full canvas takes 50 elements, the
+// The work an SVG may take: drawn elements and glyphs times the pixels of its
+// canvas, as each may cover all of them. A full canvas takes 50 elements, the
 // largest image of ours (a card face) about 1,300, an icon 10,000.
 constexpr double maximumSvgWork = 2e9;
 constexpr std::size_t maximumSvgElements = 10'000;
+// Laying out a text element takes time that grows with the square of its
+// length (20,000 characters took 8 s); our own images hold no text at all,
+// and a label this long still lays out in a few hundredths of a second.
+constexpr std::size_t maximumSvgCharacters = 1'000;
 
 struct GErrorFree {
     void operator()(GError* error) const { g_error_free(error); }
@@ -95,7 +99,8 @@ std::optional<Image> decodeBitmap(std::span<const std::uint8_t> data, const char
 std::optional<Image> decodeSvg(std::span<const std::uint8_t> data)
 {
     auto assessment = assessSvg(data);
-    if (!assessment.refusal.empty() || assessment.expandedElements > maximumSvgElements)
+    if (!assessment.refusal.empty() || assessment.expandedElements > maximumSvgElements
+        || assessment.expandedCharacters > maximumSvgCharacters)
         return std::nullopt;
     GError* rawError = nullptr;
     GObjectPtr<RsvgHandle> handle(rsvg_handle_new_from_data(data.data(), data.size(), &rawError));
@@ -118,7 +123,7 @@ std::optional<Image> decodeSvg(std::span<const std::uint8_t> data)
     const double pixelHeight = std::ceil(height * Image::vectorScale);
     if (!(pixelWidth < maximumSide + 1 && pixelHeight < maximumSide + 1) || !acceptableSize(static_cast<long long>(pixelWidth), static_cast<long long>(pixelHeight)))
         return std::nullopt;
-    if (static_cast<double>(assessment.expandedElements) * pixelWidth * pixelHeight > maximumSvgWork)
+    if (static_cast<double>(assessment.expandedElements + assessment.expandedCharacters) * pixelWidth * pixelHeight > maximumSvgWork)
         return std::nullopt;
     cairo_surface_t* surface = createImageSurface(static_cast<int>(pixelWidth), static_cast<int>(pixelHeight));
     if (!surface)

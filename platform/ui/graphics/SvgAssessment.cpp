@@ -25,9 +25,16 @@ const std::set<std::string_view>& drawnElements()
     return names;
 }
 
+bool isTextElement(std::string_view name)
+{
+    return name == "text" || name == "tspan" || name == "textPath";
+}
+
 struct Element {
     std::vector<std::size_t> children;
     std::vector<std::string> references;
+    bool inText = false;
+    std::size_t characters = 0;
 };
 
 struct Reading {
@@ -74,6 +81,7 @@ void startElement(GMarkupParseContext*, const gchar* name, const gchar** attribu
     if (reading.open.size() >= maximumNesting)
         return refuse(reading, "elements nest deeper than " + std::to_string(maximumNesting) + " levels", error);
     Element element;
+    element.inText = isTextElement(name) || (!reading.open.empty() && reading.elements[reading.open.back()].inText);
     std::string id;
     for (std::size_t i = 0; attributeNames[i]; ++i) {
         std::string_view attribute = attributeNames[i];
@@ -102,6 +110,19 @@ void endElement(GMarkupParseContext*, const gchar*, gpointer data, GError**)
     static_cast<Reading*>(data)->open.pop_back();
 }
 
+// Text outside the text elements is never laid out.
+void characterData(GMarkupParseContext*, const gchar* text, gsize length, gpointer data, GError**)
+{
+    auto& reading = *static_cast<Reading*>(data);
+    if (reading.open.empty())
+        return;
+    auto& element = reading.elements[reading.open.back()];
+    if (!element.inText)
+        return;
+    auto characters = static_cast<std::size_t>(g_utf8_strlen(text, static_cast<gssize>(length)));
+    element.characters = std::min(SvgAssessment::countLimit, element.characters + characters);
+}
+
 // Comments and the XML declaration; not DOCTYPEs (entities), CDATA (style
 // sheets and scripts live there) or other processing instructions (style sheets).
 void passthrough(GMarkupParseContext*, const gchar* text, gsize length, gpointer data, GError** error)
@@ -112,13 +133,18 @@ void passthrough(GMarkupParseContext*, const gchar* text, gsize length, gpointer
     refuse(*static_cast<Reading*>(data), "a DOCTYPE, CDATA section or processing instruction", error);
 }
 
-// Each element's count with its children's and its references' expanded,
+struct Counts {
+    std::size_t elements = 0;
+    std::size_t characters = 0;
+};
+
+// Each element's counts with its children's and its references' expanded,
 // without recursion: a chain of references may be as long as the document.
-std::string expand(const Reading& reading, std::size_t& total)
+std::string expand(const Reading& reading, Counts& total)
 {
     enum class State { unseen, open, done };
     std::vector<State> states(reading.elements.size(), State::unseen);
-    std::vector<std::size_t> counts(reading.elements.size(), 0);
+    std::vector<Counts> counts(reading.elements.size());
     auto targetsOf = [&](std::size_t index) {
         std::vector<std::size_t> targets = reading.elements[index].children;
         for (const auto& reference : reading.elements[index].references) {
@@ -134,9 +160,11 @@ std::string expand(const Reading& reading, std::size_t& total)
     while (!stack.empty()) {
         auto& [index, pending] = stack.back();
         if (pending.empty()) {
-            std::size_t count = 1;
-            for (auto target : targetsOf(index))
-                count = std::min(SvgAssessment::countLimit, count + counts[target]);
+            Counts count { 1, reading.elements[index].characters };
+            for (auto target : targetsOf(index)) {
+                count.elements = std::min(SvgAssessment::countLimit, count.elements + counts[target].elements);
+                count.characters = std::min(SvgAssessment::countLimit, count.characters + counts[target].characters);
+            }
             counts[index] = count;
             states[index] = State::done;
             stack.pop_back();
@@ -172,6 +200,7 @@ SvgAssessment assessSvg(std::span<const std::uint8_t> data)
     GMarkupParser parser {};
     parser.start_element = startElement;
     parser.end_element = endElement;
+    parser.text = characterData;
     parser.passthrough = passthrough;
     std::unique_ptr<GMarkupParseContext, decltype(&g_markup_parse_context_free)> context(
         g_markup_parse_context_new(&parser, GMarkupParseFlags {}, &reading, nullptr), g_markup_parse_context_free);
@@ -184,7 +213,10 @@ SvgAssessment assessSvg(std::span<const std::uint8_t> data)
         assessment.refusal = reading.refusal.empty() ? "not well-formed XML" : reading.refusal;
         return assessment;
     }
-    assessment.refusal = expand(reading, assessment.expandedElements);
+    Counts total;
+    assessment.refusal = expand(reading, total);
+    assessment.expandedElements = total.elements;
+    assessment.expandedCharacters = total.characters;
     return assessment;
 }
 

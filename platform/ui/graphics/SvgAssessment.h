@@ -18,6 +18,9 @@ struct SvgAssessment {
     // Why the document may not be drawn; empty when it may.
     std::string refusal;
     std::size_t expandedElements = 0;
+    // The characters of text to lay out (inside <text>, <tspan> and
+    // <textPath>), with references expanded, counted up to the same bound.
+    std::size_t expandedCharacters = 0;
 };
 
 // Accepts only static vector drawing that stays inside the document: the

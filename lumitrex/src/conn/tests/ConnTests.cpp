@@ -116,5 +116,40 @@ TEST_F(ConnTest, ErrorPagesAreReturnedAndNoAnswerIsEmptyBytes)
     EXPECT_TRUE(Conn::cardList("1111").empty());
 }
 
+TEST_F(ConnTest, NoRequestBodyFollowsARedirectToAnotherHost)
+{
+    // The front answers every operation with a 307 to the card issuer under
+    // its other host name, where the body would arrive unchanged.
+    devstack::testing::RunningService<devstack::testing::ScriptedService> front;
+    const std::string otherHost = "https://localhost" + server.url().substr(std::string("https://127.0.0.1").size());
+    ASSERT_TRUE(server.url().starts_with("https://127.0.0.1:"));
+    for (const char* name : { "uidRequest", "cardList", "smsVerify" }) {
+        std::string path = std::string("/orvix/sdk/") + name;
+        front->on("POST", path, [target = otherHost + path](const httplib::Request&, httplib::Response& response) {
+            response.status = 307;
+            response.set_header("Location", target);
+            response.set_content("moved", "text/plain");
+        });
+    }
+    env.setInfoValue("MobileCard Server URL", front.url());
+
+    struct Case {
+        const char* name;
+        std::function<Conn::Bytes()> call;
+    };
+    const Case cases[] = {
+        { "uidRequest", [] { return Conn::uidRequest("K3Y", std::nullopt); } },
+        { "cardList", [] { return Conn::cardList("1111"); } },
+        { "smsVerify", [] { return Conn::smsVerify("1111", "123456"); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto before = front.requestLog().count();
+        EXPECT_TRUE(c.call().empty());
+        EXPECT_EQ(front.requestLog().count(), before + 1);
+    }
+    EXPECT_EQ(server.requestLog().count(), 0u) << "no body reached the other host";
+}
+
 } // namespace
 } // namespace lumitrex

@@ -281,6 +281,36 @@ TEST(Image, AnSvgsWorkIsBounded)
     expectColor(drawn->colorAtPixel(30, 30), Color::rgba(1, 0, 0));
 }
 
+TEST(Image, AnSvgsTextIsBounded)
+{
+    // One text element passes the element count whatever its length, and its
+    // layout took 88 s for these 208 KB.
+    const std::string open = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)";
+    auto text = [](std::size_t length) { return R"(<text x="1" y="8" font-size="2">)" + std::string(length, 'W') + "</text>"; };
+    std::string used = R"(<defs><text id="t">)" + std::string(100, 'W') + "</text></defs>";
+    for (int copy = 0; copy < 20; ++copy)
+        used += R"(<use href="#t"/>)";
+    struct Case {
+        const char* name;
+        std::string document;
+        std::size_t characters;
+        bool drawn;
+    };
+    const Case cases[] = {
+        { "spread over spans", open + R"(<text>)" + std::string(600, 'W') + "<tspan>" + std::string(600, 'W') + "</tspan></text></svg>", 1'200, false },
+        { "multiplied by references", open + used + "</svg>", 2'100, false },
+        { "a label at the bound", open + text(1'000) + "<title>" + std::string(5'000, 'x') + "</title></svg>", 1'000, true },
+        { "one long text", open + text(208'000) + "</svg>", 208'000, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes bytes = bytesOf(c.document);
+        // Checked first, so that a missing bound fails here rather than hang below.
+        ASSERT_EQ(assessSvg(bytes).expandedCharacters, c.characters);
+        EXPECT_EQ(Image::fromData(bytes).has_value(), c.drawn);
+    }
+}
+
 TEST(ImageCompleteness, AJpegIsJudgedByItsFirstFrameHeaderAsTheDecoderIs)
 {
     Bytes jpeg = encodedRed("jpeg");

@@ -31,8 +31,9 @@ public:
     // Our own clients send a kilobyte at most (a token exchange with its ID
     // token); the bound leaves room for larger seeded records.
     static constexpr std::size_t maxRequestBodyBytes = 64 * 1024;
-    // A longer body is skipped so that the connection goes on; past this, the
-    // client is answered without waiting for bytes it may never send.
+    // A body longer than the bound by up to this much is skipped so that the
+    // connection goes on; a longer one is answered at once, without waiting
+    // for bytes the client may never send.
     static constexpr std::size_t maxSkippedBodyBytes = 1024 * 1024;
 
     explicit HttpsService(std::string name);

@@ -285,7 +285,9 @@ void ApiGateway::confirmInstall(const httplib::Request& request, httplib::Respon
     auto version = param(request, "version");
     if (email.empty() || version.empty())
         return replyError(response, 400, "invalid_request", "email and version are required.");
-    {
+    if (version.size() > maxVersionBytes)
+        return replyError(response, 400, "invalid_request", "The version is too long.");
+    if (options_.directory.byEmail(email)) {
         std::lock_guard lock(mutex_);
         installs_[email] = version;
     }
@@ -350,7 +352,7 @@ void ApiGateway::feeOrder(const httplib::Request& request, httplib::Response& re
     if (!amount)
         return replyError(response, 400, "invalid_request", "Every row needs a cost of 0 or more, and the total must fit the amount.");
     std::lock_guard lock(mutex_);
-    auto sequence = feeOrders_.size() + 1;
+    auto sequence = ++feeOrdersTaken_;
     auto now = options_.now();
     auto ediDate = formatted(now, "%Y%m%d%H%M%S");
     const std::string mid = "brantwk01m";
@@ -362,6 +364,8 @@ void ApiGateway::feeOrder(const httplib::Request& request, httplib::Response& re
         { "buyerEmail", employee->email }, { "vbankExpDate", formatted(now + std::chrono::hours(24), "%Y%m%d") },
         { "encryptData", encryptData },
         { "goodsCl", "1" }, { "ediDate", ediDate } };
+    if (feeOrders_.size() == keptFeeOrders)
+        feeOrders_.erase(feeOrders_.begin());
     feeOrders_.push_back({ order, form });
     replyEnvelope(response, json::array({ form }));
 }

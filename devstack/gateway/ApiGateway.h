@@ -65,10 +65,16 @@ public:
 
     std::optional<std::string> serverKey(const std::string& email) const;
     void setServerKey(const std::string& email, std::string key);
-    // The last version each e-mail reported.
+    // The last version each employee's e-mail reported; a report for an
+    // e-mail with no employee record is answered and not kept, and one with a
+    // version longer than maxVersionBytes is refused.
     std::optional<std::string> installedVersion(const std::string& email) const;
-    // Every fee order taken, oldest first.
+    static constexpr std::size_t maxVersionBytes = 64;
+    // The newest fee orders taken, at most keptFeeOrders of them (an order may
+    // be 64 KB of JSON: a long-running devstack would otherwise keep them all),
+    // oldest first.
     std::vector<TakenFeeOrder> feeOrders() const;
+    static constexpr std::size_t keptFeeOrders = 100;
 
 protected:
     void installRoutes(httplib::Server& server) override;
@@ -103,6 +109,7 @@ private:
     std::map<std::string, std::string> serverKeys_;
     std::map<std::string, std::string> installs_;
     std::vector<TakenFeeOrder> feeOrders_;
+    std::size_t feeOrdersTaken_ = 0;
 };
 
 } // namespace devstack

@@ -1,11 +1,16 @@
 #include "devstack/server/HttpsService.h"
 
+#include "devstack/server/TlsServer.h"
+
 #include "platform/net/Utf8.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
 #include <sys/socket.h>
@@ -28,6 +33,25 @@ bool hasUnmeasuredBody(const httplib::Request& request)
     const auto& method = request.method;
     bool takesBody = method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
     return takesBody && !request.has_header("Content-Length");
+}
+
+// The body length the request states: nothing when it has none, -1 when a
+// Content-Length is not a plain decimal number or two of them disagree.
+// httplib would take "-5" for a length near 2^64 and wait for that body.
+std::optional<long long> statedLength(const httplib::Request& request)
+{
+    auto count = request.get_header_value_count("Content-Length");
+    if (count == 0)
+        return std::nullopt;
+    auto first = request.get_header_value("Content-Length");
+    for (std::size_t index = 0; index < count; ++index) {
+        auto value = request.get_header_value("Content-Length", index);
+        bool decimal = !value.empty() && value.size() <= 18
+            && std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); });
+        if (!decimal || value != first)
+            return -1;
+    }
+    return std::stoll(first);
 }
 
 // Answers, then ends the connection: the unread body that follows would
@@ -74,22 +98,15 @@ void HttpsService::start(const DevCertificates& certificates, int port)
     std::signal(SIGPIPE, SIG_IGN);
     if (server_)
         throw std::runtime_error(name_ + " is already running");
-    auto server = std::make_unique<httplib::SSLServer>([this, &certificates](SSL_CTX& context) {
+    auto setUp = [this, &certificates](SSL_CTX& context) {
         connections_.attach(context);
         return SSL_CTX_use_certificate_chain_file(&context, certificates.certificateFile.c_str()) == 1
             && SSL_CTX_use_PrivateKey_file(&context, certificates.privateKeyFile.c_str(), SSL_FILETYPE_PEM) == 1;
-    });
+    };
+    auto server = std::make_unique<TlsServer>(setUp, limits_);
     if (!server->is_valid())
         throw std::runtime_error(name_ + ": the TLS certificate or key is not usable");
-    // Enough workers that many kept-alive client connections do not starve each other.
-    server->new_task_queue = [] { return new httplib::ThreadPool(32); };
     server->set_keep_alive_max_count(1000000);
-    server->set_keep_alive_timeout(5);
-    // As patient as a production server with a client that is slow to finish
-    // its TLS handshake or its request: a client loaded down (say, built with
-    // a sanitizer on a busy machine) would otherwise see its new connection
-    // reset after the library's 5 s.
-    server->set_read_timeout(60);
     // Small answers go out at once instead of waiting on the peer's delayed ACK.
     server->set_tcp_nodelay(true);
     // The library's default shares the port with any other listener of the
@@ -130,13 +147,21 @@ void HttpsService::serveOn(httplib::Server& server)
     // httplib answers a longer Content-Length 413 and skips the body in small pieces.
     server.set_payload_max_length(maxRequestBodyBytes);
     server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
-        if (!hasUnmeasuredBody(request))
+        auto length = statedLength(request);
+        if (length && *length < 0)
+            answerAndClose(response, 400, errorJson("invalid_request", "The Content-Length must be one decimal number."));
+        else if (length && static_cast<unsigned long long>(*length) > maxRequestBodyBytes + maxSkippedBodyBytes)
+            answerAndClose(response, 413, errorJson("payload_too_large",
+                "A request body may hold at most " + std::to_string(maxRequestBodyBytes) + " bytes."));
+        else if (hasUnmeasuredBody(request))
+            answerAndClose(response, 411, errorJson("length_required", "A request body needs a Content-Length."));
+        else
             return httplib::Server::HandlerResponse::Unhandled;
-        answerAndClose(response, 411, errorJson("length_required", "A request body needs a Content-Length."));
         return httplib::Server::HandlerResponse::Handled;
     });
     server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
-        if (response.status != 413 || !response.body.empty())
+        // Only the library's own 413 comes without a content type.
+        if (response.status != 413 || response.has_header("Content-Type"))
             return httplib::Server::HandlerResponse::Unhandled;
         replyJson(response, 413, errorJson("payload_too_large",
             "A request body may hold at most " + std::to_string(maxRequestBodyBytes) + " bytes."));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devstack/server/ConnectionLimits.h"
 #include "devstack/server/DevCertificates.h"
 #include "devstack/server/OpenConnections.h"
 #include "devstack/server/RequestLog.h"
@@ -22,11 +23,18 @@ namespace devstack {
 // and dropped as it arrives, never held whole; a body without a
 // Content-Length (chunked, or up to the end of the connection) is answered
 // 411 and the connection closed, as its size is known only once it is read.
+// A Content-Length that is not a plain number is answered 400, and one far
+// past the bound 413, at once, with the connection closed. Byte ranges are
+// ignored. How long and how much a client may send is in ConnectionLimits.
 class HttpsService {
 public:
     // Our own clients send a kilobyte at most (a token exchange with its ID
     // token); the bound leaves room for larger seeded records.
     static constexpr std::size_t maxRequestBodyBytes = 64 * 1024;
+    // A body longer than the bound by up to this much is skipped so that the
+    // connection goes on; a longer one is answered at once, without waiting
+    // for bytes the client may never send.
+    static constexpr std::size_t maxSkippedBodyBytes = 1024 * 1024;
 
     explicit HttpsService(std::string name);
     virtual ~HttpsService();
@@ -38,6 +46,8 @@ public:
     // Listens on 127.0.0.1:`port` (0: a free port) and returns once it accepts
     // connections. Throws std::runtime_error when it cannot listen.
     void start(const DevCertificates& certificates, int port = 0);
+    // Takes effect at the next start().
+    void setConnectionLimits(const ConnectionLimits& limits) { limits_ = limits; }
     // Stops listening and waits for the handlers to end. Safe to call twice.
     void stop();
     bool isRunning() const;
@@ -74,6 +84,7 @@ protected:
 private:
     std::string name_;
     OpenConnections connections_;
+    ConnectionLimits limits_;
     std::unique_ptr<httplib::SSLServer> server_;
     std::thread thread_;
     int port_ = 0;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace devstack {
 namespace {
 
@@ -209,6 +211,39 @@ TEST_F(ApiGatewayTest, FeeOrderTotalsTheCostsAndRefusesTotalsThatDoNotFit)
     // The payment gateway accepts the form the order answers with.
     const auto& form = taken[0].form;
     EXPECT_EQ(form["encryptData"], paymentEncryptData({ "80000", form["moid"], form["mid"], form["ediDate"] }));
+}
+
+TEST_F(ApiGatewayTest, KeepsTheNewestFeeOrdersAndTheInstallsOfItsEmployeesOnly)
+{
+    auto token = gatewayToken("kim.minsu@brantwick.com");
+    auto session = client();
+    httplib::Headers bearer { { "Authorization", "Bearer " + token } };
+    json body { { "employeeNumber", "20190123" },
+        { "costDataList", json::array({ { { "carNumber", "12가3456" }, { "cost", 1000 }, { "parkingLotCode", "P3" } } }) } };
+    json lastForm;
+    for (std::size_t count = 0; count < ApiGateway::keptFeeOrders + 3; ++count) {
+        auto answer = session.Post(std::string(ApiGateway::basePath) + "/back/parking/cost/order-mobile", bearer, body.dump(), "application/json");
+        ASSERT_EQ(answer->status, 200);
+        lastForm = json::parse(answer->body)["content"][0];
+    }
+    auto taken = gateway->feeOrders();
+    ASSERT_EQ(taken.size(), ApiGateway::keptFeeOrders);
+    EXPECT_EQ(taken.back().form, lastForm);
+    std::set<std::string> moids;
+    for (const auto& order : taken)
+        moids.insert(order.form["moid"].get<std::string>());
+    EXPECT_EQ(moids.size(), taken.size()) << "order ids stay unique past the bound";
+
+    auto report = [&](const std::string& email, const std::string& version) {
+        return session.Post(std::string(ApiGateway::basePath) + "/back/auth/mobileid/confirm-install", bearer,
+            httplib::Params { { "email", email }, { "version", version } });
+    };
+    EXPECT_EQ(report("kim.minsu@brantwick.com", "1.2.0")->status, 200);
+    EXPECT_EQ(report("kim.minsu@brantwick.com", std::string(ApiGateway::maxVersionBytes + 1, '9'))->status, 400);
+    EXPECT_EQ(gateway->installedVersion("kim.minsu@brantwick.com"), "1.2.0");
+    for (int count = 0; count < 3; ++count)
+        EXPECT_EQ(report("nobody" + std::to_string(count) + "@example.com", "1.0.0")->status, 200);
+    EXPECT_EQ(gateway->installedVersion("nobody0@example.com"), std::nullopt);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // bytes go through httplib's own request parser from memory and the answers
 // are kept in memory, so no socket and no TLS is involved.
 #include "devstack/server/HttpsService.h"
+#include "devstack/server/TlsServer.h"
 
 #include <httplib.h>
 
@@ -86,7 +87,7 @@ public:
         bool closed = false;
         // A request that is answered has used at least its request line.
         while (!closed && !stream.atEnd()) {
-            if (!process_request(stream, false, closed, [](httplib::Request&) {}))
+            if (!process_request(stream, false, closed, [](httplib::Request& request) { TlsServer::prepareRequest(request); }))
                 break;
         }
         return stream.written();

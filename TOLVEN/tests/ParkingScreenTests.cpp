@@ -134,7 +134,57 @@ TEST_F(ParkingScreenTest, RowsShowAreaMonthDaysAndFeeByTheirRules)
     }));
     auto screen = openParking();
     EXPECT_EQ(shownRows(*screen), (std::vector<ShownRow> { { " p3 ", "2024.6", "0", "0" }, { "P1", "2024.7", "", "1,234,567" },
-                                       { "-", "2024.8", "", "100" }, { "\u00a0P3\n", "0.0", "4", "0" } }));
+                                       { "-", "2024.8", "", "100" }, { "\u00a0P3\n", "0.0", "4", "0" }, { "-", "0.0", "", "5" } }));
+}
+
+TEST_F(ParkingScreenTest, CarNumbersWithSpacesAtTheirEndsKeepTheirRows)
+{
+    answer(kCarsPath, R"({"content": [{"carNumber": " 12가3456 "}, {"carNumber": "  "}]})");
+    answer(kFeesPath, feeAnswer({ feeRow(" 12가3456 ", 30000, 4), feeRow("12가3456\n", 20000, 5), feeRow(kSecondCar, 10000, 6) }));
+    auto screen = openParking();
+    EXPECT_EQ(screen->carNumberTextField.lock()->text(), " 12가3456 ");
+    EXPECT_EQ(shownRows(*screen), (std::vector<ShownRow> { { "P3", "2024.4", "4", "30,000" }, { "P3", "2024.5", "5", "20,000" } }));
+
+    // A number of spaces alone filters nothing out.
+    ASSERT_TRUE(pickCar(*screen, 1));
+    EXPECT_EQ(shownRows(*screen).size(), 3u);
+}
+
+TEST_F(ParkingScreenTest, OverlappingFeeLoadsShowEachMonthOnce)
+{
+    answer(kFeesPath, feeAnswer({ feeRow(kFirstCar, 30000, 4), feeRow(kFirstCar, 20000, 5) }));
+    auto screen = openParking();
+    // Two reloads close together: both requests leave before either answer lands.
+    screen->fetchCostList(kKimNumber);
+    screen->fetchCostList(kKimNumber);
+    settle();
+    ASSERT_EQ(requests(kFeesPath).size(), 3u);
+    EXPECT_EQ(shownRows(*screen), (std::vector<ShownRow> { { "P3", "2024.4", "4", "30,000" }, { "P3", "2024.5", "5", "20,000" } }));
+    ASSERT_TRUE(tapSelectAll(*screen));
+    EXPECT_EQ(total(*screen), "50,000");
+}
+
+TEST_F(ParkingScreenTest, AFailedFeeLoadLeavesItsRowsUncheckedAndNothingToPay)
+{
+    answer(kFeesPath, feeAnswer({ feeRow(kFirstCar, 30000, 4), feeRow(kFirstCar, 20000, 5) }));
+    auto screen = openParking();
+    ASSERT_TRUE(tapSelectAll(*screen));
+    EXPECT_EQ(total(*screen), "50,000");
+
+    gateway->faults().set(kFeesPath, devstack::EndpointFault::withStatus(500));
+    screen->fetchParkingList();
+    settle();
+    EXPECT_TRUE(consoleHas("cost list error: Response status code was unacceptable: 500."));
+    EXPECT_TRUE(screen->selectedRows.empty());
+    EXPECT_EQ(shownRows(*screen), (std::vector<ShownRow> { { "P3", "2024.4", "4", "30,000" }, { "P3", "2024.5", "5", "20,000" } }));
+    EXPECT_EQ(total(*screen), "0");
+    EXPECT_FALSE(payButtonTakesTaps(*screen));
+    EXPECT_FALSE(header(*screen)->isAllSelected);
+
+    // A box checks its row as it shows it.
+    ASSERT_TRUE(tapRowBox(*screen, 1));
+    EXPECT_TRUE(shownRows(*screen)[1].checked);
+    EXPECT_EQ(total(*screen), "20,000");
 }
 
 TEST_F(ParkingScreenTest, CheckedRowsMakeTheTotalAndThePayButtonFollowIt)

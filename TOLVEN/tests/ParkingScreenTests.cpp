@@ -187,6 +187,80 @@ TEST_F(ParkingScreenTest, AFailedFeeLoadLeavesItsRowsUncheckedAndNothingToPay)
     EXPECT_EQ(total(*screen), "20,000");
 }
 
+TEST_F(ParkingScreenTest, AFeeAnswerWithoutAnObjectEmptiesTheTableButOneNotJsonKeepsIt)
+{
+    struct Case {
+        const char* body;
+        bool rowsStay;
+    };
+    const Case cases[] = {
+        { "", false },
+        { "[1, 2]", false },
+        { R"("content")", false },
+        { R"({"content": 5})", false },
+        { "{content: []}", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        gateway->faults().clear(kFeesPath);
+        auto screen = openParking();
+        ASSERT_EQ(shownRows(*screen).size(), 3u);
+        answer(kFeesPath, c.body);
+        screen->fetchCostList(kKimNumber);
+        settle();
+        EXPECT_EQ(shownRows(*screen).size(), c.rowsStay ? 3u : 0u);
+    }
+}
+
+TEST_F(ParkingScreenTest, TitlesRowsAndCarsInTheirFontsAndAlignments)
+{
+    auto screen = openParking();
+    auto titles = header(*screen);
+    auto first = row(*screen, 0);
+    auto field = screen->carNumberTextField.lock();
+    ASSERT_TRUE(titles && first);
+    ASSERT_TRUE(driver.tap(field.get()));
+    driver.window();
+    auto& picker = static_cast<PickerView&>(*field->inputView());
+
+    using enum TextAlignment;
+    struct Case {
+        const char* name;
+        std::shared_ptr<Label> label;
+        double size;
+        TextAlignment alignment;
+    };
+    const Case cases[] = {
+        { "area title", titles->areaKoLabel.lock(), 14, left },
+        { "area title in English", titles->areaEnLabel.lock(), 12, left },
+        { "month title", titles->monKoLabel.lock(), 14, left },
+        { "month title in English", titles->monEnLabel.lock(), 12, left },
+        { "days title", titles->daysKoLabel.lock(), 14, center },
+        { "days title in English", titles->daysEnLabel.lock(), 12, center },
+        { "fee title", titles->feeKoLabel.lock(), 14, right },
+        { "fee title in English", titles->feeEnLabel.lock(), 12, right },
+        { "area", first->areaLabel.lock(), 14, left },
+        { "month", first->monLabel.lock(), 14, left },
+        { "days", first->daysLabel.lock(), 14, center },
+        { "fee", first->feeLabel.lock(), 14, right },
+        { "picker row", std::dynamic_pointer_cast<Label>(picker.viewForRow(1, 0)), 15, center },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.label);
+        EXPECT_EQ(c.label->font(), Font::named("BrantwickSansApp-Regular", c.size));
+        EXPECT_EQ(c.label->textAlignment(), c.alignment);
+    }
+    EXPECT_EQ(std::dynamic_pointer_cast<Label>(picker.viewForRow(1, 0))->text(), kSecondCar);
+
+    // The open picker shows in a thicker outline.
+    EXPECT_EQ(field->layer().borderWidth(), 2);
+    EXPECT_EQ(field->layer().borderColor(), screen->brandBlue.withAlphaComponent(0.95));
+    driver.pickRow(picker, 1);
+    EXPECT_EQ(field->layer().borderWidth(), 1);
+    EXPECT_EQ(field->layer().borderColor(), screen->brandBlue);
+}
+
 TEST_F(ParkingScreenTest, CheckedRowsMakeTheTotalAndThePayButtonFollowIt)
 {
     answer(kFeesPath, feeAnswer({ feeRow(kFirstCar, 30000, 4), feeRow(kFirstCar, 20000, 5) }));

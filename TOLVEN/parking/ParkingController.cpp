@@ -436,6 +436,12 @@ void ParkingController::fetchCostList(const std::string& employeeNumber)
 {
     allCostList.clear();
     selectedRows.clear();
+    // The rows stay until the answer, but none of them is checked any more:
+    // show it now, as the answer may never come.
+    if (auto table = costTableView.lock())
+        table->reloadData();
+    refreshTotalAndPayButton();
+    syncSelectAllHeader();
     auto gubun = defaults().integerForKey("gubun");
     backend::parkingFees(url, employeeNumber, gubun)->onRawResponse(DispatchQueue::main(), [weak = weakSelf()](const platform::RawResponse& raw) {
         if (auto self = weak.lock())
@@ -455,6 +461,8 @@ void ParkingController::handleCostListResponse(const platform::RawResponse& raw)
         platform::console("cost parse error: " + answer.parseError);
         return;
     }
+    // Loads can overlap: each answer replaces the rows, so none is held twice.
+    allCostList.clear();
     for (const auto& element : answer.content)
         appendCostInfo(element);
     applyCarFilter();
@@ -471,9 +479,10 @@ std::optional<std::size_t> ParkingController::indexOfCar(const std::string& carN
 
 std::vector<CostInfo> ParkingController::costRowsOfCar(const std::string& carNumber) const
 {
+    auto car = trimmedText(carNumber);
     std::vector<CostInfo> rows;
     std::copy_if(allCostList.begin(), allCostList.end(), std::back_inserter(rows),
-        [&](const CostInfo& row) { return row.carNumber.value_or("") == carNumber; });
+        [&](const CostInfo& row) { return trimmedText(row.carNumber.value_or("")) == car; });
     return rows;
 }
 

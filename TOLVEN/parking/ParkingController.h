@@ -138,6 +138,7 @@ public:
     void handleCostListResponse(const platform::RawResponse& raw);
     // The first car with this number.
     std::optional<std::size_t> indexOfCar(const std::string& carNumber) const;
+    // The rows of this car; both numbers are compared without the spaces at their ends.
     std::vector<CostInfo> costRowsOfCar(const std::string& carNumber) const;
     void refreshTotalAndPayButton();
     void syncSelectAllHeader();

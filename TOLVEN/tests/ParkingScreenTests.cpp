@@ -134,7 +134,131 @@ TEST_F(ParkingScreenTest, RowsShowAreaMonthDaysAndFeeByTheirRules)
     }));
     auto screen = openParking();
     EXPECT_EQ(shownRows(*screen), (std::vector<ShownRow> { { " p3 ", "2024.6", "0", "0" }, { "P1", "2024.7", "", "1,234,567" },
-                                       { "-", "2024.8", "", "100" }, { "\u00a0P3\n", "0.0", "4", "0" } }));
+                                       { "-", "2024.8", "", "100" }, { "\u00a0P3\n", "0.0", "4", "0" }, { "-", "0.0", "", "5" } }));
+}
+
+TEST_F(ParkingScreenTest, CarNumbersWithSpacesAtTheirEndsKeepTheirRows)
+{
+    answer(kCarsPath, R"({"content": [{"carNumber": " 12가3456 "}, {"carNumber": "  "}]})");
+    answer(kFeesPath, feeAnswer({ feeRow(" 12가3456 ", 30000, 4), feeRow("12가3456\n", 20000, 5), feeRow(kSecondCar, 10000, 6) }));
+    auto screen = openParking();
+    EXPECT_EQ(screen->carNumberTextField.lock()->text(), " 12가3456 ");
+    EXPECT_EQ(shownRows(*screen), (std::vector<ShownRow> { { "P3", "2024.4", "4", "30,000" }, { "P3", "2024.5", "5", "20,000" } }));
+
+    // A number of spaces alone filters nothing out.
+    ASSERT_TRUE(pickCar(*screen, 1));
+    EXPECT_EQ(shownRows(*screen).size(), 3u);
+}
+
+TEST_F(ParkingScreenTest, OverlappingFeeLoadsShowEachMonthOnce)
+{
+    answer(kFeesPath, feeAnswer({ feeRow(kFirstCar, 30000, 4), feeRow(kFirstCar, 20000, 5) }));
+    auto screen = openParking();
+    // Two reloads close together: both requests leave before either answer lands.
+    screen->fetchCostList(kKimNumber);
+    screen->fetchCostList(kKimNumber);
+    settle();
+    ASSERT_EQ(requests(kFeesPath).size(), 3u);
+    EXPECT_EQ(shownRows(*screen), (std::vector<ShownRow> { { "P3", "2024.4", "4", "30,000" }, { "P3", "2024.5", "5", "20,000" } }));
+    ASSERT_TRUE(tapSelectAll(*screen));
+    EXPECT_EQ(total(*screen), "50,000");
+}
+
+TEST_F(ParkingScreenTest, AFailedFeeLoadLeavesItsRowsUncheckedAndNothingToPay)
+{
+    answer(kFeesPath, feeAnswer({ feeRow(kFirstCar, 30000, 4), feeRow(kFirstCar, 20000, 5) }));
+    auto screen = openParking();
+    ASSERT_TRUE(tapSelectAll(*screen));
+    EXPECT_EQ(total(*screen), "50,000");
+
+    gateway->faults().set(kFeesPath, devstack::EndpointFault::withStatus(500));
+    screen->fetchParkingList();
+    settle();
+    EXPECT_TRUE(consoleHas("cost list error: Response status code was unacceptable: 500."));
+    EXPECT_TRUE(screen->selectedRows.empty());
+    EXPECT_EQ(shownRows(*screen), (std::vector<ShownRow> { { "P3", "2024.4", "4", "30,000" }, { "P3", "2024.5", "5", "20,000" } }));
+    EXPECT_EQ(total(*screen), "0");
+    EXPECT_FALSE(payButtonTakesTaps(*screen));
+    EXPECT_FALSE(header(*screen)->isAllSelected);
+
+    // A box checks its row as it shows it.
+    ASSERT_TRUE(tapRowBox(*screen, 1));
+    EXPECT_TRUE(shownRows(*screen)[1].checked);
+    EXPECT_EQ(total(*screen), "20,000");
+}
+
+TEST_F(ParkingScreenTest, AFeeAnswerWithoutAnObjectEmptiesTheTableButOneNotJsonKeepsIt)
+{
+    struct Case {
+        const char* body;
+        bool rowsStay;
+    };
+    const Case cases[] = {
+        { "", false },
+        { "[1, 2]", false },
+        { R"("content")", false },
+        { R"({"content": 5})", false },
+        { "{content: []}", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        gateway->faults().clear(kFeesPath);
+        auto screen = openParking();
+        ASSERT_EQ(shownRows(*screen).size(), 3u);
+        answer(kFeesPath, c.body);
+        screen->fetchCostList(kKimNumber);
+        settle();
+        EXPECT_EQ(shownRows(*screen).size(), c.rowsStay ? 3u : 0u);
+    }
+}
+
+TEST_F(ParkingScreenTest, TitlesRowsAndCarsInTheirFontsAndAlignments)
+{
+    auto screen = openParking();
+    auto titles = header(*screen);
+    auto first = row(*screen, 0);
+    auto field = screen->carNumberTextField.lock();
+    ASSERT_TRUE(titles && first);
+    ASSERT_TRUE(driver.tap(field.get()));
+    driver.window();
+    auto& picker = static_cast<PickerView&>(*field->inputView());
+
+    using enum TextAlignment;
+    struct Case {
+        const char* name;
+        std::shared_ptr<Label> label;
+        double size;
+        TextAlignment alignment;
+    };
+    const Case cases[] = {
+        { "area title", titles->areaKoLabel.lock(), 14, left },
+        { "area title in English", titles->areaEnLabel.lock(), 12, left },
+        { "month title", titles->monKoLabel.lock(), 14, left },
+        { "month title in English", titles->monEnLabel.lock(), 12, left },
+        { "days title", titles->daysKoLabel.lock(), 14, center },
+        { "days title in English", titles->daysEnLabel.lock(), 12, center },
+        { "fee title", titles->feeKoLabel.lock(), 14, right },
+        { "fee title in English", titles->feeEnLabel.lock(), 12, right },
+        { "area", first->areaLabel.lock(), 14, left },
+        { "month", first->monLabel.lock(), 14, left },
+        { "days", first->daysLabel.lock(), 14, center },
+        { "fee", first->feeLabel.lock(), 14, right },
+        { "picker row", std::dynamic_pointer_cast<Label>(picker.viewForRow(1, 0)), 15, center },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.label);
+        EXPECT_EQ(c.label->font(), Font::named("BrantwickSansApp-Regular", c.size));
+        EXPECT_EQ(c.label->textAlignment(), c.alignment);
+    }
+    EXPECT_EQ(std::dynamic_pointer_cast<Label>(picker.viewForRow(1, 0))->text(), kSecondCar);
+
+    // The open picker shows in a thicker outline.
+    EXPECT_EQ(field->layer().borderWidth(), 2);
+    EXPECT_EQ(field->layer().borderColor(), screen->brandBlue.withAlphaComponent(0.95));
+    driver.pickRow(picker, 1);
+    EXPECT_EQ(field->layer().borderWidth(), 1);
+    EXPECT_EQ(field->layer().borderColor(), screen->brandBlue);
 }
 
 TEST_F(ParkingScreenTest, CheckedRowsMakeTheTotalAndThePayButtonFollowIt)

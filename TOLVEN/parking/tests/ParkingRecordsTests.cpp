@@ -86,7 +86,8 @@ TEST(ParkingRecordsTest, CostDataListFollowsTheIndicesAndFillsWhatRowsLack)
 
     using Data = ParkingFeeRequest::CostData;
     EXPECT_EQ(makeCostDataList({ 2, 0 }, rows), (std::vector<Data> { { "", 0, 0, 0, 0, "" }, { "A", 100, 3, 2024, 2, "P1" } }));
-    EXPECT_EQ(makeCostDataList({ 0, 5, -1 }, rows), (std::vector<Data> { { "A", 100, 3, 2024, 2, "P1" } }));
+    // Indices outside the rows are skipped, the row count itself included.
+    EXPECT_EQ(makeCostDataList({ 0, 4, 5, -1 }, rows), (std::vector<Data> { { "A", 100, 3, 2024, 2, "P1" } }));
     // A month the answer gave as text is ordered as 0.
     EXPECT_EQ(makeCostDataList({ 1 }, rows), (std::vector<Data> { { "A", 200, 0, 2024, 0, "" } }));
     EXPECT_EQ(makeCostDataList({ 3 }, rows), (std::vector<Data> { { "", 50, 11, 2023, 0, "" } }));

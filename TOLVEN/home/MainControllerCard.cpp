@@ -96,8 +96,11 @@ void MainController::setupCardAndPhoto(std::int64_t gubun, const UserItem& item,
             self->fillCardTexts(gubun);
     });
 
+    // The photo is named by the address fetched, file id included: the
+    // download address alone is the same for every employee.
+    auto address = backend::photoDownloadAddress(photo.downloadURL, photo.fileId).value_or(photo.downloadURL);
     auto saved = defaults().stringForKey("downloadURL");
-    if (saved == photo.downloadURL) {
+    if (saved == address) {
         // A record without a photo names no file: there is nothing to show then.
         auto name = defaults().stringForKey("fileName").value_or(photo.fileName);
         auto file = name.empty() ? std::nullopt : photoFile(name);
@@ -115,9 +118,13 @@ void MainController::setupCardAndPhoto(std::int64_t gubun, const UserItem& item,
         });
         return;
     }
-    defaults().setString("downloadURL", photo.downloadURL);
+    defaults().setString("downloadURL", address);
+    // A name left by a failed download of another photo must not be read
+    // for this one.
     if (saved)
         defaults().setString("fileName", photo.fileName);
+    else
+        defaults().removeObject("fileName");
     downloadProfilePhoto(photo.downloadURL, photo.fileName, photo.fileId, item.userToken.value_or(""));
 }
 

@@ -66,6 +66,13 @@ const std::string& kimPortrait()
     return bytes;
 }
 
+// Another person's portrait.
+const std::string& leePortrait()
+{
+    static const std::string bytes = devstack::BackendDirectory::seeded().photos.at("1002");
+    return bytes;
+}
+
 class HomeScreenTest : public HomeTest {
 protected:
     // A new home screen over the current one, as the menu presents it; its
@@ -143,7 +150,7 @@ TEST_F(HomeScreenTest, AnEmployeeRegistersThisPhoneAndSeesTheCard)
     ASSERT_TRUE(waitUntil([&] { return photoShown(); }));
     auto destination = platform::documentsFolder() / "kim_minsu.jpg";
     EXPECT_EQ(fileBytes(destination), kimPortrait());
-    EXPECT_EQ(defaults().stringForKey("downloadURL"), gateway.url(photoPath));
+    EXPECT_EQ(defaults().stringForKey("downloadURL"), gateway.url(photoPath) + "?id=1001");
     EXPECT_EQ(defaults().stringForKey("fileName"), std::nullopt);
     EXPECT_EQ(defaults().stringForKey("fileURL"), platform::fileURLString(destination));
     auto download = gateway.requestLog().forPath(photoPath).at(0);
@@ -397,6 +404,59 @@ TEST_F(HomeScreenTest, ThePhotoIsDownloadedAgainAfterAFailureReusedAfterwardsAnd
     ASSERT_TRUE(waitUntil([&] { return consoleCountStartingWith("download error: ") == 2; }));
     EXPECT_EQ(fileBytes(platform::documentsFolder() / "kim_minsu.jpg"), kimPortrait());
     EXPECT_TRUE(photoShown());
+}
+
+TEST_F(HomeScreenTest, ANewFileIdBehindTheSameAddressIsDownloadedAndReadUnderTheNameItWasSavedAs)
+{
+    reachCard();
+    ASSERT_TRUE(waitUntil([&] { return photoShown(); }));
+    const auto documents = platform::documentsFolder();
+
+    // Every photo has the same download address; the file id tells them apart.
+    gateway->faults().set(recordPath, EndpointFault::reply(200, kimRecordWith([](nlohmann::json& image) {
+        image["fileId"] = "1002";
+        image["originalFileName"] = "kim_minsu_new.jpg";
+    })));
+    auto second = presentAnotherHome();
+    ASSERT_TRUE(waitUntil([&] { return isSetUp(second) && gatewayRequests(photoPath) == 2u; }));
+    EXPECT_EQ(gateway.requestLog().forPath(photoPath).back().param("id"), "1002");
+    ASSERT_TRUE(waitUntil([&] { return defaults().stringForKey("fileURL") == platform::fileURLString(documents / "kim_minsu_new.jpg"); }));
+    EXPECT_EQ(fileBytes(documents / "kim_minsu_new.jpg"), leePortrait());
+    EXPECT_EQ(defaults().stringForKey("downloadURL"), gateway.url(photoPath) + "?id=1002");
+    EXPECT_EQ(defaults().stringForKey("fileName"), "kim_minsu_new.jpg");
+
+    // The same file under another name in the record: no download, and the
+    // file is read where it was saved.
+    gateway->faults().set(recordPath, EndpointFault::reply(200, kimRecordWith([](nlohmann::json& image) {
+        image["fileId"] = "1002";
+        image["originalFileName"] = "renamed.jpg";
+    })));
+    auto third = presentAnotherHome();
+    ASSERT_TRUE(waitUntil([&] { return isSetUp(third); }));
+    env.fastForwardBy(std::chrono::milliseconds(100));
+    EXPECT_EQ(gatewayRequests(photoPath), 2u);
+    EXPECT_EQ(defaults().stringForKey("fileURL"), platform::fileURLString(documents / "kim_minsu_new.jpg"));
+    EXPECT_TRUE(photoShown());
+}
+
+TEST_F(HomeScreenTest, ANameLeftByAnotherPersonsFailedDownloadIsNotReadForThisPhoto)
+{
+    // Someone else's photo is still in the documents folder, and a failed
+    // download of theirs left its name without an address.
+    const auto documents = platform::documentsFolder();
+    std::filesystem::create_directories(documents);
+    std::ofstream(documents / "lee_jiwoo.jpg", std::ios::binary) << leePortrait();
+    defaults().setString("fileName", "lee_jiwoo.jpg");
+
+    reachCard();
+    ASSERT_TRUE(waitUntil([&] { return photoShown(); }));
+    EXPECT_EQ(defaults().stringForKey("fileName"), std::nullopt);
+
+    auto second = presentAnotherHome();
+    ASSERT_TRUE(waitUntil([&] { return isSetUp(second); }));
+    env.fastForwardBy(std::chrono::milliseconds(100));
+    EXPECT_EQ(gatewayRequests(photoPath), 1u);
+    EXPECT_EQ(defaults().stringForKey("fileURL"), platform::fileURLString(documents / "kim_minsu.jpg"));
 }
 
 TEST_F(HomeScreenTest, OnlyAPlainFileNameIsWrittenToAndTheDocumentsFolderStays)

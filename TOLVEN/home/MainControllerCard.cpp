@@ -133,8 +133,10 @@ void MainController::activateMobileCard(const std::string& uid, const std::strin
     platform::console("uid : " + uid + ", mid : " + mid);
     try {
         mobileCard.setData(uid, mid);
-    } catch (const lumitrex::Error&) {
-        // A key the card refuses leaves the card as it was; it is started all the same.
+    } catch (const lumitrex::Error& error) {
+        // The card keeps what it had and is started all the same; the line
+        // says why no reader accepts it.
+        platform::console("mobileCard setData error: " + errorTextualForm(error.code()) + " " + lumitrex::errorDescription(error.code()));
     }
     mobileCard.setProximityLevel(lumitrex::MobileCard::Proximity::middle);
     if (mobileCard.isAdvertising())

@@ -4,6 +4,9 @@
 #include "TOLVEN/home/MenuController.h"
 #include "TOLVEN/signin/TokenManager.h"
 #include "devstack/gateway/BackendDirectory.h"
+#include "lumitrex/DataError.h"
+#include "lumitrex/Error.h"
+#include "lumitrex/MobileCard.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileURL.h"
@@ -92,10 +95,15 @@ protected:
     // The employee record the gateway answers for the employee, with its photo changed by `edit`.
     std::string kimRecordWith(const std::function<void(nlohmann::json& image)>& edit)
     {
+        return kimEmployeeWith([&](nlohmann::json& employee) { edit(employee["mobileId"]["image"][0]); });
+    }
+
+    // The same record with `edit` applied to the employee's part.
+    std::string kimEmployeeWith(const std::function<void(nlohmann::json& employee)>& edit)
+    {
         auto employee = devstack::BackendDirectory::seeded().byEmail(kimEmail)->employeeLoginInfo;
-        auto& image = employee["mobileId"]["image"][0];
-        image["downloadUrl"] = gateway.url(photoPath);
-        edit(image);
+        employee["mobileId"]["image"][0]["downloadUrl"] = gateway.url(photoPath);
+        edit(employee);
         return nlohmann::json { { "content", { { { "employeeLoginInfo", employee }, { "userToken", "UT-kim-minsu-7f3a9c" } } } } }.dump();
     }
 
@@ -161,6 +169,7 @@ TEST_F(HomeScreenTest, AnEmployeeRegistersThisPhoneAndSeesTheCard)
     EXPECT_TRUE(consoleHas("uid : 2019012300000000, mid : 2019012300000000"));
     env.fastForwardBy(std::chrono::milliseconds(700));
     EXPECT_TRUE(phoneAdvertises());
+    EXPECT_EQ(consoleCountStartingWith("mobileCard setData error: "), 0u);
 
     // Every line of the road keeps its secrets masked.
     auto token = screen->credential()->token();
@@ -257,6 +266,34 @@ TEST_F(HomeScreenTest, TheCardKeyIsTheEmployeeNumberPaddedToSixteen)
         screen->handleUserInfoResponse({ std::nullopt, std::nullopt, std::nullopt, record }, kimEmail, 0);
         EXPECT_EQ(defaults().stringForKey("cardKey"), c.cardKey);
         EXPECT_EQ(AppSession::shared().sabun, c.emp.value_or(""));
+    }
+}
+
+TEST_F(HomeScreenTest, ACardKeyTheCardRefusesIsReportedAndTheCardStartsAllTheSame)
+{
+    reachCard();
+    struct Case {
+        const char* emp;
+        lumitrex::DataError error;
+        const char* errorName;
+    };
+    const Case cases[] = {
+        { "12345678901234567890", lumitrex::DataError::invalidDataSize, "invalidDataSize" },
+        { "2019A123", lumitrex::DataError::invalidDataNumberFormat, "invalidDataNumberFormat" },
+        { "2019-0123", lumitrex::DataError::invalidDataFormat, "invalidDataFormat" },
+    };
+    std::size_t reported = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.emp);
+        gateway->faults().set(recordPath, EndpointFault::reply(200, kimEmployeeWith([&](nlohmann::json& employee) { employee["emp"] = c.emp; })));
+        auto screen = presentAnotherHome();
+        ASSERT_TRUE(waitUntil([&] { return isSetUp(screen) && consoleCountStartingWith("mobileCard setData error: ") > reported; }));
+        ++reported;
+        EXPECT_TRUE(consoleHas("mobileCard setData error: " + std::string(c.errorName) + " "
+            + lumitrex::errorDescription(lumitrex::make_error_code(c.error))));
+        EXPECT_EQ(lumitrex::MobileCard::sharedInstance().proximityLevel(), lumitrex::MobileCard::Proximity::middle);
+        env.fastForwardBy(std::chrono::milliseconds(700));
+        EXPECT_TRUE(phoneAdvertises());
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/ui/graphics/Image.h"
 #include "platform/ui/render/Renderer.h"
 #include "platform/ui/interface/Storyboard.h"
+#include "platform/web/WebAuthenticationSession.h"
 
 #include <nlohmann/json.hpp>
 
@@ -591,6 +592,33 @@ TEST_F(HomeScreenTest, ANewLayoutSizeRebuildsThePagesAndFitsTheFacesAgain)
         EXPECT_TRUE(constraint->isActive());
     EXPECT_NEAR(screen->frontView->transform().a, 238.0 / 320, 0.01);
     EXPECT_NEAR(screen->backView->transform().a, 238.0 / 320, 0.01);
+}
+
+TEST_F(HomeScreenTest, TheSignInPageShowsInTheScreensWindowElseTheKeyWindowElseANewOne)
+{
+    auto session = platform::WebAuthenticationSession::make(identity.url(), "com.brantwick.tolven", {});
+    auto board = platform::ui::Storyboard::named("Main");
+    auto outside = std::static_pointer_cast<MainController>(board->instantiateViewController("MainVC"));
+    // Before the launch there is no window at all.
+    ASSERT_TRUE(platform::ui::Application::shared().windows().empty());
+    auto fresh = outside->presentationAnchor(*session);
+    ASSERT_TRUE(fresh);
+    EXPECT_FALSE(outside->isViewLoaded());
+
+    reachCard();
+    auto keyWindow = platform::ui::Application::shared().keyWindow();
+    ASSERT_TRUE(keyWindow);
+    EXPECT_NE(fresh.get(), keyWindow.get());
+    EXPECT_EQ(home()->presentationAnchor(*session).get(), keyWindow.get());
+    EXPECT_EQ(outside->presentationAnchor(*session).get(), keyWindow.get());
+
+    // A screen in a window of its own that is not the key window.
+    auto own = std::make_shared<platform::ui::Window>();
+    auto inOwn = std::static_pointer_cast<MainController>(board->instantiateViewController("MainVC"));
+    own->setRootViewController(inOwn);
+    ASSERT_TRUE(waitUntil([&] { return isSetUp(inOwn); }));
+    EXPECT_EQ(inOwn->presentationAnchor(*session).get(), own.get());
+    EXPECT_FALSE(own->isKeyWindow());
 }
 
 TEST(CardFit, AFaceTwiceTooWideIsHalvedAndCentredAndOneThatFitsStaysAsItIs)

@@ -383,8 +383,9 @@ void MainController::installIfNeeded(const std::string& email)
     });
 }
 
-void MainController::suppressPassPresentation(bool)
+void MainController::suppressPassPresentation(bool animated)
 {
+    platform::ui::ViewController::viewWillAppear(animated);
     PassKitHelper::suppressAutomaticPassPresentation();
 }
 

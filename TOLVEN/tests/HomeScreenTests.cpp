@@ -2,6 +2,7 @@
 #include "ScreenPictures.h"
 
 #include "TOLVEN/home/MenuController.h"
+#include "TOLVEN/home/PassKitHelper.h"
 #include "TOLVEN/signin/TokenManager.h"
 #include "devstack/gateway/BackendDirectory.h"
 #include "lumitrex/DataError.h"
@@ -11,6 +12,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileURL.h"
 #include "platform/oidc/CredentialStore.h"
+#include "platform/passkit/sim/PassLibrarySimulation.h"
 #include "platform/ui/controls/PageControl.h"
 #include "platform/ui/graphics/Image.h"
 #include "platform/ui/render/Renderer.h"
@@ -77,8 +79,19 @@ const std::string& leePortrait()
     return bytes;
 }
 
+// The question as the user reads it.
+constexpr const char* registrationQuestionText
+    = "앱 설치 후 재 설치를 하셨거나\n새로운 기기에서 로그인을 하셨습니다.\n지금 로그인 한 사원증으로 등록 하시겠습니까?";
+
 class HomeScreenTest : public HomeTest {
 protected:
+    // The wallet as the phone starts: nothing suppressed, nothing asked yet.
+    HomeScreenTest()
+    {
+        platform::PassLibrarySimulation::reset();
+        PassKitHelper::suppressionRequestToken().reset();
+    }
+
     // A new home screen over the current one, as the menu presents it; its
     // load road runs again.
     std::shared_ptr<MainController> presentAnotherHome()
@@ -115,6 +128,8 @@ protected:
 
 TEST_F(HomeScreenTest, AnEmployeeRegistersThisPhoneAndSeesTheCard)
 {
+    auto& card = lumitrex::MobileCard::sharedInstance();
+    card.setProximityLevel(lumitrex::MobileCard::Proximity::far);
     reachCard();
     auto screen = home();
     const auto& session = AppSession::shared();
@@ -168,9 +183,14 @@ TEST_F(HomeScreenTest, AnEmployeeRegistersThisPhoneAndSeesTheCard)
 
     // The access card runs with the card key as card and site number.
     EXPECT_TRUE(consoleHas("uid : 2019012300000000, mid : 2019012300000000"));
+    EXPECT_EQ(card.proximityLevel(), lumitrex::MobileCard::Proximity::middle);
     env.fastForwardBy(std::chrono::milliseconds(700));
     EXPECT_TRUE(phoneAdvertises());
     EXPECT_EQ(consoleCountStartingWith("mobileCard setData error: "), 0u);
+
+    // The card's appearance kept the wallet from coming up by itself.
+    EXPECT_EQ(platform::PassLibrarySimulation::requestCount(), 1);
+    EXPECT_TRUE(consoleHas("애플페이 : Automatic Pass Presentation suppressed"));
 
     // Every line of the road keeps its secrets masked.
     auto token = screen->credential()->token();
@@ -240,6 +260,32 @@ TEST_F(HomeScreenTest, TheFacesFollowGubunAndShowTheExpiryDateAlone)
         screen->fillCardTexts(c.gubun);
         EXPECT_EQ(textOf(screen->backView->back_department_text), c.departmentText);
         EXPECT_EQ(textOf(screen->frontView->title_label), c.gubun == 0 ? "STAFF ID CARD" : "운항관리팀");
+    }
+}
+
+TEST_F(HomeScreenTest, OnlyAnEMailWithTheCompanyDomainAsWrittenIsAnEmployees)
+{
+    struct Case {
+        const char* email;
+        std::int64_t gubun;
+    };
+    const Case cases[] = {
+        { "kim.minsu@brantwick.com", 0 },
+        { "kim.minsu@brantwick.com.example", 0 },
+        { "KIM.MINSU@BRANTWICK.COM", 1 },
+        { "kim.minsu@Brantwick.com", 1 },
+        { "lee.jiwoo@skyline-air.co.kr", 1 },
+        { "", 1 },
+    };
+    auto board = platform::ui::Storyboard::named("Main");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.email);
+        defaults().removeObject("gubun");
+        AppSession::shared().email = c.email;
+        auto screen = std::static_pointer_cast<MainController>(board->instantiateViewController("MainVC"));
+        screen->loadViewIfNeeded();
+        EXPECT_EQ(defaults().integerForKey("gubun"), c.gubun);
+        EXPECT_TRUE(defaults().objectForKey("gubun"));
     }
 }
 
@@ -398,7 +444,7 @@ TEST_P(RegistrationRefusedTest, RefusingOrLettingTheQuestionRunOutSignsOutAndEnd
     launch();
     ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
     ASSERT_EQ(alert()->title(), registrationTitle);
-    ASSERT_TRUE(alert()->message()->starts_with(MainController::registrationQuestion));
+    ASSERT_TRUE(alert()->message()->starts_with(registrationQuestionText)) << *alert()->message();
     if (tapsCancel) {
         ASSERT_TRUE(driver.tapAlertButton("취소"));
     } else {

@@ -23,6 +23,7 @@
 #include "platform/security/Uuid.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/interface/Storyboard.h"
 
 namespace tolven {
@@ -382,9 +383,22 @@ void MainController::installIfNeeded(const std::string& email)
     });
 }
 
-void MainController::suppressPassPresentation(bool)
+void MainController::suppressPassPresentation(bool animated)
 {
+    platform::ui::ViewController::viewWillAppear(animated);
     PassKitHelper::suppressAutomaticPassPresentation();
+}
+
+std::shared_ptr<Window> MainController::presentationAnchor(const platform::WebAuthenticationSession&)
+{
+    // A view not loaded yet is in no window; asking must not load it.
+    if (auto* window = isViewLoaded() ? view()->window() : nullptr)
+        return std::static_pointer_cast<Window>(window->shared_from_this());
+    for (const auto& window : Application::shared().windows()) {
+        if (window->isKeyWindow())
+            return window;
+    }
+    return std::make_shared<Window>();
 }
 
 void MainController::LoginClick()

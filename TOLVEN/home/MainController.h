@@ -23,6 +23,14 @@ namespace lumitrex {
 class MobileCard;
 }
 
+namespace platform {
+class WebAuthenticationSession;
+}
+
+namespace platform::ui {
+class Window;
+}
+
 namespace tolven {
 
 // The photo of the record's mobile ID: its download address, original file
@@ -88,6 +96,9 @@ public:
     void handleUnauthorized();
     void presentForcedReauth();
     void suppressPassPresentation(bool animated);
+    // Where a web-authentication session started from this screen shows its
+    // page: the screen's window, else the key window, else a new window.
+    std::shared_ptr<platform::ui::Window> presentationAnchor(const platform::WebAuthenticationSession& session);
 
     // The card and its faces.
     void setupCardAndPhoto(std::int64_t gubun, const UserItem& item, const PhotoDescription& photo);

@@ -96,8 +96,11 @@ void MainController::setupCardAndPhoto(std::int64_t gubun, const UserItem& item,
             self->fillCardTexts(gubun);
     });
 
+    // The photo is named by the address fetched, file id included: the
+    // download address alone is the same for every employee.
+    auto address = backend::photoDownloadAddress(photo.downloadURL, photo.fileId).value_or(photo.downloadURL);
     auto saved = defaults().stringForKey("downloadURL");
-    if (saved == photo.downloadURL) {
+    if (saved == address) {
         // A record without a photo names no file: there is nothing to show then.
         auto name = defaults().stringForKey("fileName").value_or(photo.fileName);
         auto file = name.empty() ? std::nullopt : photoFile(name);
@@ -115,9 +118,13 @@ void MainController::setupCardAndPhoto(std::int64_t gubun, const UserItem& item,
         });
         return;
     }
-    defaults().setString("downloadURL", photo.downloadURL);
+    defaults().setString("downloadURL", address);
+    // A name left by a failed download of another photo must not be read
+    // for this one.
     if (saved)
         defaults().setString("fileName", photo.fileName);
+    else
+        defaults().removeObject("fileName");
     downloadProfilePhoto(photo.downloadURL, photo.fileName, photo.fileId, item.userToken.value_or(""));
 }
 
@@ -126,8 +133,10 @@ void MainController::activateMobileCard(const std::string& uid, const std::strin
     platform::console("uid : " + uid + ", mid : " + mid);
     try {
         mobileCard.setData(uid, mid);
-    } catch (const lumitrex::Error&) {
-        // A key the card refuses leaves the card as it was; it is started all the same.
+    } catch (const lumitrex::Error& error) {
+        // The card keeps what it had and is started all the same; the line
+        // says why no reader accepts it.
+        platform::console("mobileCard setData error: " + errorTextualForm(error.code()) + " " + lumitrex::errorDescription(error.code()));
     }
     mobileCard.setProximityLevel(lumitrex::MobileCard::Proximity::middle);
     if (mobileCard.isAdvertising())

@@ -2,16 +2,22 @@
 #include "ScreenPictures.h"
 
 #include "TOLVEN/home/MenuController.h"
+#include "TOLVEN/home/PassKitHelper.h"
 #include "TOLVEN/signin/TokenManager.h"
 #include "devstack/gateway/BackendDirectory.h"
+#include "lumitrex/DataError.h"
+#include "lumitrex/Error.h"
+#include "lumitrex/MobileCard.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileURL.h"
 #include "platform/oidc/CredentialStore.h"
+#include "platform/passkit/sim/PassLibrarySimulation.h"
 #include "platform/ui/controls/PageControl.h"
 #include "platform/ui/graphics/Image.h"
 #include "platform/ui/render/Renderer.h"
 #include "platform/ui/interface/Storyboard.h"
+#include "platform/web/WebAuthenticationSession.h"
 
 #include <nlohmann/json.hpp>
 
@@ -66,8 +72,26 @@ const std::string& kimPortrait()
     return bytes;
 }
 
+// Another person's portrait.
+const std::string& leePortrait()
+{
+    static const std::string bytes = devstack::BackendDirectory::seeded().photos.at("1002");
+    return bytes;
+}
+
+// The question as the user reads it.
+constexpr const char* registrationQuestionText
+    = "앱 설치 후 재 설치를 하셨거나\n새로운 기기에서 로그인을 하셨습니다.\n지금 로그인 한 사원증으로 등록 하시겠습니까?";
+
 class HomeScreenTest : public HomeTest {
 protected:
+    // The wallet as the phone starts: nothing suppressed, nothing asked yet.
+    HomeScreenTest()
+    {
+        platform::PassLibrarySimulation::reset();
+        PassKitHelper::suppressionRequestToken().reset();
+    }
+
     // A new home screen over the current one, as the menu presents it; its
     // load road runs again.
     std::shared_ptr<MainController> presentAnotherHome()
@@ -85,10 +109,15 @@ protected:
     // The employee record the gateway answers for the employee, with its photo changed by `edit`.
     std::string kimRecordWith(const std::function<void(nlohmann::json& image)>& edit)
     {
+        return kimEmployeeWith([&](nlohmann::json& employee) { edit(employee["mobileId"]["image"][0]); });
+    }
+
+    // The same record with `edit` applied to the employee's part.
+    std::string kimEmployeeWith(const std::function<void(nlohmann::json& employee)>& edit)
+    {
         auto employee = devstack::BackendDirectory::seeded().byEmail(kimEmail)->employeeLoginInfo;
-        auto& image = employee["mobileId"]["image"][0];
-        image["downloadUrl"] = gateway.url(photoPath);
-        edit(image);
+        employee["mobileId"]["image"][0]["downloadUrl"] = gateway.url(photoPath);
+        edit(employee);
         return nlohmann::json { { "content", { { { "employeeLoginInfo", employee }, { "userToken", "UT-kim-minsu-7f3a9c" } } } } }.dump();
     }
 
@@ -99,6 +128,8 @@ protected:
 
 TEST_F(HomeScreenTest, AnEmployeeRegistersThisPhoneAndSeesTheCard)
 {
+    auto& card = lumitrex::MobileCard::sharedInstance();
+    card.setProximityLevel(lumitrex::MobileCard::Proximity::far);
     reachCard();
     auto screen = home();
     const auto& session = AppSession::shared();
@@ -143,7 +174,7 @@ TEST_F(HomeScreenTest, AnEmployeeRegistersThisPhoneAndSeesTheCard)
     ASSERT_TRUE(waitUntil([&] { return photoShown(); }));
     auto destination = platform::documentsFolder() / "kim_minsu.jpg";
     EXPECT_EQ(fileBytes(destination), kimPortrait());
-    EXPECT_EQ(defaults().stringForKey("downloadURL"), gateway.url(photoPath));
+    EXPECT_EQ(defaults().stringForKey("downloadURL"), gateway.url(photoPath) + "?id=1001");
     EXPECT_EQ(defaults().stringForKey("fileName"), std::nullopt);
     EXPECT_EQ(defaults().stringForKey("fileURL"), platform::fileURLString(destination));
     auto download = gateway.requestLog().forPath(photoPath).at(0);
@@ -152,8 +183,14 @@ TEST_F(HomeScreenTest, AnEmployeeRegistersThisPhoneAndSeesTheCard)
 
     // The access card runs with the card key as card and site number.
     EXPECT_TRUE(consoleHas("uid : 2019012300000000, mid : 2019012300000000"));
+    EXPECT_EQ(card.proximityLevel(), lumitrex::MobileCard::Proximity::middle);
     env.fastForwardBy(std::chrono::milliseconds(700));
     EXPECT_TRUE(phoneAdvertises());
+    EXPECT_EQ(consoleCountStartingWith("mobileCard setData error: "), 0u);
+
+    // The card's appearance kept the wallet from coming up by itself.
+    EXPECT_EQ(platform::PassLibrarySimulation::requestCount(), 1);
+    EXPECT_TRUE(consoleHas("애플페이 : Automatic Pass Presentation suppressed"));
 
     // Every line of the road keeps its secrets masked.
     auto token = screen->credential()->token();
@@ -226,6 +263,32 @@ TEST_F(HomeScreenTest, TheFacesFollowGubunAndShowTheExpiryDateAlone)
     }
 }
 
+TEST_F(HomeScreenTest, OnlyAnEMailWithTheCompanyDomainAsWrittenIsAnEmployees)
+{
+    struct Case {
+        const char* email;
+        std::int64_t gubun;
+    };
+    const Case cases[] = {
+        { "kim.minsu@brantwick.com", 0 },
+        { "kim.minsu@brantwick.com.example", 0 },
+        { "KIM.MINSU@BRANTWICK.COM", 1 },
+        { "kim.minsu@Brantwick.com", 1 },
+        { "lee.jiwoo@skyline-air.co.kr", 1 },
+        { "", 1 },
+    };
+    auto board = platform::ui::Storyboard::named("Main");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.email);
+        defaults().removeObject("gubun");
+        AppSession::shared().email = c.email;
+        auto screen = std::static_pointer_cast<MainController>(board->instantiateViewController("MainVC"));
+        screen->loadViewIfNeeded();
+        EXPECT_EQ(defaults().integerForKey("gubun"), c.gubun);
+        EXPECT_TRUE(defaults().objectForKey("gubun"));
+    }
+}
+
 TEST_F(HomeScreenTest, TheCardKeyIsTheEmployeeNumberPaddedToSixteen)
 {
     struct Case {
@@ -250,6 +313,34 @@ TEST_F(HomeScreenTest, TheCardKeyIsTheEmployeeNumberPaddedToSixteen)
         screen->handleUserInfoResponse({ std::nullopt, std::nullopt, std::nullopt, record }, kimEmail, 0);
         EXPECT_EQ(defaults().stringForKey("cardKey"), c.cardKey);
         EXPECT_EQ(AppSession::shared().sabun, c.emp.value_or(""));
+    }
+}
+
+TEST_F(HomeScreenTest, ACardKeyTheCardRefusesIsReportedAndTheCardStartsAllTheSame)
+{
+    reachCard();
+    struct Case {
+        const char* emp;
+        lumitrex::DataError error;
+        const char* errorName;
+    };
+    const Case cases[] = {
+        { "12345678901234567890", lumitrex::DataError::invalidDataSize, "invalidDataSize" },
+        { "2019A123", lumitrex::DataError::invalidDataNumberFormat, "invalidDataNumberFormat" },
+        { "2019-0123", lumitrex::DataError::invalidDataFormat, "invalidDataFormat" },
+    };
+    std::size_t reported = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.emp);
+        gateway->faults().set(recordPath, EndpointFault::reply(200, kimEmployeeWith([&](nlohmann::json& employee) { employee["emp"] = c.emp; })));
+        auto screen = presentAnotherHome();
+        ASSERT_TRUE(waitUntil([&] { return isSetUp(screen) && consoleCountStartingWith("mobileCard setData error: ") > reported; }));
+        ++reported;
+        EXPECT_TRUE(consoleHas("mobileCard setData error: " + std::string(c.errorName) + " "
+            + lumitrex::errorDescription(lumitrex::make_error_code(c.error))));
+        EXPECT_EQ(lumitrex::MobileCard::sharedInstance().proximityLevel(), lumitrex::MobileCard::Proximity::middle);
+        env.fastForwardBy(std::chrono::milliseconds(700));
+        EXPECT_TRUE(phoneAdvertises());
     }
 }
 
@@ -353,7 +444,7 @@ TEST_P(RegistrationRefusedTest, RefusingOrLettingTheQuestionRunOutSignsOutAndEnd
     launch();
     ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
     ASSERT_EQ(alert()->title(), registrationTitle);
-    ASSERT_TRUE(alert()->message()->starts_with(MainController::registrationQuestion));
+    ASSERT_TRUE(alert()->message()->starts_with(registrationQuestionText)) << *alert()->message();
     if (tapsCancel) {
         ASSERT_TRUE(driver.tapAlertButton("취소"));
     } else {
@@ -397,6 +488,59 @@ TEST_F(HomeScreenTest, ThePhotoIsDownloadedAgainAfterAFailureReusedAfterwardsAnd
     ASSERT_TRUE(waitUntil([&] { return consoleCountStartingWith("download error: ") == 2; }));
     EXPECT_EQ(fileBytes(platform::documentsFolder() / "kim_minsu.jpg"), kimPortrait());
     EXPECT_TRUE(photoShown());
+}
+
+TEST_F(HomeScreenTest, ANewFileIdBehindTheSameAddressIsDownloadedAndReadUnderTheNameItWasSavedAs)
+{
+    reachCard();
+    ASSERT_TRUE(waitUntil([&] { return photoShown(); }));
+    const auto documents = platform::documentsFolder();
+
+    // Every photo has the same download address; the file id tells them apart.
+    gateway->faults().set(recordPath, EndpointFault::reply(200, kimRecordWith([](nlohmann::json& image) {
+        image["fileId"] = "1002";
+        image["originalFileName"] = "kim_minsu_new.jpg";
+    })));
+    auto second = presentAnotherHome();
+    ASSERT_TRUE(waitUntil([&] { return isSetUp(second) && gatewayRequests(photoPath) == 2u; }));
+    EXPECT_EQ(gateway.requestLog().forPath(photoPath).back().param("id"), "1002");
+    ASSERT_TRUE(waitUntil([&] { return defaults().stringForKey("fileURL") == platform::fileURLString(documents / "kim_minsu_new.jpg"); }));
+    EXPECT_EQ(fileBytes(documents / "kim_minsu_new.jpg"), leePortrait());
+    EXPECT_EQ(defaults().stringForKey("downloadURL"), gateway.url(photoPath) + "?id=1002");
+    EXPECT_EQ(defaults().stringForKey("fileName"), "kim_minsu_new.jpg");
+
+    // The same file under another name in the record: no download, and the
+    // file is read where it was saved.
+    gateway->faults().set(recordPath, EndpointFault::reply(200, kimRecordWith([](nlohmann::json& image) {
+        image["fileId"] = "1002";
+        image["originalFileName"] = "renamed.jpg";
+    })));
+    auto third = presentAnotherHome();
+    ASSERT_TRUE(waitUntil([&] { return isSetUp(third); }));
+    env.fastForwardBy(std::chrono::milliseconds(100));
+    EXPECT_EQ(gatewayRequests(photoPath), 2u);
+    EXPECT_EQ(defaults().stringForKey("fileURL"), platform::fileURLString(documents / "kim_minsu_new.jpg"));
+    EXPECT_TRUE(photoShown());
+}
+
+TEST_F(HomeScreenTest, ANameLeftByAnotherPersonsFailedDownloadIsNotReadForThisPhoto)
+{
+    // Someone else's photo is still in the documents folder, and a failed
+    // download of theirs left its name without an address.
+    const auto documents = platform::documentsFolder();
+    std::filesystem::create_directories(documents);
+    std::ofstream(documents / "lee_jiwoo.jpg", std::ios::binary) << leePortrait();
+    defaults().setString("fileName", "lee_jiwoo.jpg");
+
+    reachCard();
+    ASSERT_TRUE(waitUntil([&] { return photoShown(); }));
+    EXPECT_EQ(defaults().stringForKey("fileName"), std::nullopt);
+
+    auto second = presentAnotherHome();
+    ASSERT_TRUE(waitUntil([&] { return isSetUp(second); }));
+    env.fastForwardBy(std::chrono::milliseconds(100));
+    EXPECT_EQ(gatewayRequests(photoPath), 1u);
+    EXPECT_EQ(defaults().stringForKey("fileURL"), platform::fileURLString(documents / "kim_minsu.jpg"));
 }
 
 TEST_F(HomeScreenTest, OnlyAPlainFileNameIsWrittenToAndTheDocumentsFolderStays)
@@ -494,6 +638,33 @@ TEST_F(HomeScreenTest, ANewLayoutSizeRebuildsThePagesAndFitsTheFacesAgain)
         EXPECT_TRUE(constraint->isActive());
     EXPECT_NEAR(screen->frontView->transform().a, 238.0 / 320, 0.01);
     EXPECT_NEAR(screen->backView->transform().a, 238.0 / 320, 0.01);
+}
+
+TEST_F(HomeScreenTest, TheSignInPageShowsInTheScreensWindowElseTheKeyWindowElseANewOne)
+{
+    auto session = platform::WebAuthenticationSession::make(identity.url(), "com.brantwick.tolven", {});
+    auto board = platform::ui::Storyboard::named("Main");
+    auto outside = std::static_pointer_cast<MainController>(board->instantiateViewController("MainVC"));
+    // Before the launch there is no window at all.
+    ASSERT_TRUE(platform::ui::Application::shared().windows().empty());
+    auto fresh = outside->presentationAnchor(*session);
+    ASSERT_TRUE(fresh);
+    EXPECT_FALSE(outside->isViewLoaded());
+
+    reachCard();
+    auto keyWindow = platform::ui::Application::shared().keyWindow();
+    ASSERT_TRUE(keyWindow);
+    EXPECT_NE(fresh.get(), keyWindow.get());
+    EXPECT_EQ(home()->presentationAnchor(*session).get(), keyWindow.get());
+    EXPECT_EQ(outside->presentationAnchor(*session).get(), keyWindow.get());
+
+    // A screen in a window of its own that is not the key window.
+    auto own = std::make_shared<platform::ui::Window>();
+    auto inOwn = std::static_pointer_cast<MainController>(board->instantiateViewController("MainVC"));
+    own->setRootViewController(inOwn);
+    ASSERT_TRUE(waitUntil([&] { return isSetUp(inOwn); }));
+    EXPECT_EQ(inOwn->presentationAnchor(*session).get(), own.get());
+    EXPECT_FALSE(own->isKeyWindow());
 }
 
 TEST(CardFit, AFaceTwiceTooWideIsHalvedAndCentredAndOneThatFitsStaysAsItIs)

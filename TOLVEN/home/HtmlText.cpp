@@ -530,8 +530,9 @@ platform::ui::AttributedString htmlToAttributedString(std::string_view html)
     htmlCtxtUseOptions(parser.get(), HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC);
     xmlSwitchEncoding(parser.get(), XML_CHAR_ENCODING_UTF8);
     htmlParseDocument(parser.get());
-    // The parser halts on what it cannot take (markup nested too deeply,
-    // a name or text past its limits): that body is rejected as a whole.
+    // The parser halts on what it cannot take (a name or text past its
+    // limits): that body is rejected as a whole. Deep nesting never gets
+    // there: the element limit stops reading first, keeping the text so far.
     if (parser->disableSAX && !builder.stopped)
         return {};
     return platform::ui::AttributedString(builder.finish());

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/TextView.h"
@@ -39,7 +40,10 @@ void NotiContentController::viewDidLoad()
     withOutlet(content_txt, [this](TextView& text) {
         text.setText(noti && noti->content ? htmlToAttributedString(*noti->content).string() : std::string());
         text.setDelegate(std::static_pointer_cast<TextViewDelegate>(std::static_pointer_cast<NotiContentController>(shared_from_this())));
-        text.setUserInteractionEnabled(false);
+        // A long notice is read by scrolling; it is not for editing.
+        text.setEditable(false);
+        text.setScrollEnabled(true);
+        text.setUserInteractionEnabled(true);
     });
     setupUI();
 }
@@ -52,7 +56,22 @@ void NotiContentController::setupUI()
     withOutlet(updateAt_label, [](Label& label) { label.setFont(appFont(13)); });
     withOutlet(updateUser_label, [](Label& label) { label.setFont(appFont(13)); });
     withOutlet(content_txt, [](TextView& text) { text.setFont(appFont(14)); });
-    withOutlet(title_layout, [](View& view) { addBorder(view.layer(), { RectEdge::bottom }, colorFromHex("#131313", 1), 0.5); });
+    withOutlet(title_layout, [this](View& view) {
+        addBorder(view.layer(), { RectEdge::bottom }, colorFromHex("#131313", 1), titleUnderlineThickness);
+        titleUnderline_ = view.layer().sublayers().back();
+    });
+}
+
+void NotiContentController::viewDidLayoutSubviews()
+{
+    // The title area grows with a title of several lines after loading, so
+    // its underline follows the area as laid out.
+    auto underline = titleUnderline_.lock();
+    auto area = title_layout.lock();
+    if (!underline || !area)
+        return;
+    const Rect bounds = area->bounds();
+    underline->setFrame({ 0, bounds.height() - titleUnderlineThickness, bounds.width(), titleUnderlineThickness });
 }
 
 void NotiContentController::presentNoticeList()

@@ -12,6 +12,7 @@
 
 namespace platform::ui {
 class ClassRegistry;
+class Layer;
 class ImageView;
 class Label;
 }
@@ -19,14 +20,15 @@ class Label;
 namespace tolven {
 
 // One notice ("notiContent"): its title, date, author and its HTML body as
-// plain text, which can be neither scrolled nor selected. Back opens a new
-// notice list with the same list, animated.
+// plain text, which scrolls when it is longer than the screen and cannot be
+// edited. Back opens a new notice list with the same list, animated.
 class NotiContentController final : public platform::ui::ViewController, public platform::ui::TextViewDelegate {
 public:
     std::string className() const override { return "NotiContentController"; }
     static void registerClass(platform::ui::ClassRegistry& registry);
 
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void setupUI();
     void presentNoticeList();
 
@@ -40,6 +42,10 @@ public:
     // Set by the list screen before this one loads.
     std::optional<std::vector<NotiInfo>> noti_dict;
     std::optional<NotiInfo> noti;
+
+private:
+    static constexpr double titleUnderlineThickness = 0.5;
+    std::weak_ptr<platform::ui::Layer> titleUnderline_;
 };
 
 } // namespace tolven

@@ -18,11 +18,11 @@ std::optional<std::string> userTokenFromDefaults()
     return platform::UserDefaults::standard().stringForKey("userToken");
 }
 
-std::unique_ptr<platform::HttpSession> makeAPISession()
+std::unique_ptr<platform::HttpSession> makeAPISession(std::shared_ptr<platform::Transport> transport)
 {
     auto configuration = platform::HttpSessionConfiguration::defaultConfiguration();
     configuration.timeoutIntervalForRequest = apiRequestTimeout;
-    return std::make_unique<platform::HttpSession>(configuration, std::make_shared<AuthInterceptor>(&userTokenFromDefaults));
+    return std::make_unique<platform::HttpSession>(configuration, std::make_shared<AuthInterceptor>(&userTokenFromDefaults), std::move(transport));
 }
 
 std::shared_ptr<platform::HttpSession> apiSession()

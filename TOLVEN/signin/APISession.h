@@ -18,7 +18,8 @@ std::shared_ptr<platform::HttpSession> apiSession();
 // answers. That session lives for the whole process; the handle owns nothing.
 std::shared_ptr<platform::HttpSession> defaultSessionHandle();
 
-std::unique_ptr<platform::HttpSession> makeAPISession();
+// The shared session's make: its time-out and interceptor, over `transport`.
+std::unique_ptr<platform::HttpSession> makeAPISession(std::shared_ptr<platform::Transport> transport = platform::sharedTransport());
 
 inline constexpr std::chrono::seconds apiRequestTimeout { 30 };
 

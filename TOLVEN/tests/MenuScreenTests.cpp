@@ -2,6 +2,7 @@
 
 #include "TOLVEN/home/UserViewController.h"
 #include "TOLVEN/signin/AppSession.h"
+#include "TOLVEN/testing/RecordingTransport.h"
 #include "platform/security/Keychain.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/AlertController.h"
@@ -19,6 +20,7 @@ using MenuScreenTest = MenuScreensTest;
 
 TEST_F(MenuScreenTest, TheFirstShowingAsksForTheNoticesTwiceAndEveryLaterOneOnce)
 {
+    auto transport = recordApiSessionRequests();
     auto menu = openMenu();
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->modalTransitionStyle(), ModalTransitionStyle::coverVertical);
@@ -34,9 +36,13 @@ TEST_F(MenuScreenTest, TheFirstShowingAsksForTheNoticesTwiceAndEveryLaterOneOnce
         EXPECT_EQ(request.method, "GET");
         EXPECT_EQ(request.query, "type=MOBILE");
         EXPECT_EQ(request.header("User-Agent"), "brantwickMcard");
-        EXPECT_EQ(request.header("User-Token"), std::nullopt) << "no user token yet, so no header at all";
         EXPECT_TRUE(request.header("Authorization").value_or("").starts_with("Bearer "));
     }
+    // The gateway does not record a header whose value is empty: the requests as sent tell.
+    auto sent = transport->requests(kNoticePath);
+    ASSERT_EQ(sent.size(), 2u);
+    for (const auto& request : sent)
+        EXPECT_FALSE(request.headers.contains("User-Token")) << "no user token yet, so no header at all";
     ASSERT_EQ(menu->noti_dict.size(), 4u);
     EXPECT_EQ(menu->noti_dict[0].title, "[필독] 모바일 사원증 사용 안내");
     EXPECT_EQ(menu->noti_dict[3].id, 4);

@@ -4,6 +4,7 @@
 #include "TOLVEN/home/NotiController.h"
 #include "TOLVEN/home/NotiTableViewCell.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/TextView.h"
@@ -37,6 +38,17 @@ protected:
     {
         auto table = list.notiTableView.lock();
         return table ? std::dynamic_pointer_cast<NotiTableViewCell>(table->cellForRow({ 0, index })) : nullptr;
+    }
+
+    // The one notice of `notice` (a JSON object), opened from its list.
+    std::shared_ptr<NotiContentController> openNotice(const nlohmann::json& notice)
+    {
+        gateway->faults().set(kNoticePath, devstack::EndpointFault::reply(200, nlohmann::json { { "content", { notice } } }.dump()));
+        auto list = openNotices();
+        if (!list || !driver.tap(row(*list, 0).get()))
+            return nullptr;
+        env.fastForwardBy(presentationAnimationDuration);
+        return std::dynamic_pointer_cast<NotiContentController>(driver.topScreen());
     }
 
     std::shared_ptr<MenuController> menu;
@@ -91,7 +103,9 @@ TEST_F(NoticeScreenTest, TheListShowsTheNoticesInOrderAndARowOpensItsNoticeAnima
     EXPECT_EQ(console.back(), "총무팀");
     auto body = notice->content_txt.lock();
     EXPECT_EQ(body->text(), "5월 주차비는 5월 31일까지 결제해 주세요.\n\u2022 P1\n\u2022 P3");
-    EXPECT_FALSE(body->isUserInteractionEnabled());
+    EXPECT_TRUE(body->isUserInteractionEnabled()) << "a long body is read by scrolling";
+    EXPECT_TRUE(body->isScrollEnabled());
+    EXPECT_FALSE(body->isEditable());
     EXPECT_EQ(body->delegate(), std::static_pointer_cast<ScrollViewDelegate>(notice));
     EXPECT_EQ(body->font(), namedFont(14));
     EXPECT_EQ(notice->notiContent_title.lock()->font(), namedFont(20));
@@ -178,6 +192,60 @@ TEST_F(NoticeScreenTest, MissingDatesAuthorsAndBodiesShowAsEmptyTexts)
     EXPECT_EQ(empty->updateAt_label.lock()->text(), "등록일자 : ");
     EXPECT_EQ(empty->updateUser_label.lock()->text(), "작성자 : ");
     EXPECT_EQ(empty->content_txt.lock()->text(), "");
+}
+
+TEST_F(NoticeScreenTest, ALongBodyScrollsToItsLastParagraph)
+{
+    std::string paragraphs;
+    for (int i = 1; i <= 60; ++i)
+        paragraphs += "<p>" + std::to_string(i) + "번째 문단: 주차 정산과 출입 게이트 점검 일정을 알려 드립니다.</p>";
+    auto notice = openNotice({ { "id", 1 }, { "title", "긴 공지" }, { "content", paragraphs } });
+    ASSERT_TRUE(notice);
+    auto body = notice->content_txt.lock();
+    const double visible = body->bounds().height();
+    const double bottom = body->contentSize().height + body->adjustedContentInset().bottom;
+    ASSERT_GT(bottom, visible * 2) << "sixty paragraphs do not fit";
+    EXPECT_TRUE(body->text().ends_with("60번째 문단: 주차 정산과 출입 게이트 점검 일정을 알려 드립니다."));
+
+    EXPECT_TRUE(driver.scroll(*body, { 0, bottom }));
+    EXPECT_DOUBLE_EQ(body->contentOffset().y + visible, bottom) << "the last paragraph comes into view";
+    EXPECT_EQ(driver.topScreen(), notice);
+}
+
+TEST_F(NoticeScreenTest, TheUnderlineRunsUnderATitleOfSeveralLines)
+{
+    auto notice = openNotice({ { "id", 1 }, { "title", "[필독] 본사 출입 게이트 점검과 주차장 공사로 인한 출입 경로 변경, 모바일 사원증 재발급 절차 및 문의처 안내" },
+        { "updateDt", "2024-05-02" }, { "updateUser", "총무팀 관리자" }, { "content", "<p>본문</p>" } });
+    ASSERT_TRUE(notice);
+    auto titleArea = notice->title_layout.lock();
+    auto title = notice->noti_title.lock();
+    auto author = notice->updateUser_label.lock();
+    ASSERT_GT(title->frame().height(), 40) << "the title takes several lines";
+    auto underline = strips(*titleArea);
+    ASSERT_EQ(underline.size(), 1u);
+    const Rect area = titleArea->bounds();
+    EXPECT_EQ(underline[0]->frame(), (Rect { 0, area.height() - 0.5, area.width(), 0.5 }));
+    EXPECT_GE(underline[0]->frame().minY(), author->frame().maxY()) << "below the date and the author, not through them";
+}
+
+TEST_F(NoticeScreenTest, TheListKeepsTheBackendsOrderAndShowsTheDateOfTheLastChange)
+{
+    gateway->faults().set(kNoticePath, devstack::EndpointFault::reply(200, R"({"content":[
+        {"id":7,"title":"보통 공지","topYn":"N","createDt":"2024-03-01","updateDt":"2024-05-10","updateUser":"인사팀"},
+        {"id":8,"title":"고정 공지","topYn":"Y","createDt":"2024-02-01","updateDt":"2024-04-01","updateUser":"총무팀"}]})"));
+    auto list = openNotices();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->notiTableView.lock()->numberOfRows(0), 2);
+    EXPECT_EQ(row(*list, 0)->title_label.lock()->text(), "보통 공지");
+    EXPECT_EQ(row(*list, 0)->update_label.lock()->text(), "2024-05-10");
+    EXPECT_EQ(row(*list, 1)->title_label.lock()->text(), "고정 공지") << "a pinned notice keeps its place";
+    EXPECT_EQ(row(*list, 1)->update_label.lock()->text(), "2024-04-01");
+
+    ASSERT_TRUE(driver.tap(row(*list, 1).get()));
+    env.fastForwardBy(presentationAnimationDuration);
+    auto notice = std::dynamic_pointer_cast<NotiContentController>(driver.topScreen());
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->updateAt_label.lock()->text(), "등록일자 : 2024-04-01");
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 namespace tolven {
 namespace {
 
+using namespace std::string_literals;
+
 std::string repeated(const std::string& part, std::size_t times)
 {
     std::string text;
@@ -16,10 +18,25 @@ std::string repeated(const std::string& part, std::size_t times)
     return text;
 }
 
+// One start tag with `count` distinct attributes, "a0" upwards in base 36.
+std::string manyAttributes(std::size_t count)
+{
+    std::string tag = "<p";
+    for (std::size_t i = 0; i < count; ++i) {
+        tag += " a";
+        for (std::size_t n = i;; n /= 36) {
+            tag += "0123456789abcdefghijklmnopqrstuvwxyz"[n % 36];
+            if (n < 36)
+                break;
+        }
+    }
+    return tag + ">";
+}
+
 TEST(HtmlTextTest, ReadsTheTextABrowserWouldShow)
 {
     struct Case {
-        const char* html;
+        std::string html;
         const char* text;
     };
     const Case cases[] = {
@@ -39,6 +56,21 @@ TEST(HtmlTextTest, ReadsTheTextABrowserWouldShow)
         { "<p>닫히지 않은 <b>문단", "닫히지 않은 문단" },
         { "<p></p><div><br></div><img src=\"x.png\">", "" },
         { "", "" },
+        // Pasted from a word processor: its markers and comments show nothing.
+        { "<p class=MsoListParagraph><![if !supportLists]>1.<![endif]>항목</p>"
+          "<!--[if gte mso 9]><xml><o:OfficeDocumentSettings/></xml><![endif]--><p>다음</p>",
+            "1.항목\n다음" },
+        { "a<![CDATA[x]]>b", "ab" },
+        // A browser's comment outside SVG ends at the first ">".
+        { "<![CDATA[a>b]]>", "b]]>" },
+        { "<?xml version=\"1.0\"?>a</ x>b</>c<!-->d<!--->e<!-- f --!>g", "abcdeg" },
+        { "1 < 2 <3 </", "1 < 2 <3 </" },
+        { "<p title=\"<![if x]> -->\">가</p><script>if (a<!b) c()</script>나", "가\n나" },
+        { "<p>잘린 태그<b title=\"x", "잘린 태그" },
+        // A NUL is skipped, wherever it is.
+        { "앞\0뒤"s, "앞뒤" },
+        { "<p>앞</p>\0<p>뒤</p>"s, "앞\n뒤" },
+        { "\0<p>본문</p>"s, "본문" },
         // Not UTF-8: nothing is read.
         { "<p>\xff\xfe</p>", "" },
         { "<p>\xc3</p>", "" },
@@ -63,6 +95,7 @@ TEST(HtmlTextTest, HugeOrDeeplyNestedBodiesGiveABoundedText)
         { "deeply nested blocks", repeated("<div>", 200000) + "깊은 곳", "" },
         { "deeply nested inline elements", "위" + repeated("<b>", 200000) + "깊은 곳", "위" },
         { "many elements", repeated("<span>x</span>", 100000), "xxx" },
+        { "a tag of many attributes", manyAttributes(150000) + "본문", "본문" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -37,8 +37,9 @@ TEST_F(AuthInterceptorTest, SetsTheTokenAndClientHeadersAndKeepsTheCallersOthers
     EXPECT_TRUE(seen.header("Accept-Language"));
 
     // Nothing stored under "userToken": no header of the interceptor's own.
-    ASSERT_TRUE(send({})->result.isSuccess());
-    EXPECT_EQ(gatewayRequests(noticePath).at(1).header("User-Token"), std::nullopt);
+    auto plain = send({});
+    ASSERT_TRUE(plain->result.isSuccess());
+    EXPECT_FALSE(plain->request->headers.contains("User-Token"));
 
     platform::UserDefaults::standard().setString("userToken", "UT-from-defaults");
     ASSERT_TRUE(send({ { "User-Token", "UT-callers" } })->result.isSuccess());

@@ -28,12 +28,14 @@ TEST_F(BackendServicesTest, RequestsAreSentAsTheServerExpectsThem)
     signIn();
     URLList urls;
     // Before the employee record the user token is empty.
-    run(backend::noticeList(urls));
+    auto noticesBefore = run(backend::noticeList(urls));
     auto carsBefore = run(backend::parkingCars(urls, "20190123"));
     auto feesBefore = run(backend::parkingFees(urls, "20190123", 0));
     auto notices = gatewayRequests(noticePath).at(0);
     EXPECT_EQ(notices.query, "type=MOBILE");
-    EXPECT_EQ(notices.header("User-Token"), std::nullopt);
+    // The server does not record empty values, so the headers are read from the requests as sent.
+    ASSERT_TRUE(noticesBefore.request);
+    EXPECT_FALSE(noticesBefore.request->headers.contains("User-Token"));
     EXPECT_EQ(carsBefore.request->headers.value("User-Token"), "");
     EXPECT_EQ(feesBefore.request->headers.value("User-Token"), "");
 

@@ -150,12 +150,20 @@ bool UiDriver::tapAlertButton(const std::string& title)
     return tap(button);
 }
 
-void UiDriver::scroll(ScrollView& scrollView, Point offset)
+bool UiDriver::scroll(ScrollView& scrollView, Point offset)
 {
-    if (!scrollView.isScrollEnabled())
-        return;
+    Window* w = window();
+    if (!w || scrollView.window() != w || !scrollView.isScrollEnabled())
+        return false;
+    // The finger comes down in the middle of the view as it is on screen:
+    // hit-testing decides whether the drag reaches it (a view that takes no
+    // touches, or a covered one, does not scroll).
+    View* hit = w->hitTest(scrollView.convertPointTo(scrollView.bounds().center(), nullptr));
+    if (!hit || (hit != &scrollView && !hit->isDescendantOf(scrollView)))
+        return false;
     scrollView.setContentOffset(scrollView.restingOffset(offset));
     scrollView.layoutIfNeeded();
+    return true;
 }
 
 void UiDriver::pickRow(PickerView& picker, int row, int component)

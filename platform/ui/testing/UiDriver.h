@@ -43,8 +43,10 @@ public:
     bool tapAt(Point pointInWindow);
     // Taps the button of the alert on top with this title.
     bool tapAlertButton(const std::string& title);
-    // Drags the content to `offset` and lets go (paging snaps to a page).
-    void scroll(ScrollView& scrollView, Point offset);
+    // Drags the content to `offset` from the middle of the view and lets go
+    // (paging snaps to a page). A covered or hidden view, or one that takes
+    // no touches, does not move. True when the drag reached the view.
+    bool scroll(ScrollView& scrollView, Point offset);
     void pickRow(PickerView& picker, int row, int component = 0);
     // Types into the field as the keyboard would, once it is editing.
     bool typeText(TextField& field, const std::string& text);

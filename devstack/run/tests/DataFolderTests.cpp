@@ -1,3 +1,4 @@
+#include "devstack/run/DataFolder.h"
 #include "devstack/run/DevstackServices.h"
 
 #include "platform/foundation/testing/TestEnvironment.h"
@@ -6,9 +7,31 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <unistd.h>
+
+#include <stdexcept>
 #include <string>
 
 namespace {
+
+TEST(DataFolder, ASecondRunOnTheSameFolderNamesTheProcessThatHoldsItAndStops)
+{
+    platform::TestEnvironment env;
+    const auto folder = env.dataFolder() / "run";
+    {
+        devstack::DataFolder first(folder, false);
+        try {
+            devstack::DataFolder second(folder, false);
+            ADD_FAILURE() << "a second run took the folder in use";
+        } catch (const std::runtime_error& error) {
+            std::string message = error.what();
+            EXPECT_NE(message.find(folder.string()), std::string::npos) << message;
+            EXPECT_NE(message.find("process " + std::to_string(::getpid())), std::string::npos) << message;
+        }
+    }
+    // Free again once the first run has ended.
+    EXPECT_NO_THROW(devstack::DataFolder again(folder, false));
+}
 
 // The application keeps the ID token it signed in with and exchanges it at
 // the gateway on its next start, which may be a new run on the same folder.

@@ -91,7 +91,8 @@ TokenSigner::TokenSigner(const std::optional<std::filesystem::path>& keyFile)
     if (keyFile) {
         auto unusable = readKey(*keyFile, key_->pkey);
         if (unusable)
-            keyReplaced_ = "the identity provider's signing key in " + keyFile->string() + " " + *unusable + "; made a new one";
+            keyReplaced_ = "the identity provider's signing key in " + keyFile->string() + " " + *unusable
+                + "; made a new one (ID tokens signed before no longer verify)";
     }
     if (!key_->pkey) {
         key_->pkey = EVP_RSA_gen(2048);

@@ -57,9 +57,9 @@ void startService(HttpsService& service, const DevCertificates& certificates, in
 IdentityProviderOptions identityOptionsFor(const std::filesystem::path& dataFolder)
 {
     IdentityProviderOptions options;
-    // Beside the certificate authority: the application keeps the ID token it
-    // signed in with, which the gateway checks with this key after a restart.
-    options.signingKeyFile = dataFolder / "identity-signing-key.pem";
+    // Kept with the certificate authority: the application keeps the ID token
+    // it signed in with, which the gateway checks with this key after a restart.
+    options.signingKeyFile = dataFolder / "devstack" / "identity-signing-key.pem";
     return options;
 }
 

@@ -10,15 +10,6 @@ namespace {
 
 using nlohmann::json;
 
-// Months 1 to `count` of the first car, month m costing m thousand won.
-std::string monthsOfFirstCar(int count)
-{
-    std::vector<json> rows;
-    for (int month = 1; month <= count; ++month)
-        rows.push_back(feeRow(kFirstCar, 1000 * month, month));
-    return feeAnswer(rows);
-}
-
 class ParkingOrderTest : public ParkingTest {
 protected:
     // Taps the pay button and lets the order's answer land.
@@ -42,17 +33,17 @@ protected:
 
 TEST_F(ParkingOrderTest, OrderListsTheCheckedMonthsInTableOrderAndHandsTheFormToThePage)
 {
-    answer(kFeesPath, monthsOfFirstCar(3));
+    // The backend's fees of the first car: March, April and May.
     screen = openParking();
     ASSERT_TRUE(tapRowBox(*screen, 2));
-    ASSERT_TRUE(tapRowBox(*screen, 0));
+    ASSERT_TRUE(tapRowBox(*screen, 1));
     tapPay();
 
     auto taken = gateway->feeOrders();
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_EQ(taken[0].order, json::parse(R"({"employeeNumber": "20190123", "costDataList": [
-        {"carNumber": "12가3456", "cost": 1000, "parkingMonth": 1, "parkingYear": 2024, "parkingCount": 1, "parkingLotCode": "P3"},
-        {"carNumber": "12가3456", "cost": 3000, "parkingMonth": 3, "parkingYear": 2024, "parkingCount": 3, "parkingLotCode": "P3"}]})"));
+        {"carNumber": "12가3456", "cost": 45000, "parkingMonth": 4, "parkingYear": 2024, "parkingCount": 18, "parkingLotCode": "P3"},
+        {"carNumber": "12가3456", "cost": 50000, "parkingMonth": 5, "parkingYear": 2024, "parkingCount": 20, "parkingLotCode": "P3"}]})"));
     auto sent = requests(kOrderPath).at(0);
     std::vector<std::string> names;
     for (const auto& [name, value] : sent.headers) {
@@ -65,7 +56,7 @@ TEST_F(ParkingOrderTest, OrderListsTheCheckedMonthsInTableOrderAndHandsTheFormTo
 
     // What was sent is logged, its secrets masked.
     EXPECT_TRUE(consoleHas(gateway.url(kOrderPath)));
-    EXPECT_TRUE(consoleHas(json(ParkingFeeRequest { kKimNumber, makeCostDataList({ 0, 2 }, screen->cost_list) }).dump()));
+    EXPECT_TRUE(consoleHas(json(ParkingFeeRequest { kKimNumber, makeCostDataList({ 1, 2 }, screen->cost_list) }).dump()));
     auto headers = std::find_if(console.begin(), console.end(), [](const auto& line) { return line.starts_with("Content-Type: "); });
     ASSERT_NE(headers, console.end());
     EXPECT_NE(headers->find("\nUser-Agent: brantwickMcard\nUser-Token: UT-k…\nAuthorization: Bearer "), std::string::npos) << *headers;
@@ -79,12 +70,12 @@ TEST_F(ParkingOrderTest, OrderListsTheCheckedMonthsInTableOrderAndHandsTheFormTo
     const auto& form = taken[0].form;
     for (const char* key : { "moid", "mid", "buyerName", "buyerEmail", "encryptData", "ediDate" })
         EXPECT_NE(paymentPage(*screen).find("value=\"" + form[key].get<std::string>() + "\""), std::string::npos) << key;
-    EXPECT_NE(paymentPage(*screen).find("name=\"Amt\" value=\"4000\""), std::string::npos);
+    EXPECT_NE(paymentPage(*screen).find("name=\"Amt\" value=\"95000\""), std::string::npos);
     // Its signature is in the page, and never whole in the console.
     for (const auto& line : console)
         EXPECT_EQ(line.find(form["encryptData"].get<std::string>()), std::string::npos) << line;
     // The selection stays for the payment.
-    EXPECT_EQ(screen->selectedRows, (std::set<std::int64_t> { 0, 2 }));
+    EXPECT_EQ(screen->selectedRows, (std::set<std::int64_t> { 1, 2 }));
 }
 
 TEST_F(ParkingOrderTest, PageWaitsALittleWhileTheApplicationIsNotActive)

@@ -83,11 +83,12 @@ TEST_F(PaymentPageEngineTest, PaysThroughTheCardPageWithPopupsACardApplicationAn
     ASSERT_EQ(paymentGateway->payments().size(), 1u);
     EXPECT_EQ(paymentGateway->payments()[0].moid, gateway->feeOrders().at(0).form["moid"]);
 
-    // A lost content process: the card page comes back.
-    auto before = paymentGateway->payments().size();
+    // A lost content process: the card page comes back, sent the same form again, with the same transaction.
+    auto before = paymentGateway.requestLog().forPath(PaymentGateway::cardPagePath).size();
     webkit_web_view_terminate_web_process(platform::WebKitEngine::nativeView(*screen->payWebView));
-    ASSERT_TRUE(env.runUntil([&] { return paymentGateway->payments().size() > before; }));
+    ASSERT_TRUE(env.runUntil([&] { return paymentGateway.requestLog().forPath(PaymentGateway::cardPagePath).size() > before; }));
     ASSERT_TRUE(env.runUntil([&] { return !screen->payWebView->isLoading() && text("document.getElementById('pay') !== null") == true; }));
+    EXPECT_EQ(paymentGateway->payments().size(), 1u);
 
     // Two pop-ups: the first's close comes while the second is the newest and is ignored.
     screen->payWebView->evaluateJavaScript("window.open('/payment/popup?closeAfter=300');"

@@ -6,10 +6,13 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <iomanip>
+#include <set>
 #include <sstream>
+#include <variant>
 
 namespace devstack {
 
@@ -72,22 +75,65 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(at, from.size(), to);
 }
 
-// The total of the order's rows, each of which needs an integer cost of 0 or
-// more; nothing when a row has none or the total does not fit 64 bits, so a
-// crafted order can never come out cheap or negative.
-std::optional<std::int64_t> orderAmount(const json& rows)
+// A fee of 0 or more as the backend keeps it; nothing for a fee it keeps in
+// another form (text, fractions), which cannot be charged.
+std::optional<std::int64_t> chargeableCost(const json& fee)
+{
+    auto cost = fee.value("cost", json());
+    // Unsigned numbers beyond the signed range would wrap when read.
+    if (!cost.is_number_integer() || (cost.is_number_unsigned() && cost.get<std::uint64_t>() > INT64_MAX))
+        return std::nullopt;
+    auto value = cost.get<std::int64_t>();
+    return value < 0 ? std::nullopt : std::optional(value);
+}
+
+bool ownsCar(const BackendEmployee& employee, const json& carNumber)
+{
+    return std::any_of(employee.cars.begin(), employee.cars.end(), [&](const json& car) { return car.value("carNumber", json()) == carNumber; });
+}
+
+// Why an order cannot be charged, with the status to answer.
+struct OrderRefusal {
+    int status;
+    std::string error;
+    std::string description;
+};
+
+// The amount of an order: the total of the backend's own fees for the months
+// the rows name, never what a row says it costs. Each row must name one of
+// `employee`'s months that has a fee, at most once, and quote that fee as it
+// is; the total must fit 64 bits.
+std::variant<std::int64_t, OrderRefusal> orderAmount(const json& rows, const BackendEmployee& employee, const std::vector<json>& fees)
 {
     std::int64_t amount = 0;
-    for (const auto& row : rows) {
+    std::set<std::size_t> ordered;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const auto& row = rows[index];
+        auto which = "Row " + std::to_string(index + 1) + " ";
         if (!row.is_object())
-            return std::nullopt;
-        auto cost = row.value("cost", json());
-        // Unsigned numbers beyond the signed range would wrap when read.
-        if (!cost.is_number_integer() || (cost.is_number_unsigned() && cost.get<std::uint64_t>() > INT64_MAX))
-            return std::nullopt;
-        auto value = cost.get<std::int64_t>();
-        if (value < 0 || __builtin_add_overflow(amount, value, &amount))
-            return std::nullopt;
+            return OrderRefusal { 400, "invalid_request", which + "is not an object." };
+        auto carNumber = row.value("carNumber", json());
+        auto year = row.value("parkingYear", json());
+        auto month = row.value("parkingMonth", json());
+        auto found = fees.end();
+        if (carNumber.is_string() && ownsCar(employee, carNumber) && year.is_number_integer() && month.is_number_integer()) {
+            found = std::find_if(fees.begin(), fees.end(), [&](const json& fee) {
+                return fee.value("carNumber", json()) == carNumber && fee.value("parkingYear", json()) == year
+                    && fee.value("parkingMonth", json()) == month;
+            });
+        }
+        if (found == fees.end())
+            return OrderRefusal { 403, "forbidden", which + "is not a monthly fee of this employee." };
+        if (!ordered.insert(static_cast<std::size_t>(found - fees.begin())).second)
+            return OrderRefusal { 400, "invalid_request", which + "orders a month that the order already holds." };
+        auto cost = chargeableCost(*found);
+        if (!cost)
+            return OrderRefusal { 400, "invalid_request", which + "orders a fee that cannot be paid here." };
+        // The user pays what they were shown, or nothing.
+        if (row.value("cost", json()) != json(*cost))
+            return OrderRefusal { 400, "invalid_request", which + "does not quote the month's fee; load the fees again." };
+        if (__builtin_add_overflow(amount, *cost, &amount))
+            return OrderRefusal { 400, "invalid_request", "The total does not fit the amount." };
     }
     return amount;
 }
@@ -266,6 +312,19 @@ const BackendEmployee* ApiGateway::employeeForUserToken(const httplib::Request& 
     return employee;
 }
 
+const BackendEmployee* ApiGateway::bearerEmployee(const httplib::Request& request, httplib::Response& response,
+    const std::string& employeeNumber) const
+{
+    auto token = bearerToken(request);
+    auto holder = token ? tokens_.holderOf(*token, options_.now()) : std::nullopt;
+    auto* employee = holder ? options_.directory.byEmail(*holder) : nullptr;
+    if (!employee || employee->employeeNumber != employeeNumber) {
+        replyError(response, 403, "forbidden", "Only the signed-in employee's own records are answered.");
+        return nullptr;
+    }
+    return employee;
+}
+
 void ApiGateway::employeeRecord(const httplib::Request& request, httplib::Response& response)
 {
     auto claims = options_.verifyIdToken ? options_.verifyIdToken(request.get_header_value("login-token")) : std::nullopt;
@@ -321,16 +380,19 @@ void ApiGateway::notices(const httplib::Request& request, httplib::Response& res
 
 void ApiGateway::parkingCars(const httplib::Request& request, httplib::Response& response)
 {
-    auto* employee = options_.directory.byEmployeeNumber(param(request, "employeeNumber"));
-    replyEnvelope(response, employee ? json(employee->cars) : json::array());
+    auto* employee = bearerEmployee(request, response, param(request, "employeeNumber"));
+    if (employee)
+        replyEnvelope(response, json(employee->cars));
 }
 
 void ApiGateway::parkingFees(const httplib::Request& request, httplib::Response& response)
 {
-    auto* employee = options_.directory.byEmployeeNumber(param(request, "employeeNumber"));
+    auto* employee = bearerEmployee(request, response, param(request, "employeeNumber"));
+    if (!employee)
+        return;
     auto lot = param(request, "parkingLotCode");
     json rows = json::array();
-    for (const auto& car : employee ? employee->cars : std::vector<json> {}) {
+    for (const auto& car : employee->cars) {
         for (const auto& fee : options_.directory.fees) {
             if (fee["carNumber"] == car["carNumber"] && (lot.empty() || lot == "ALL" || fee["parkingLotCode"] == lot))
                 rows.push_back(fee);
@@ -345,12 +407,13 @@ void ApiGateway::feeOrder(const httplib::Request& request, httplib::Response& re
     if (!order.is_object() || !order.value("employeeNumber", json()).is_string() || !order.value("costDataList", json()).is_array()
         || order["costDataList"].empty())
         return replyError(response, 400, "invalid_request", "employeeNumber and a non-empty costDataList are required.");
-    auto* employee = options_.directory.byEmployeeNumber(order["employeeNumber"].get<std::string>());
+    auto* employee = bearerEmployee(request, response, order["employeeNumber"].get<std::string>());
     if (!employee)
-        return replyError(response, 404, "not_found", "No such employee.");
-    auto amount = orderAmount(order["costDataList"]);
-    if (!amount)
-        return replyError(response, 400, "invalid_request", "Every row needs a cost of 0 or more, and the total must fit the amount.");
+        return;
+    auto total = orderAmount(order["costDataList"], *employee, options_.directory.fees);
+    if (auto* refusal = std::get_if<OrderRefusal>(&total))
+        return replyError(response, refusal->status, refusal->error, refusal->description);
+    auto amount = std::get<std::int64_t>(total);
     std::lock_guard lock(mutex_);
     auto sequence = ++feeOrdersTaken_;
     auto now = options_.now();
@@ -358,8 +421,8 @@ void ApiGateway::feeOrder(const httplib::Request& request, httplib::Response& re
     const std::string mid = "brantwk01m";
     auto moid = "PK" + ediDate + std::to_string(sequence);
     // Signed as the payment gateway checks the form it is given.
-    auto encryptData = paymentEncryptData({ std::to_string(*amount), moid, mid, ediDate });
-    json form { { "amt", *amount }, { "moid", moid }, { "mid", mid },
+    auto encryptData = paymentEncryptData({ std::to_string(amount), moid, mid, ediDate });
+    json form { { "amt", amount }, { "moid", moid }, { "mid", mid },
         { "buyerName", employee->employeeLoginInfo.value("name", "") }, { "buyerTel", employee->employeeLoginInfo.value("phoneNum", "") },
         { "buyerEmail", employee->email }, { "vbankExpDate", formatted(now + std::chrono::hours(24), "%Y%m%d") },
         { "encryptData", encryptData },

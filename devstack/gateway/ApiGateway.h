@@ -45,7 +45,9 @@ struct ApiGatewayOptions {
 // ("/oauth2/v1/revoketoken"), and under "/etc-tolven-pub" the employee
 // record, install report, device key, notices, parking cars and fees, the fee
 // order and the photo download, each behind a Bearer check (unknown, revoked
-// or expired tokens get 401). Tests can switch on a failure per endpoint.
+// or expired tokens get 401). Parking cars, fees and orders are answered for
+// the token's own employee only, and an order is charged at the backend's own
+// fees. Tests can switch on a failure per endpoint.
 class ApiGateway final : public HttpsService {
 public:
     using Options = ApiGatewayOptions;
@@ -97,6 +99,9 @@ private:
     void photo(const httplib::Request& request, httplib::Response& response);
 
     const BackendEmployee* employeeForUserToken(const httplib::Request& request, httplib::Response& response) const;
+    // The employee whose access token the request carries, when their number
+    // is `employeeNumber`; otherwise answers 403 and gives nothing.
+    const BackendEmployee* bearerEmployee(const httplib::Request& request, httplib::Response& response, const std::string& employeeNumber) const;
     nlohmann::json withGatewayAddress(const nlohmann::json& value) const;
     void replyEnvelope(httplib::Response& response, nlohmann::json content) const;
     static void replyError(httplib::Response& response, int status, const std::string& error, const std::string& description);

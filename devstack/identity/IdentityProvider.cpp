@@ -77,6 +77,7 @@ void page(httplib::Response& response, int status, const std::string& html)
 IdentityProvider::IdentityProvider(Options options)
     : HttpsService("identity")
     , options_(std::move(options))
+    , signer_(options_.signingKeyFile)
     , tokenLifetime_(options_.tokenLifetime)
 {
 }

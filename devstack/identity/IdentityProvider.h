@@ -5,6 +5,7 @@
 #include "devstack/server/HttpsService.h"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -36,6 +37,10 @@ struct IdentityProviderOptions {
     // The provider's own "now": the platform clock, so that a test's virtual
     // time reaches the provider as it reaches the application.
     std::function<std::chrono::system_clock::time_point()> now;
+    // Where the signing key is kept across restarts (see TokenSigner), so
+    // that ID tokens issued before one still verify; nothing: a new key at
+    // every start.
+    std::optional<std::filesystem::path> signingKeyFile;
 };
 
 // What a refresh answer carries besides the access token: real providers

@@ -1,11 +1,15 @@
 #include "devstack/identity/TokenSigner.h"
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/net/JsonParsing.h"
 #include "platform/oidc/Base64Url.h"
 
+#include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/sha.h>
@@ -34,15 +38,70 @@ std::string bigNumberBytes(EVP_PKEY* key, const char* name)
     return bytes;
 }
 
+// Why the key in `path` cannot be used; nothing when it was read into `key`
+// or when there is no file at all.
+std::optional<std::string> readKey(const std::filesystem::path& path, EVP_PKEY*& key)
+{
+    std::error_code ignored;
+    if (!std::filesystem::exists(path, ignored))
+        return std::nullopt;
+    std::unique_ptr<BIO, decltype(&BIO_free)> file(BIO_new_file(path.c_str(), "r"), &BIO_free);
+    EVP_PKEY* read = file ? PEM_read_bio_PrivateKey(file.get(), nullptr, nullptr, nullptr) : nullptr;
+    // What OpenSSL queued about the damage is not ours to report later.
+    ERR_clear_error();
+    if (!read)
+        return "is damaged";
+    // RS256 needs RSA, and a short key would be guessed.
+    if (!EVP_PKEY_is_a(read, "RSA") || EVP_PKEY_get_bits(read) < 2048) {
+        EVP_PKEY_free(read);
+        return "is not an RSA key of 2048 bits or more";
+    }
+    key = read;
+    return std::nullopt;
+}
+
+void storeKey(const std::filesystem::path& path, EVP_PKEY* key)
+{
+    std::unique_ptr<BIO, decltype(&BIO_free)> memory(BIO_new(BIO_s_mem()), &BIO_free);
+    char* data = nullptr;
+    long length = 0;
+    bool written = memory && PEM_write_bio_PrivateKey(memory.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1
+        && (length = BIO_get_mem_data(memory.get(), &data)) > 0;
+    std::error_code ignored;
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path(), ignored);
+    if (!written || !platform::writeFileAtomically(path, std::string_view(data, static_cast<std::size_t>(length))))
+        throw std::runtime_error("cannot store the signing key in " + path.string());
+}
+
+// The key's JWK members that its thumbprint covers, in the order and form
+// that make the thumbprint the same wherever it is computed.
+std::string thumbprintInput(EVP_PKEY* key)
+{
+    return nlohmann::json { { "e", TokenSigner::base64Url(bigNumberBytes(key, OSSL_PKEY_PARAM_RSA_E)) }, { "kty", "RSA" },
+        { "n", TokenSigner::base64Url(bigNumberBytes(key, OSSL_PKEY_PARAM_RSA_N)) } }
+        .dump();
+}
+
 } // namespace
 
-TokenSigner::TokenSigner()
+TokenSigner::TokenSigner(const std::optional<std::filesystem::path>& keyFile)
     : key_(std::make_unique<Key>())
 {
-    key_->pkey = EVP_RSA_gen(2048);
-    if (!key_->pkey)
-        throw std::runtime_error("cannot make the signing key");
-    keyId_ = randomToken(12);
+    if (keyFile) {
+        auto unusable = readKey(*keyFile, key_->pkey);
+        if (unusable)
+            keyReplaced_ = "the identity provider's signing key in " + keyFile->string() + " " + *unusable
+                + "; made a new one (ID tokens signed before no longer verify)";
+    }
+    if (!key_->pkey) {
+        key_->pkey = EVP_RSA_gen(2048);
+        if (!key_->pkey)
+            throw std::runtime_error("cannot make the signing key");
+        if (keyFile)
+            storeKey(*keyFile, key_->pkey);
+    }
+    keyId_ = base64Url(sha256(thumbprintInput(key_->pkey)));
 }
 
 TokenSigner::~TokenSigner() = default;

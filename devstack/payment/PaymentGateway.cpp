@@ -158,11 +158,19 @@ void PaymentGateway::showCardPage(const httplib::Request& request, httplib::Resp
     std::string tid;
     {
         std::lock_guard lock(mutex_);
-        char number[32];
-        std::snprintf(number, sizeof number, "T%010lu", nextTransaction_++);
-        tid = number;
-        pending_[tid] = { returnUrl, payments_.size() };
-        payments_.push_back({ tid, order.moid, order.mid, order.amt, Outcome::pending });
+        auto [known, isNew] = transactionOfOrder_.try_emplace({ order.mid, order.moid });
+        if (isNew) {
+            char number[32];
+            std::snprintf(number, sizeof number, "T%010lu", nextTransaction_++);
+            known->second = number;
+            pending_[number] = { returnUrl, payments_.size() };
+            payments_.push_back({ number, order.moid, order.mid, order.amt, Outcome::pending });
+        } else if (!pending_.contains(known->second)) {
+            refuse(response, "이미 결제가 끝난 주문입니다. 새로 주문해 주세요.");
+            return;
+        }
+        // The same form again while its page is open (a reload) shows the same transaction.
+        tid = known->second;
     }
     std::string body = "<p id=\"goods\">" + htmlEscaped(param(request, "GoodsName")) + "</p>\n"
         + "<p id=\"amount\">" + grouped(order.amt) + "원</p>\n"

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace devstack {
@@ -12,9 +13,11 @@ namespace devstack {
 // The card payment gateway's stand-in (SmartroPAY). Its script (scriptPath)
 // gives the page `smartropay.init` and `smartropay.payment`, which post the
 // page's payment form to the card page. The card page checks the form against
-// its "EncryptData" (see MerchantSignature.h) and offers: pay, fail (with or
-// without a message), cancel (a link to the form's "StopUrl"), a pop-up window
-// that closes itself, and a link to an "ispmobile" address. Paying or failing
+// its "EncryptData" (see MerchantSignature.h), opens one transaction per
+// order (the form sent again shows the same one until it is decided, and is
+// refused after) and offers: pay, fail (with or without a message), cancel (a
+// link to the form's "StopUrl"), a pop-up window that closes itself, and a
+// link to an "ispmobile" address. Paying or failing
 // sends the browser to the form's "ReturnUrl" with the result signed by the
 // gateway, for the return host (PaymentResultService) to read.
 class PaymentGateway final : public HttpsService {
@@ -57,6 +60,9 @@ private:
         std::size_t index;
     };
     std::map<std::string, Pending> pending_;
+    // The one transaction of each order (merchant id, order id): an order is
+    // paid at most once, however often its signed form is sent.
+    std::map<std::pair<std::string, std::string>, std::string> transactionOfOrder_;
     unsigned long nextTransaction_ = 1;
 };
 

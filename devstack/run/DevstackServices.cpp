@@ -54,6 +54,15 @@ void startService(HttpsService& service, const DevCertificates& certificates, in
     service.start(certificates, port);
 }
 
+IdentityProviderOptions identityOptionsFor(const std::filesystem::path& dataFolder)
+{
+    IdentityProviderOptions options;
+    // Kept with the certificate authority: the application keeps the ID token
+    // it signed in with, which the gateway checks with this key after a restart.
+    options.signingKeyFile = dataFolder / "devstack" / "identity-signing-key.pem";
+    return options;
+}
+
 ApiGatewayOptions gatewayOptionsFor(const IdentityProvider& identity)
 {
     ApiGatewayOptions options;
@@ -67,11 +76,13 @@ ApiGatewayOptions gatewayOptionsFor(const IdentityProvider& identity)
 
 DevstackServices::DevstackServices(const std::filesystem::path& dataFolder, int portBase)
     : certificates_(prepareDevstackTls(dataFolder))
-    , identity_(std::make_unique<IdentityProvider>())
+    , identity_(std::make_unique<IdentityProvider>(identityOptionsFor(dataFolder)))
 {
     // Said at once: a service that then cannot listen ends the run.
     if (certificates_.authorityReplaced)
         platform::console(*certificates_.authorityReplaced);
+    if (identity_->signer().keyReplaced())
+        platform::console(*identity_->signer().keyReplaced());
     startService(*identity_, certificates_, portFor(portBase, 0));
     gateway_ = std::make_unique<ApiGateway>(gatewayOptionsFor(*identity_));
     startService(*gateway_, certificates_, portFor(portBase, 1));

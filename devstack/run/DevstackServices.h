@@ -20,7 +20,8 @@ class DevstackServices {
 public:
     // Makes the certificates under `dataFolder` (pointing the HTTP client at
     // their authority; a valid one kept there is reused, and a line says
-    // when one had to be replaced) and starts the
+    // when one had to be replaced), keeps the identity provider's signing key
+    // there the same way, and starts the
     // services on free ports, or service i on `portBase` + i (identity
     // provider, gateway, card-issuing server, payment gateway, payment return
     // host). Throws std::runtime_error when

@@ -15,6 +15,13 @@ namespace {
 using nlohmann::json;
 using std::chrono::seconds;
 
+// One fee row as the application orders it.
+json feeRow(const char* car, int month, json cost)
+{
+    return json { { "carNumber", car }, { "cost", std::move(cost) }, { "parkingMonth", month }, { "parkingYear", 2024 }, { "parkingCount", 12 },
+        { "parkingLotCode", "P1" } };
+}
+
 class ApiGatewayTest : public ::testing::Test {
 protected:
     ApiGatewayOptions options()
@@ -25,9 +32,10 @@ protected:
         return options;
     }
 
-    httplib::Client client()
+    // A client of the fixture's gateway, or of the one at `baseUrl`.
+    httplib::Client client(const std::string& baseUrl = "")
     {
-        httplib::Client client(gateway.url());
+        httplib::Client client(baseUrl.empty() ? gateway.url() : baseUrl);
         client.set_ca_cert_path(platform::extraCertificateAuthorityFile()->string());
         client.enable_server_certificate_verification(true);
         return client;
@@ -40,15 +48,16 @@ protected:
             { "iat", now }, { "exp", now + lifetime.count() } });
     }
 
-    httplib::Result exchange(const std::string& token, const std::string& basic = "MG9hMWJyYW50d2lja3RvbHZlbjE6MG9hMWJyYW50d2lja3RvbHZlbjE=")
+    httplib::Result exchange(const std::string& token, const std::string& basic = "MG9hMWJyYW50d2lja3RvbHZlbjE6MG9hMWJyYW50d2lja3RvbHZlbjE=",
+        const std::string& baseUrl = "")
     {
-        return client().Post("/oauth2/v1/token", httplib::Headers { { "Authorization", "Basic " + basic } },
+        return client(baseUrl).Post("/oauth2/v1/token", httplib::Headers { { "Authorization", "Basic " + basic } },
             httplib::Params { { "grant_type", "okta_id_token" }, { "okta_id_token", token } });
     }
 
-    std::string gatewayToken(const std::string& email)
+    std::string gatewayToken(const std::string& email, const std::string& baseUrl = "")
     {
-        auto answer = exchange(idToken(email));
+        auto answer = exchange(idToken(email), "MG9hMWJyYW50d2lja3RvbHZlbjE6MG9hMWJyYW50d2lja3RvbHZlbjE=", baseUrl);
         EXPECT_EQ(answer->status, 200) << answer->body;
         return json::parse(answer->body)["access_token"];
     }
@@ -57,6 +66,14 @@ protected:
     {
         headers.emplace("Authorization", "Bearer " + token);
         return client().Get(std::string(ApiGateway::basePath) + path, headers);
+    }
+
+    httplib::Result order(const std::string& token, const std::vector<json>& rows, const std::string& employeeNumber = "20190123",
+        const std::string& baseUrl = "")
+    {
+        json body { { "employeeNumber", employeeNumber }, { "costDataList", rows } };
+        return client(baseUrl).Post(std::string(ApiGateway::basePath) + "/back/parking/cost/order-mobile",
+            httplib::Headers { { "Authorization", "Bearer " + token } }, body.dump(), "application/json");
     }
 
     platform::TestEnvironment env;
@@ -168,49 +185,75 @@ TEST_F(ApiGatewayTest, PhotoIsAJpegAndFaultsCanBeSwitchedOn)
     EXPECT_EQ(get("/back/hr/notice/list?type=MOBILE", token)->body, "<html>maintenance</html>");
 }
 
-TEST_F(ApiGatewayTest, FeeOrderTotalsTheCostsAndRefusesTotalsThatDoNotFit)
+TEST_F(ApiGatewayTest, FeeOrderChargesTheBackendsOwnFeesOfTheTokensEmployeeOnce)
 {
-    auto token = gatewayToken("kim.minsu@brantwick.com");
-    auto order = [&](const std::vector<json>& costs) {
-        json rows = json::array();
-        for (const auto& cost : costs)
-            rows.push_back({ { "carNumber", "12가3456" }, { "cost", cost }, { "parkingMonth", 5 }, { "parkingYear", 2024 },
-                { "parkingCount", 20 }, { "parkingLotCode", "P3" } });
-        json body { { "employeeNumber", "20190123" }, { "costDataList", rows } };
-        return client().Post(std::string(ApiGateway::basePath) + "/back/parking/cost/order-mobile",
-            httplib::Headers { { "Authorization", "Bearer " + token } }, body.dump(), "application/json");
-    };
-
-    auto accepted = order({ 50000, 30000, 0 });
+    auto kim = gatewayToken("kim.minsu@brantwick.com");
+    auto accepted = order(kim, { feeRow("34나5678", 4, 30000), feeRow("34나5678", 5, 32500) });
     ASSERT_EQ(accepted->status, 200) << accepted->body;
-    EXPECT_EQ(json::parse(accepted->body)["content"][0]["amt"], 80000);
-    EXPECT_EQ(order({ INT64_MAX })->status, 200);
+    EXPECT_EQ(json::parse(accepted->body)["content"][0]["amt"], 62500);
 
+    auto monthAsText = feeRow("34나5678", 4, 30000);
+    monthAsText["parkingMonth"] = "4";
     struct Case {
         const char* name;
-        std::vector<json> costs;
+        std::vector<json> rows;
+        int status;
+        const char* employeeNumber = "20190123";
     };
     const Case refused[] = {
-        { "negative cost", { 50000, -1 } },
-        { "total past the signed range", { INT64_MAX, 1 } },
-        { "unsigned beyond the signed range", { UINT64_MAX } },
-        { "fraction", { 1.5 } },
-        { "text", { "50000" } },
+        { "a cost below the backend's fee", { feeRow("34나5678", 4, 1) }, 400 },
+        { "a cost above the backend's fee", { feeRow("34나5678", 4, 30001) }, 400 },
+        { "the same month twice", { feeRow("34나5678", 4, 30000), feeRow("34나5678", 5, 32500), feeRow("34나5678", 4, 30000) }, 400 },
+        { "another employee's car", { feeRow("56다7890", 5, 40000) }, 403 },
+        { "for another employee", { feeRow("56다7890", 5, 40000) }, 403, "70020417" },
+        { "a month without a fee", { feeRow("34나5678", 6, 30000) }, 403 },
+        { "a fee the backend keeps as text", { feeRow("78라9012", 4, 0) }, 400 },
+        { "a month as text", { monthAsText }, 403 },
+        { "a row that is no object", { "34나5678" }, 400 },
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(order(c.costs)->status, 400);
+        auto answer = order(kim, c.rows, c.employeeNumber);
+        EXPECT_EQ(answer->status, c.status) << answer->body;
     }
+    // A signed-in user the backend has no record of orders nothing.
+    EXPECT_EQ(order(gatewayToken("park.unassigned@brantwick.com"), { feeRow("34나5678", 4, 30000) })->status, 403);
 
     // The backend remembers the orders it took, each under an order id of its own.
+    EXPECT_EQ(order(kim, { feeRow("34나5678", 4, 30000) })->status, 200);
     auto taken = gateway->feeOrders();
     ASSERT_EQ(taken.size(), 2u);
-    EXPECT_EQ(taken[0].order["costDataList"].size(), 3u);
+    EXPECT_EQ(taken[0].order["costDataList"].size(), 2u);
     EXPECT_EQ(taken[0].form, json::parse(accepted->body)["content"][0]);
     EXPECT_NE(taken[0].form["moid"], taken[1].form["moid"]);
     // The payment gateway accepts the form the order answers with.
     const auto& form = taken[0].form;
-    EXPECT_EQ(form["encryptData"], paymentEncryptData({ "80000", form["moid"], form["mid"], form["ediDate"] }));
+    EXPECT_EQ(form["encryptData"], paymentEncryptData({ "62500", form["moid"], form["mid"], form["ediDate"] }));
+}
+
+TEST_F(ApiGatewayTest, FeeOrderRefusesTotalsThatDoNotFitTheAmount)
+{
+    auto options = this->options();
+    auto car = options.directory.employees.at(0).cars.at(0)["carNumber"].get<std::string>();
+    auto record = [&](int month, std::int64_t cost) { return json { { "carNumber", car }, { "parkingYear", 2024 }, { "parkingMonth", month }, { "cost", cost } }; };
+    options.directory.fees = { record(4, INT64_MAX), record(5, 1) };
+    testing::RunningService<ApiGateway> dear { options };
+    auto token = gatewayToken("kim.minsu@brantwick.com", dear.url());
+    EXPECT_EQ(order(token, { feeRow(car.c_str(), 4, INT64_MAX) }, "20190123", dear.url())->status, 200);
+    EXPECT_EQ(order(token, { feeRow(car.c_str(), 5, 1), feeRow(car.c_str(), 4, INT64_MAX) }, "20190123", dear.url())->status, 400);
+}
+
+TEST_F(ApiGatewayTest, CarsAndFeesAreAnsweredOnlyForTheTokensEmployee)
+{
+    auto kim = gatewayToken("kim.minsu@brantwick.com");
+    for (const char* path : { "/back/parking/parking/find-by-employee-number", "/back/parking/cost/find" }) {
+        SCOPED_TRACE(path);
+        auto own = get(std::string(path) + "?employeeNumber=20190123&parkingLotCode=ALL", kim);
+        ASSERT_EQ(own->status, 200);
+        EXPECT_FALSE(json::parse(own->body)["content"].empty());
+        EXPECT_EQ(get(std::string(path) + "?employeeNumber=70020417&parkingLotCode=ALL", kim)->status, 403);
+        EXPECT_EQ(get(std::string(path) + "?parkingLotCode=ALL", kim)->status, 403);
+    }
 }
 
 TEST_F(ApiGatewayTest, KeepsTheNewestFeeOrdersAndTheInstallsOfItsEmployeesOnly)

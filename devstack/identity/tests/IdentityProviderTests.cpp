@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 
 using devstack::IdentityProvider;
 
@@ -282,4 +285,61 @@ TEST_F(IdentityProviderTest, LogoutReturnsToTheSchemeNamedAfterTheProvidersHost)
     ASSERT_TRUE(session.start());
     ASSERT_TRUE(env.runUntil([&] { return returned.has_value(); }));
     EXPECT_EQ(*returned, "localhost:/logout");
+}
+
+// A provider given a key file signs with the same key after a restart, so
+// tokens it issued before still verify; a file that holds no usable key is
+// replaced, and the provider says so.
+TEST(IdentityProviderSigningKey, IsKeptInItsFileAcrossRestartsAndReplacedWhenUnusable)
+{
+    platform::TestEnvironment env;
+    IdentityProvider::Options options;
+    options.signingKeyFile = env.dataFolder() / "keys" / "identity-signing-key.pem";
+    std::string earlier;
+    nlohmann::json keys;
+    {
+        IdentityProvider first(options);
+        EXPECT_FALSE(first.signer().keyReplaced());
+        earlier = first.signer().sign({ { "email", "kim.minsu@brantwick.com" } });
+        keys = first.signer().jwks();
+    }
+    using std::filesystem::perms;
+    EXPECT_EQ(std::filesystem::status(*options.signingKeyFile).permissions(), perms::owner_read | perms::owner_write);
+    {
+        IdentityProvider second(options);
+        EXPECT_FALSE(second.signer().keyReplaced());
+        EXPECT_TRUE(second.signer().verify(earlier));
+        EXPECT_EQ(second.signer().jwks(), keys);
+    }
+
+    struct Case {
+        const char* name;
+        std::string contents;
+        const char* why;
+    };
+    const Case unusable[] = {
+        { "empty", "", "is damaged" },
+        { "not PEM", "not a key", "is damaged" },
+        { "cut short", "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n", "is damaged" },
+        { "an EC key", "-----BEGIN PRIVATE KEY-----\nMIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgE4YaLR0CVLQJkgzh\n"
+                       "nIGMQzSfGYLE9P1II9nXEHavfcyhRANCAASmjky3jizdao48fADsZj3cwAz2Hoyp\n"
+                       "1MRpRtI8HZrzeOyNcdz4vJLr1TjpLc8QINFvo85jY7CSvh9Ya9hRcme/\n-----END PRIVATE KEY-----\n",
+            "is not an RSA key" },
+    };
+    for (const auto& c : unusable) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream file(*options.signingKeyFile, std::ios::binary | std::ios::trunc);
+            file << c.contents;
+        }
+        IdentityProvider replaced(options);
+        ASSERT_TRUE(replaced.signer().keyReplaced());
+        EXPECT_NE(replaced.signer().keyReplaced()->find(options.signingKeyFile->string() + " " + c.why), std::string::npos)
+            << *replaced.signer().keyReplaced();
+        EXPECT_FALSE(replaced.signer().verify(earlier));
+        auto later = replaced.signer().sign({ { "email", "kim.minsu@brantwick.com" } });
+        IdentityProvider restarted(options);
+        EXPECT_FALSE(restarted.signer().keyReplaced());
+        EXPECT_TRUE(restarted.signer().verify(later));
+    }
 }

@@ -55,6 +55,14 @@ protected:
         return { page ? page->status : 0, page ? page->body : "" };
     }
 
+    // The test's order under an order id of its own.
+    PaymentOrderValues orderNumbered(const std::string& suffix) const
+    {
+        auto numbered = order;
+        numbered.moid += suffix;
+        return numbered;
+    }
+
     platform::TestEnvironment env;
     testing::RunningService<PaymentGateway> gateway;
     testing::RunningService<PaymentResultService> returnHost;
@@ -103,7 +111,7 @@ TEST_F(PaymentGatewayTest, DecisionsReachTheReturnPageSignedAndOnlyOnce)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.decision);
-        auto tid = openCardPage(orderForm(order)).second;
+        auto tid = openCardPage(orderForm(orderNumbered(c.decision))).second;
         auto [status, body] = decide(tid, c.decision);
         ASSERT_EQ(status, 200);
         auto result = nlohmann::json::parse(body);
@@ -123,9 +131,35 @@ TEST_F(PaymentGatewayTest, DecisionsReachTheReturnPageSignedAndOnlyOnce)
     EXPECT_EQ(nlohmann::json::parse(forged->body)["resultMessage"], "FAIL");
 
     returnHost->setAnswersUnreadable(true);
-    auto [status, body] = decide(openCardPage(orderForm(order)).second, "pay");
+    auto [status, body] = decide(openCardPage(orderForm(orderNumbered("unreadable"))).second, "pay");
     EXPECT_EQ(status, 200);
     EXPECT_TRUE(nlohmann::json::parse(body, nullptr, false).is_discarded());
+}
+
+TEST_F(PaymentGatewayTest, AnOrderOpensOneTransactionAndIsDecidedOnce)
+{
+    // The form sent again while its card page is open (a reload) shows the same transaction.
+    auto first = openCardPage(orderForm(order));
+    ASSERT_EQ(first.first, 200);
+    EXPECT_EQ(openCardPage(orderForm(order)), first);
+    EXPECT_EQ(gateway->payments().size(), 1u);
+
+    EXPECT_EQ(decide(first.second, "pay").first, 200);
+    EXPECT_EQ(openCardPage(orderForm(order)).first, 400);
+
+    // A declined order is over as well: the next try is a new order.
+    auto other = orderNumbered("-2");
+    auto declined = openCardPage(orderForm(other));
+    EXPECT_EQ(decide(declined.second, "fail").first, 200);
+    EXPECT_EQ(openCardPage(orderForm(other)).first, 400);
+    // The same order id under another merchant is another order.
+    other.mid = "tolven002m";
+    EXPECT_EQ(openCardPage(orderForm(other)).first, 200);
+
+    auto payments = gateway->payments();
+    ASSERT_EQ(payments.size(), 3u);
+    EXPECT_EQ(payments[0].outcome, PaymentGateway::Outcome::approved);
+    EXPECT_EQ(payments[1].outcome, PaymentGateway::Outcome::declined);
 }
 
 } // namespace

@@ -1,8 +1,7 @@
 #include "platform/net/ParameterEncoding.h"
 
 #include "platform/foundation/Hex.h"
-
-#include "platform/net/Utf8.h"
+#include "platform/foundation/Utf8.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // A notice's HTML body, as the notice screen reads it: the text must stay
 // UTF-8 and within its limit whatever the markup.
 #include "TOLVEN/home/HtmlText.h"
-#include "platform/net/Utf8.h"
+#include "platform/foundation/Utf8.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // property list, and may be damaged. A table that is read holds UTF-8 texts
 // without NUL characters only; anything else is an error with a reason.
 #include "platform/foundation/StringsTable.h"
-#include "platform/net/Utf8.h"
+#include "platform/foundation/Utf8.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "TOLVEN/home/HtmlText.h"
 
-#include "platform/net/Utf8.h"
+#include "platform/foundation/Utf8.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parserInternals.h>

@@ -3,6 +3,8 @@
 #include "TOLVEN/signin/APISession.h"
 #include "TOLVEN/signin/AppSession.h"
 
+#include "platform/foundation/URLComponents.h"
+
 #include <algorithm>
 
 namespace tolven::backend {
@@ -95,32 +97,16 @@ std::optional<std::string> photoDownloadAddress(const std::string& downloadUrl, 
     auto end = downloadUrl.size();
     while (end > begin && isSpace(downloadUrl[end - 1]))
         --end;
-    std::string address = downloadUrl.substr(begin, end - begin);
-    if (address.find("://") == std::string::npos || std::any_of(address.begin(), address.end(), isSpace))
+    std::string_view trimmed = std::string_view(downloadUrl).substr(begin, end - begin);
+    if (std::any_of(trimmed.begin(), trimmed.end(), isSpace))
         return std::nullopt;
-
-    std::string fragment;
-    if (auto hash = address.find('#'); hash != std::string::npos) {
-        fragment = address.substr(hash);
-        address.erase(hash);
-    }
-    auto question = address.find('?');
-    if (question != std::string::npos) {
-        std::string query = address.substr(question + 1);
-        std::size_t start = 0;
-        while (start <= query.size()) {
-            auto stop = query.find('&', start);
-            auto item = query.substr(start, stop == std::string::npos ? std::string::npos : stop - start);
-            if (item.substr(0, item.find('=')) == "id")
-                return address + fragment;
-            if (stop == std::string::npos)
-                break;
-            start = stop + 1;
-        }
-    }
-    address += (question == std::string::npos ? "?" : (address.back() == '?' || address.back() == '&' ? "" : "&"));
-    address += "id=" + platform::percentEscape(fileId);
-    return address + fragment;
+    auto address = platform::URLComponents::parse(trimmed);
+    if (!address || !address->host())
+        return std::nullopt;
+    auto items = address->percentEncodedQueryItems();
+    if (std::none_of(items.begin(), items.end(), [](const platform::URLQueryItem& item) { return item.name == "id"; }))
+        address->appendPercentEncodedQueryItems({ { "id", platform::percentEscape(fileId) } });
+    return address->string();
 }
 
 std::shared_ptr<platform::DownloadRequest> profilePhoto(const std::string& address, const std::string& userToken,

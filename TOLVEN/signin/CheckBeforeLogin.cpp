@@ -11,7 +11,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/net/Utf8.h"
+#include "platform/foundation/Utf8.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "TOLVEN/signin/DeviceIDProvider.h"
 
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/net/Utf8.h"
+#include "platform/foundation/Utf8.h"
 #include "platform/security/Keychain.h"
 #include "platform/security/SecureRandom.h"
 

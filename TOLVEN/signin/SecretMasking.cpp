@@ -2,6 +2,7 @@
 
 #include "TOLVEN/signin/ServerKey.h"
 
+#include "platform/foundation/URLComponents.h"
 #include "platform/net/JsonParsing.h"
 #include "platform/net/MaskedJson.h"
 #include "platform/net/MaskedSecret.h"
@@ -79,29 +80,24 @@ std::string maskPaymentOrder(std::string_view body)
 
 std::string maskAddressSecrets(std::string_view address)
 {
-    auto query = address.find('?');
-    if (query == std::string_view::npos)
-        return std::string(address);
-    auto fragment = address.find('#', query);
-    auto end = fragment == std::string_view::npos ? address.size() : fragment;
-    // The gateway's signatures first; the credential parameters after.
-    std::string masked;
-    std::string_view rest = address.substr(query + 1, end - query - 1);
-    while (true) {
-        auto next = rest.find('&');
-        auto pair = rest.substr(0, next);
-        auto equals = pair.find('=');
-        auto name = pair.substr(0, equals);
-        if (equals != std::string_view::npos && (name == "Signature" || name == "EncryptData"))
-            masked += std::string(pair.substr(0, equals + 1)) + maskSecret(pair.substr(equals + 1));
-        else
-            masked += pair;
-        if (next == std::string_view::npos)
-            break;
-        masked += '&';
-        rest.remove_prefix(next + 1);
+    auto components = platform::URLComponents::parse(address);
+    // What cannot be taken apart is shown no further than a secret would be.
+    if (!components)
+        return maskSecret(address);
+    if (components->percentEncodedQuery()) {
+        // The gateway's signatures first; the credential parameters after.
+        auto items = components->percentEncodedQueryItems();
+        for (auto& item : items) {
+            if (item.value && (item.name == "Signature" || item.name == "EncryptData"))
+                item.value = maskSecret(*item.value);
+        }
+        components->setPercentEncodedQueryItems(items);
+        components->setPercentEncodedQuery(platform::maskedFormBody(*components->percentEncodedQuery()));
     }
-    return std::string(address.substr(0, query + 1)) + platform::maskedFormBody(masked) + std::string(address.substr(end));
+    // A fragment may carry tokens as a query would ("#access_token=...").
+    if (auto fragment = components->percentEncodedFragment())
+        components->setPercentEncodedFragment(platform::maskedFormBody(*fragment));
+    return components->string();
 }
 
 std::string describeHeadersMasked(const platform::HttpHeaderList& headers)

@@ -26,9 +26,9 @@ std::string maskServerKeys(std::string_view body);
 // the console send the same order form.
 std::string maskPaymentOrder(std::string_view body);
 
-// A web address with the values of its credential query parameters
-// ("token", "code", ...) and of the payment gateway's "Signature" and
-// "EncryptData" masked.
+// A web address with the values of its credential query and fragment
+// parameters ("token", "code", ...) and of the payment gateway's "Signature"
+// and "EncryptData" masked; an address that cannot be parsed is masked whole.
 std::string maskAddressSecrets(std::string_view address);
 
 // "name: value" per header, one per line, with the credential headers

@@ -8,8 +8,8 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Utf8.h"
 #include "platform/net/HttpSession.h"
-#include "platform/net/Utf8.h"
 
 #include <openssl/evp.h>
 

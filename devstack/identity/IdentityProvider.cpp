@@ -2,6 +2,7 @@
 
 #include "devstack/identity/SignInPage.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/URLComponents.h"
 #include "platform/net/ParameterEncoding.h"
 
 #include <algorithm>
@@ -14,15 +15,17 @@ namespace {
 
 constexpr std::chrono::seconds codeLifetime { 60 };
 
+// `address` with the parameters after its own query; as it is when it is no address.
 std::string withQuery(const std::string& address, const std::vector<std::pair<std::string, std::string>>& parameters)
 {
-    std::string url = address;
-    char separator = address.find('?') == std::string::npos ? '?' : '&';
-    for (const auto& [name, value] : parameters) {
-        url += separator + platform::percentEscape(name) + "=" + platform::percentEscape(value);
-        separator = '&';
-    }
-    return url;
+    auto url = platform::URLComponents::parse(address);
+    if (!url)
+        return address;
+    std::vector<platform::URLQueryItem> items;
+    for (const auto& [name, value] : parameters)
+        items.push_back({ platform::percentEscape(name), platform::percentEscape(value) });
+    url->appendPercentEncodedQueryItems(items);
+    return url->string();
 }
 
 std::string httpDate(std::chrono::system_clock::time_point time)

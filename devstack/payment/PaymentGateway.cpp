@@ -2,6 +2,7 @@
 
 #include "devstack/payment/MerchantSignature.h"
 #include "devstack/server/HtmlText.h"
+#include "platform/foundation/URLComponents.h"
 
 #include <algorithm>
 #include <cctype>
@@ -63,7 +64,7 @@ bool isDigits(const std::string& text, std::size_t maximum)
 bool isWebAddress(const std::string& text, bool httpsOnly)
 {
     return (text.starts_with("https://") || (!httpsOnly && text.starts_with("http://")))
-        && text.find_first_of(" \t\r\n\"<>") == std::string::npos;
+        && text.find_first_of(" \t\r\n\"<>") == std::string::npos && platform::URLComponents::parse(text).has_value();
 }
 
 // "15000" as "15,000".
@@ -92,16 +93,19 @@ void refuse(httplib::Response& response, const std::string& why)
     page(response, 400, "결제 요청 오류", "<p id=\"error\">" + htmlEscaped(why) + "</p>\n");
 }
 
-// `url` with the query items added (names and values percent-encoded).
+// `url` without its fragment, with the query items added (names and values
+// percent-encoded); as it is when it is no address.
 std::string withQuery(const std::string& url, const std::vector<std::pair<std::string, std::string>>& items)
 {
-    std::string result = url.substr(0, url.find('#'));
-    char separator = result.find('?') == std::string::npos ? '?' : '&';
-    for (const auto& [name, value] : items) {
-        result += separator + httplib::detail::encode_query_param(name) + "=" + httplib::detail::encode_query_param(value);
-        separator = '&';
-    }
-    return result;
+    auto components = platform::URLComponents::parse(url);
+    if (!components)
+        return url;
+    std::vector<platform::URLQueryItem> escaped;
+    for (const auto& [name, value] : items)
+        escaped.push_back({ httplib::detail::encode_query_param(name), httplib::detail::encode_query_param(value) });
+    components->appendPercentEncodedQueryItems(escaped);
+    components->setPercentEncodedFragment(std::nullopt);
+    return components->string();
 }
 
 } // namespace

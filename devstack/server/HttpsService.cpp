@@ -2,7 +2,7 @@
 
 #include "devstack/server/TlsServer.h"
 
-#include "platform/net/Utf8.h"
+#include "platform/foundation/Utf8.h"
 
 #include <nlohmann/json.hpp>
 

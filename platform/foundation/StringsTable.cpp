@@ -1,6 +1,7 @@
 #include "platform/foundation/StringsTable.h"
 
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Utf8.h"
 
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -54,19 +55,6 @@ std::optional<std::string> utf8FromUtf16(std::string_view bytes, bool bigEndian,
     return text;
 }
 
-bool isWellFormedUtf8(std::string_view text)
-{
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    for (std::int32_t at = 0; at < length;) {
-        UChar32 codePoint = 0;
-        U8_NEXT(bytes, at, length, codePoint);
-        if (codePoint < 0)
-            return false;
-    }
-    return true;
-}
-
 // The file's text in UTF-8, whatever byte-order mark it starts with.
 std::optional<std::string> decodeText(std::string_view bytes, std::string& error)
 {
@@ -76,7 +64,7 @@ std::optional<std::string> decodeText(std::string_view bytes, std::string& error
         return utf8FromUtf16(bytes.substr(2), true, error);
     if (bytes.starts_with("\xEF\xBB\xBF"))
         bytes.remove_prefix(3);
-    if (!isWellFormedUtf8(bytes)) {
+    if (!isValidUtf8(bytes)) {
         error = "neither UTF-8 nor UTF-16 with a byte-order mark";
         return std::nullopt;
     }

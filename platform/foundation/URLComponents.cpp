@@ -61,7 +61,21 @@ std::optional<URLComponents> URLComponents::parse(std::string_view address)
     return components;
 }
 
-std::vector<URLQueryItem> URLComponents::queryItems() const
+std::optional<std::string> URLComponents::resolve(std::string_view reference, std::string_view base)
+{
+    std::string baseText(base);
+    std::string referenceText(reference);
+    GError* error = nullptr;
+    std::unique_ptr<char, decltype(&g_free)> resolved(
+        g_uri_resolve_relative(baseText.c_str(), referenceText.c_str(), G_URI_FLAGS_ENCODED, &error), g_free);
+    if (!resolved) {
+        g_clear_error(&error);
+        return std::nullopt;
+    }
+    return std::string(resolved.get());
+}
+
+std::vector<URLQueryItem> URLComponents::percentEncodedQueryItems() const
 {
     std::vector<URLQueryItem> items;
     if (!query_)
@@ -71,10 +85,9 @@ std::vector<URLQueryItem> URLComponents::queryItems() const
         auto end = rest.find('&');
         auto part = rest.substr(0, end);
         auto equals = part.find('=');
-        auto name = part.substr(0, equals);
-        URLQueryItem item { decoded(name).value_or(std::string(name)), std::nullopt };
+        URLQueryItem item { std::string(part.substr(0, equals)), std::nullopt };
         if (equals != std::string_view::npos)
-            item.value = decoded(part.substr(equals + 1));
+            item.value = std::string(part.substr(equals + 1));
         items.push_back(std::move(item));
         if (end == std::string_view::npos)
             break;
@@ -83,17 +96,49 @@ std::vector<URLQueryItem> URLComponents::queryItems() const
     return items;
 }
 
-void URLComponents::setQueryItems(const std::vector<URLQueryItem>& items)
+void URLComponents::setPercentEncodedQueryItems(const std::vector<URLQueryItem>& items)
 {
     std::string query;
     for (const auto& item : items) {
-        if (!query.empty())
+        if (&item != &items.front())
             query += '&';
-        query += escaped(item.name);
+        query += item.name;
         if (item.value)
-            query += '=' + escaped(*item.value);
+            query += '=' + *item.value;
     }
     query_ = std::move(query);
+}
+
+void URLComponents::appendPercentEncodedQueryItems(const std::vector<URLQueryItem>& items)
+{
+    if (items.empty())
+        return;
+    auto all = percentEncodedQueryItems();
+    // An empty query, or the empty item after a final "&", is no item to keep apart.
+    if (!all.empty() && all.back() == URLQueryItem {})
+        all.pop_back();
+    all.insert(all.end(), items.begin(), items.end());
+    setPercentEncodedQueryItems(all);
+}
+
+std::vector<URLQueryItem> URLComponents::queryItems() const
+{
+    auto items = percentEncodedQueryItems();
+    for (auto& item : items) {
+        item.name = decoded(item.name).value_or(item.name);
+        if (item.value)
+            item.value = decoded(*item.value);
+    }
+    return items;
+}
+
+void URLComponents::setQueryItems(const std::vector<URLQueryItem>& items)
+{
+    std::vector<URLQueryItem> escapedItems;
+    escapedItems.reserve(items.size());
+    for (const auto& item : items)
+        escapedItems.push_back({ escaped(item.name), item.value ? std::optional(escaped(*item.value)) : std::nullopt });
+    setPercentEncodedQueryItems(escapedItems);
 }
 
 std::string URLComponents::string() const

@@ -1,8 +1,8 @@
 #include "platform/net/ParameterEncoding.h"
 
 #include "platform/foundation/Hex.h"
-
-#include "platform/net/Utf8.h"
+#include "platform/foundation/URLComponents.h"
+#include "platform/foundation/Utf8.h"
 
 namespace platform {
 
@@ -27,30 +27,46 @@ bool usesQuery(const HttpMethod& method, UrlEncoding encoding)
     return method == HttpMethod::get() || method == HttpMethod::head() || method == HttpMethod::delete_();
 }
 
-void appendQuery(std::string& url, const std::string& query)
+// The pairs with names and values percent-escaped, in the order given.
+template<typename Pairs>
+std::vector<URLQueryItem> escapedItems(const Pairs& pairs)
 {
-    if (query.empty())
-        return;
-    auto fragment = url.find('#');
-    std::string tail = fragment == std::string::npos ? std::string() : url.substr(fragment);
-    std::string head = url.substr(0, fragment);
-    auto mark = head.find('?');
-    if (mark == std::string::npos)
-        head += '?';
-    else if (mark + 1 != head.size() && head.back() != '&')
-        head += '&';
-    url = head + query + tail;
+    std::vector<URLQueryItem> items;
+    items.reserve(pairs.size());
+    for (const auto& [name, value] : pairs)
+        items.push_back({ percentEscape(name), percentEscape(value) });
+    return items;
 }
 
-void placeEncoded(HttpRequest& request, const std::string& encoded, bool inQuery)
+// "a=1&b=2" of escaped items: a URL-form body.
+std::string formText(const std::vector<URLQueryItem>& items)
 {
-    if (inQuery) {
-        appendQuery(request.url, encoded);
-        return;
+    std::string text;
+    for (const auto& item : items) {
+        if (!text.empty())
+            text += '&';
+        text += item.name + "=" + item.value.value_or("");
     }
-    if (!request.headers.contains("Content-Type"))
-        request.headers.update("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
-    request.body = encoded;
+    return text;
+}
+
+// The items after the address's query, or as a URL-form body.
+std::optional<HttpClientError> placeEncoded(HttpRequest& request, const std::vector<URLQueryItem>& items, bool inQuery)
+{
+    if (!inQuery) {
+        if (!request.headers.contains("Content-Type"))
+            request.headers.update("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
+        request.body = formText(items);
+        return std::nullopt;
+    }
+    if (items.empty())
+        return std::nullopt;
+    auto components = URLComponents::parse(request.url);
+    if (!components)
+        return HttpClientError::encodingFailed("the address cannot take a query");
+    components->appendPercentEncodedQueryItems(items);
+    request.url = components->string();
+    return std::nullopt;
 }
 
 void appendFormPairs(std::vector<std::pair<std::string, std::string>>& pairs, const std::string& key, const nlohmann::json& value)
@@ -113,13 +129,7 @@ std::string formDecode(std::string_view text)
 
 std::string formEncode(const Parameters& parameters)
 {
-    std::string encoded;
-    for (const auto& [key, value] : parameters) {
-        if (!encoded.empty())
-            encoded += '&';
-        encoded += percentEscape(key) + "=" + percentEscape(value);
-    }
-    return encoded;
+    return formText(escapedItems(parameters));
 }
 
 std::optional<HttpClientError> encodeParameters(HttpRequest& request, const Parameters& parameters, UrlEncoding encoding)
@@ -128,8 +138,7 @@ std::optional<HttpClientError> encodeParameters(HttpRequest& request, const Para
         if (!isValidUtf8(key) || !isValidUtf8(value))
             return HttpClientError::encodingFailed("a parameter is not valid UTF-8");
     }
-    placeEncoded(request, formEncode(parameters), usesQuery(request.method, encoding));
-    return std::nullopt;
+    return placeEncoded(request, escapedItems(parameters), usesQuery(request.method, encoding));
 }
 
 std::optional<HttpClientError> encodeValue(HttpRequest& request, const nlohmann::json& value, ParameterEncoder encoder)
@@ -152,14 +161,7 @@ std::optional<HttpClientError> encodeValue(HttpRequest& request, const nlohmann:
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const auto& [key, nested] : value.items())
         appendFormPairs(pairs, key, nested);
-    std::string encoded;
-    for (const auto& [key, text] : pairs) {
-        if (!encoded.empty())
-            encoded += '&';
-        encoded += percentEscape(key) + "=" + percentEscape(text);
-    }
-    placeEncoded(request, encoded, usesQuery(request.method, UrlEncoding::methodDependent));
-    return std::nullopt;
+    return placeEncoded(request, escapedItems(pairs), usesQuery(request.method, UrlEncoding::methodDependent));
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/net/HttpClientError.h"
+#include "platform/net/HttpCookieStorage.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 
@@ -37,6 +38,10 @@ public:
     // its own runs it there, so that a request and its answer cross no other
     // thread; by default it is an ordinary serial queue.
     virtual DispatchQueue makeSerialQueue(std::string label) { return DispatchQueue(std::move(label)); }
+
+    // An empty cookie storage for requests sent on this transport; nothing
+    // when it keeps no cookies.
+    virtual std::shared_ptr<HttpCookieStorage> makeCookieStorage() { return nullptr; }
 };
 
 // The process-wide libcurl transport, created on first use.

@@ -1,6 +1,6 @@
 #include "platform/oidc/AuthorizationRequest.h"
 
-#include "platform/foundation/Hex.h"
+#include "platform/foundation/URLComponents.h"
 #include "platform/net/ParameterEncoding.h"
 #include "platform/oidc/Base64Url.h"
 #include "platform/security/SecureRandom.h"
@@ -21,23 +21,6 @@ std::optional<std::string> randomText(std::size_t byteCount)
     return base64UrlEncode(bytes);
 }
 
-std::string percentDecode(std::string_view text)
-{
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            decoded.push_back(' ');
-        } else if (text[i] == '%' && i + 2 < text.size() && hexDigitValue(text[i + 1]) >= 0 && hexDigitValue(text[i + 2]) >= 0) {
-            decoded.push_back(static_cast<char>(hexDigitValue(text[i + 1]) * 16 + hexDigitValue(text[i + 2])));
-            i += 2;
-        } else {
-            decoded.push_back(text[i]);
-        }
-    }
-    return decoded;
-}
-
 } // namespace
 
 std::string pkceChallenge(const std::string& verifier)
@@ -50,20 +33,13 @@ std::string pkceChallenge(const std::string& verifier)
 std::map<std::string, std::string> queryParameters(const std::string& url)
 {
     std::map<std::string, std::string> parameters;
-    auto question = url.find('?');
-    if (question == std::string::npos)
+    auto components = URLComponents::parse(url);
+    if (!components)
         return parameters;
-    auto query = std::string_view(url).substr(question + 1);
-    query = query.substr(0, query.find('#'));
-    while (!query.empty()) {
-        auto pair = query.substr(0, query.find('&'));
-        query.remove_prefix(std::min(query.size(), pair.size() + 1));
-        if (pair.empty())
+    for (const auto& item : components->percentEncodedQueryItems()) {
+        if (item.name.empty() && !item.value)
             continue;
-        auto equals = pair.find('=');
-        auto name = percentDecode(pair.substr(0, equals));
-        auto value = equals == std::string_view::npos ? std::string() : percentDecode(pair.substr(equals + 1));
-        parameters.emplace(std::move(name), std::move(value));
+        parameters.emplace(formDecode(item.name), formDecode(item.value.value_or("")));
     }
     return parameters;
 }
@@ -91,8 +67,15 @@ std::string AuthorizationRequest::url(const OpenIdConfiguration& provider, const
         { "scope", client.scopes },
         { "state", state },
     };
-    auto separator = provider.authorizationEndpoint.find('?') == std::string::npos ? "?" : "&";
-    return provider.authorizationEndpoint + separator + formEncode(parameters);
+    auto address = URLComponents::parse(provider.authorizationEndpoint);
+    // The discovery document's check lets no such endpoint through.
+    if (!address)
+        return provider.authorizationEndpoint;
+    std::vector<URLQueryItem> items;
+    for (const auto& [name, value] : parameters)
+        items.push_back({ percentEscape(name), percentEscape(value) });
+    address->appendPercentEncodedQueryItems(items);
+    return address->string();
 }
 
 OidcResult<std::string> AuthorizationRequest::codeFromCallback(const std::string& callbackUrl) const

@@ -1,5 +1,7 @@
 #include "platform/oidc/OpenIdConfiguration.h"
 
+#include "platform/foundation/URLComponents.h"
+
 namespace platform {
 
 namespace {
@@ -8,6 +10,14 @@ std::string textFor(const nlohmann::json& json, const char* key)
 {
     auto found = json.find(key);
     return found != json.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// An address that parses whole, with a host, whose scheme is https: the
+// client adds its parameters to it.
+bool isHttpsAddress(const std::string& address)
+{
+    auto components = URLComponents::parse(address);
+    return components && components->scheme() == "https" && components->host();
 }
 
 OidcError unusable(const std::string& why)
@@ -27,9 +37,9 @@ OidcResult<OpenIdConfiguration> OpenIdConfiguration::fromJson(const nlohmann::js
     // comparison is exact: "https://host/" and "https://host" are two issuers.
     if (configuration.issuer != expectedIssuer)
         return unusable("it names the issuer \"" + configuration.issuer + "\" instead of \"" + expectedIssuer + "\".");
-    if (!configuration.authorizationEndpoint.starts_with("https://"))
+    if (!isHttpsAddress(configuration.authorizationEndpoint))
         return unusable("its authorization endpoint is not an HTTPS address.");
-    if (!configuration.tokenEndpoint.starts_with("https://"))
+    if (!isHttpsAddress(configuration.tokenEndpoint))
         return unusable("its token endpoint is not an HTTPS address.");
     return configuration;
 }

@@ -37,5 +37,22 @@ TEST(SecretMaskingTest, SecretsKeepOnlyTheirFirstFourCharacters)
     EXPECT_EQ(describeHeadersMasked(headers), "Authorization: Bearer gw01…\nlogin-token: eyJh…\nUser-Token: UT-9…\nAccept: application/json");
 }
 
+TEST(SecretMaskingTest, AddressesShowNoCredentialWhole)
+{
+    struct Case {
+        const char* address;
+        const char* masked;
+    };
+    const Case cases[] = {
+        { "https://pg.test/r?Tid=T1&Signature=0123456789#top", "https://pg.test/r?Tid=T1&Signature=0123…#top" },
+        { "https://h/cb?code=abcdefgh&state=s1", "https://h/cb?code=abcd…&state=s1" },
+        { "https://h/cb#access_token=abcdefgh&state=s1", "https://h/cb#access_token=abcd…&state=s1" },
+        { "https://h/plain", "https://h/plain" },
+        { "https://h/cb?token=%ZZabcdefgh", "http…" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(maskAddressSecrets(c.address), c.masked) << c.address;
+}
+
 } // namespace
 } // namespace tolven

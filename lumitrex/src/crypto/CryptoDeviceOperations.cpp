@@ -8,7 +8,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/TimeZone.h"
-#include "platform/net/Utf8.h"
+#include "platform/foundation/Utf8.h"
 
 #include <cstdio>
 #include <mutex>

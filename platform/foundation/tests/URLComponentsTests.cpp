@@ -54,3 +54,55 @@ TEST(URLComponents, EscapesQueryItemsItWrites)
     EXPECT_EQ(address, "https://localhost:8443/oauth2/v1/logout?post_logout_redirect_uri=localhost%3A%2Flogout&id_token_hint=a.b%26c%3Dd");
     EXPECT_EQ(URLComponents::parse(address)->queryItems()[1].value, "a.b&c=d");
 }
+
+TEST(URLComponents, PercentEncodedItemsGoBackByteForByteAndAppendAfterTheQuery)
+{
+    struct Case {
+        const char* address;
+        const char* appended;
+    };
+    const Case cases[] = {
+        { "https://h/x", "https://h/x?n=a%2Fb" },
+        { "https://h/x?", "https://h/x?n=a%2Fb" },
+        { "https://h/x?a=1&", "https://h/x?a=1&n=a%2Fb" },
+        { "https://h/x?a&b=&&c=x=y#f", "https://h/x?a&b=&&c=x=y&n=a%2Fb#f" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        auto components = URLComponents::parse(c.address);
+        ASSERT_TRUE(components);
+        if (components->percentEncodedQuery()) {
+            components->setPercentEncodedQueryItems(components->percentEncodedQueryItems());
+            EXPECT_EQ(components->string(), c.address);
+        }
+        components->appendPercentEncodedQueryItems({});
+        EXPECT_EQ(components->string(), c.address);
+        components->appendPercentEncodedQueryItems({ { "n", "a%2Fb" } });
+        EXPECT_EQ(components->string(), c.appended);
+    }
+}
+
+TEST(URLComponents, ResolvesReferencesAsABrowserDoes)
+{
+    struct Case {
+        const char* reference;
+        std::optional<std::string> resolved;
+    };
+    const Case cases[] = {
+        { "../d", "https://h/a/d" },
+        { "./e", "https://h/a/b/e" },
+        { "#frag", "https://h/a/b/c?x=1#frag" },
+        { "?y=2", "https://h/a/b/c?y=2" },
+        { "", "https://h/a/b/c?x=1" },
+        { "/top", "https://h/top" },
+        { "//other/p", "https://other/p" },
+        { "app:/callback?code=1", "app:/callback?code=1" },
+        { "../../../../e", "https://h/e" },
+        { "d?bad=%ZZ", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference);
+        EXPECT_EQ(URLComponents::resolve(c.reference, "https://h/a/b/c?x=1#old"), c.resolved);
+    }
+    EXPECT_EQ(URLComponents::resolve("d", "not absolute"), std::nullopt);
+}

@@ -86,6 +86,24 @@ CURLcode addExtraAuthority(CURL*, void* sslContext, void*)
     return CURLE_OK;
 }
 
+class CurlCookieStorage final : public HttpCookieStorage {
+public:
+    CurlCookieStorage()
+    {
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    }
+    // Every easy handle that used the share is gone by now: the requests that
+    // hold this storage outlive their handles.
+    ~CurlCookieStorage() override { curl_share_cleanup(share_); }
+    CurlCookieStorage(const CurlCookieStorage&) = delete;
+    CurlCookieStorage& operator=(const CurlCookieStorage&) = delete;
+
+    CURLSH* share() const { return share_; }
+
+private:
+    CURLSH* share_ = curl_share_init();
+};
+
 } // namespace
 
 // An easy handle and what it was last set up for. A request like the last one
@@ -100,6 +118,7 @@ struct CurlTransport::EasyHandle {
     // The request headers `headerList` was built from.
     HttpHeaderList headers;
     curl_slist* headerList = nullptr;
+    bool sharedCookies = false;
 
     EasyHandle() = default;
     EasyHandle(const EasyHandle&) = delete;
@@ -239,6 +258,12 @@ DispatchQueue CurlTransport::makeSerialQueue(std::string label)
     return queueHost_->makeQueue(std::move(label));
 }
 
+std::shared_ptr<HttpCookieStorage> CurlTransport::makeCookieStorage()
+{
+    initializeCurlOnce();
+    return std::make_shared<CurlCookieStorage>();
+}
+
 std::unique_ptr<CurlTransport::EasyHandle> CurlTransport::takeEasyHandle()
 {
     if (idleEasyHandles_.empty())
@@ -253,7 +278,7 @@ void CurlTransport::releaseEasyHandle(Transfer& transfer)
     if (!transfer.handle)
         return;
     curl_multi_remove_handle(multi_, transfer.easy);
-    if (idleEasyHandles_.size() < kIdleEasyHandles)
+    if (idleEasyHandles_.size() < kIdleEasyHandles && !transfer.handle->sharedCookies)
         idleEasyHandles_.push_back(std::move(transfer.handle));
     transfer.handle.reset();
     transfer.easy = nullptr;
@@ -323,6 +348,12 @@ void CurlTransport::sendRequest(Transfer& transfer)
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    if (auto* cookies = dynamic_cast<CurlCookieStorage*>(request.cookieStorage.get())) {
+        curl_easy_setopt(easy, CURLOPT_SHARE, cookies->share());
+        // Turns the engine on; "" reads no file.
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+        handle.sharedCookies = true;
+    }
     if (shape == EasyHandle::Shape::withBody) {
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
@@ -349,6 +380,8 @@ void CurlTransport::sendRequest(Transfer& transfer)
 
 bool CurlTransport::followRedirect(Transfer& transfer)
 {
+    if (!transfer.request.followsRedirects)
+        return false;
     long status = 0;
     curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     char* location = nullptr;

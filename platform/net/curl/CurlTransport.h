@@ -33,6 +33,8 @@ public:
 
     void send(HttpRequest request, std::optional<std::filesystem::path> bodyFile, Completion completion) override;
     DispatchQueue makeSerialQueue(std::string label) override;
+    // libcurl's cookie engine, on a share handle that only this transport's thread uses.
+    std::shared_ptr<HttpCookieStorage> makeCookieStorage() override;
 
 private:
     struct Transfer;
@@ -47,7 +49,8 @@ private:
     void finishTransfer(Transfer& transfer, std::optional<TransportError> error);
     // Easy handles are reused, and keep what they were last set up for: a new
     // one, or one set up afresh, per request costs work that shows in every
-    // request's time.
+    // request's time. One that took part in a cookie storage is not: libcurl
+    // keeps cookies in a handle even across a reset.
     std::unique_ptr<EasyHandle> takeEasyHandle();
     void releaseEasyHandle(Transfer& transfer);
 

@@ -41,6 +41,31 @@ TEST(UrlFormEncoderTest, NestedValuesUseBracketKeysAndNullsAreLeftOut)
     EXPECT_EQ(get.body, "");
 }
 
+TEST(ParameterEncodingTest, QueryParametersFollowTheAddresssOwnQuery)
+{
+    struct Case {
+        const char* url;
+        std::optional<std::string> encoded;
+    };
+    const Case cases[] = {
+        { "https://h/x", "https://h/x?a=1&b=x%20y/z" },
+        { "https://h/x?", "https://h/x?a=1&b=x%20y/z" },
+        { "https://h/x?k=v", "https://h/x?k=v&a=1&b=x%20y/z" },
+        { "https://h/x?k=v&", "https://h/x?k=v&a=1&b=x%20y/z" },
+        { "https://h/x?k#top", "https://h/x?k&a=1&b=x%20y/z#top" },
+        { "https://h/x?bad=%ZZ", std::nullopt },
+        { "not an address", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        HttpRequest request;
+        request.url = c.url;
+        auto error = encodeParameters(request, { { "b", "x y/z" }, { "a", "1" } }, UrlEncoding::methodDependent);
+        EXPECT_EQ(request.url, c.encoded.value_or(c.url));
+        EXPECT_EQ(error.has_value(), !c.encoded);
+    }
+}
+
 TEST(ParameterEncodingTest, TextThatIsNotUtf8IsAnEncodingErrorForEveryEncoder)
 {
     const nlohmann::json value { { "token", "a\xFF" } };

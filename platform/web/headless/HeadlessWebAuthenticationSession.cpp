@@ -1,140 +1,45 @@
 #include "platform/web/headless/HeadlessWebAuthenticationSession.h"
 
-#include "platform/foundation/ThreadWork.h"
-#include "platform/net/CertificateAuthorities.h"
+#include "platform/foundation/URLComponents.h"
 #include "platform/net/HttpHeaderList.h"
 #include "platform/net/ParameterEncoding.h"
+#include "platform/net/Transport.h"
 
-#include <httplib.h>
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
 
-#include <algorithm>
-#include <cctype>
-#include <cstring>
-#include <map>
+#include <memory>
 #include <mutex>
-#include <thread>
-#include <variant>
+#include <utility>
 
 namespace platform {
 
 namespace {
 
 constexpr int maximumPageLoads = 20;
+// A sign-in page is far smaller; anything larger is not read for a form.
+constexpr std::size_t maximumPageBytes = 4 * 1024 * 1024;
+constexpr auto pageTimeout = std::chrono::seconds(30);
 
-std::optional<std::string> schemeOf(const std::string& url)
+std::optional<std::string> schemeOf(std::string_view url)
 {
-    if (url.empty() || !std::isalpha(static_cast<unsigned char>(url.front())))
+    auto components = URLComponents::parse(url);
+    if (!components)
         return std::nullopt;
-    for (std::size_t i = 1; i < url.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(url[i]);
-        if (c == ':')
-            return url.substr(0, i);
-        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.')
-            return std::nullopt;
-    }
-    return std::nullopt;
+    return components->scheme();
 }
 
-std::string lowercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-// "scheme:", "//authority" (may be empty) and the path of `url`, without query or fragment.
-struct UrlParts {
-    std::string scheme;
-    std::string authority;
-    std::string path;
-};
-
-std::optional<UrlParts> partsOf(const std::string& url)
+bool isWebAddress(std::string_view url)
 {
     auto scheme = schemeOf(url);
-    if (!scheme)
-        return std::nullopt;
-    UrlParts parts { *scheme + ":", {}, {} };
-    auto rest = std::string_view(url).substr(scheme->size() + 1);
-    if (rest.starts_with("//")) {
-        auto end = rest.find_first_of("/?#", 2);
-        parts.authority = std::string(rest.substr(0, end));
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
-    }
-    parts.path = std::string(rest.substr(0, rest.find_first_of("?#")));
-    return parts;
+    return scheme == "https" || scheme == "http";
 }
 
-// `reference` (a Location header or a form action) taken relative to `base`.
-std::string resolve(const std::string& base, const std::string& reference)
+HttpRequest pageRequest(std::string address)
 {
-    if (schemeOf(reference))
-        return reference;
-    auto parts = partsOf(base);
-    if (!parts)
-        return reference;
-    if (reference.empty())
-        return base;
-    if (reference.starts_with("//"))
-        return parts->scheme + reference;
-    if (reference.starts_with("/"))
-        return parts->scheme + parts->authority + reference;
-    if (reference.starts_with("?"))
-        return parts->scheme + parts->authority + parts->path + reference;
-    return parts->scheme + parts->authority + parts->path.substr(0, parts->path.rfind('/') + 1) + reference;
-}
-
-std::string decodeEntities(std::string text)
-{
-    static const std::pair<const char*, const char*> entities[] = {
-        { "&quot;", "\"" }, { "&#39;", "'" }, { "&#x27;", "'" }, { "&lt;", "<" }, { "&gt;", ">" }, { "&amp;", "&" },
-    };
-    for (auto [entity, character] : entities) {
-        for (auto at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
-            text.replace(at, std::strlen(entity), character);
-    }
-    return text;
-}
-
-// The attributes of one tag's inside (after its name), names lower-cased.
-std::map<std::string, std::string> attributesOf(std::string_view tag)
-{
-    std::map<std::string, std::string> attributes;
-    auto isNameCharacter = [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':' || c == '.';
-    };
-    std::size_t i = 0;
-    while (i < tag.size()) {
-        while (i < tag.size() && !isNameCharacter(tag[i]))
-            ++i;
-        auto nameStart = i;
-        while (i < tag.size() && isNameCharacter(tag[i]))
-            ++i;
-        if (nameStart == i)
-            break;
-        auto name = lowercased(std::string(tag.substr(nameStart, i - nameStart)));
-        while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i])))
-            ++i;
-        std::string value;
-        if (i < tag.size() && tag[i] == '=') {
-            ++i;
-            while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i])))
-                ++i;
-            if (i < tag.size() && (tag[i] == '"' || tag[i] == '\'')) {
-                auto close = tag.find(tag[i], i + 1);
-                if (close == std::string_view::npos)
-                    close = tag.size();
-                value = std::string(tag.substr(i + 1, close - i - 1));
-                i = close + 1;
-            } else {
-                auto start = i;
-                while (i < tag.size() && !std::isspace(static_cast<unsigned char>(tag[i])) && tag[i] != '>')
-                    ++i;
-                value = std::string(tag.substr(start, i - start));
-            }
-        }
-        attributes.emplace(std::move(name), decodeEntities(std::move(value)));
-    }
-    return attributes;
+    HttpRequest request;
+    request.url = std::move(address);
+    return request;
 }
 
 struct SignInForm {
@@ -145,86 +50,102 @@ struct SignInForm {
     std::string usernameField;
 };
 
-// The first form of `html` that asks for a password.
-std::optional<SignInForm> findSignInForm(const std::string& html)
-{
-    auto lower = lowercased(html);
-    for (auto formStart = lower.find("<form"); formStart != std::string::npos; formStart = lower.find("<form", formStart + 1)) {
-        auto tagEnd = lower.find('>', formStart);
-        auto formEnd = lower.find("</form>", formStart);
-        if (tagEnd == std::string::npos || formEnd == std::string::npos || formEnd < tagEnd)
-            return std::nullopt;
-        auto formAttributes = attributesOf(std::string_view(html).substr(formStart + 5, tagEnd - formStart - 5));
-        SignInForm found { formAttributes["action"], formAttributes.contains("method") ? formAttributes["method"] : "get", {}, {}, {} };
-        for (auto input = lower.find("<input", tagEnd); input != std::string::npos && input < formEnd; input = lower.find("<input", input + 1)) {
-            auto inputEnd = std::min(lower.find('>', input), formEnd);
-            auto attributes = attributesOf(std::string_view(html).substr(input + 6, inputEnd - input - 6));
-            auto name = attributes["name"];
-            if (name.empty())
-                continue;
-            auto type = lowercased(attributes.contains("type") ? attributes["type"] : "text");
-            if (type == "password")
-                found.passwordField = name;
-            else if ((type == "text" || type == "email") && found.usernameField.empty())
-                found.usernameField = name;
-            if (type != "submit" && type != "button")
-                found.fields[name] = attributes["value"];
-        }
-        if (!found.passwordField.empty())
-            return found;
-    }
-    return std::nullopt;
-}
-
-struct PageRequest {
-    std::string method;
-    std::string url;
-    // A URL-form body, for POST.
-    std::string body;
+struct XmlFree {
+    void operator()(xmlChar* text) const { xmlFree(text); }
 };
 
-// One page load, without following redirects: a browser that must notice the
-// redirect to the application's scheme cannot let its HTTP stack follow it.
-std::variant<httplib::Response, std::string> fetch(const PageRequest& request, const std::map<std::string, std::string>& cookies)
+// An attribute's value with its entities decoded by the parser; "" when absent.
+std::string attribute(xmlNode* element, const char* name)
 {
-    auto parts = partsOf(request.url);
-    if (!parts || parts->authority.size() <= 2
-        || (!equalsIgnoringCase(parts->scheme, "https:") && !equalsIgnoringCase(parts->scheme, "http:")))
-        return std::string("not a web address");
-    httplib::Client client(lowercased(parts->scheme) + parts->authority);
-    client.enable_server_certificate_verification(true);
-    if (auto authority = extraCertificateAuthorityFile())
-        client.set_ca_cert_path(authority->string());
-    client.set_follow_location(false);
-    client.set_connection_timeout(std::chrono::seconds(30));
-    client.set_read_timeout(std::chrono::seconds(30));
-
-    httplib::Headers headers;
-    std::string cookieHeader;
-    for (const auto& [name, value] : cookies)
-        cookieHeader += (cookieHeader.empty() ? "" : "; ") + name + "=" + value;
-    if (!cookieHeader.empty())
-        headers.emplace("Cookie", cookieHeader);
-
-    // The path with its query, as the request line carries it.
-    auto pathStart = parts->scheme.size() + parts->authority.size();
-    auto path = request.url.substr(pathStart, request.url.find('#') == std::string::npos ? std::string::npos : request.url.find('#') - pathStart);
-    if (path.empty() || path.front() != '/')
-        path = "/" + path;
-    auto result = request.method == "POST"
-        ? client.Post(path, headers, request.body, "application/x-www-form-urlencoded")
-        : client.Get(path, headers);
-    if (!result)
-        return httplib::to_string(result.error());
-    return *result;
+    std::unique_ptr<xmlChar, XmlFree> value(xmlGetProp(element, reinterpret_cast<const xmlChar*>(name)));
+    return value ? reinterpret_cast<const char*>(value.get()) : "";
 }
 
-void keepCookie(const std::string& header, std::map<std::string, std::string>& cookies)
+bool hasAttribute(xmlNode* element, const char* name)
 {
-    auto pair = header.substr(0, header.find(';'));
-    auto equals = pair.find('=');
-    if (equals != std::string::npos && equals > 0)
-        cookies[pair.substr(0, equals)] = pair.substr(equals + 1);
+    return xmlHasProp(element, reinterpret_cast<const xmlChar*>(name)) != nullptr;
+}
+
+bool isElement(xmlNode* node, const char* name)
+{
+    return node->type == XML_ELEMENT_NODE && xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+}
+
+std::string lowercased(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// The node after `node` in document order, staying inside `root`; with
+// `descend` false the children of `node` are passed over. A loop rather than
+// recursion, so that deep markup cannot exhaust the stack.
+xmlNode* nextNode(xmlNode* node, xmlNode* root, bool descend = true)
+{
+    if (descend && node->children)
+        return node->children;
+    for (; node && node != root; node = node->parent) {
+        if (node->next)
+            return node->next;
+    }
+    return nullptr;
+}
+
+// What a form submits from its inputs, as a browser would: named controls
+// that are not buttons, checkboxes and radio buttons only when checked.
+SignInForm readForm(xmlNode* form)
+{
+    SignInForm found { attribute(form, "action"), lowercased(attribute(form, "method")), {}, {}, {} };
+    if (found.method.empty())
+        found.method = "get";
+    for (xmlNode* node = nextNode(form, form); node; node = nextNode(node, form)) {
+        if (!isElement(node, "input"))
+            continue;
+        auto name = attribute(node, "name");
+        if (name.empty() || hasAttribute(node, "disabled"))
+            continue;
+        auto type = hasAttribute(node, "type") ? lowercased(attribute(node, "type")) : "text";
+        if (type == "submit" || type == "button" || type == "image" || type == "reset" || type == "file")
+            continue;
+        if ((type == "checkbox" || type == "radio") && !hasAttribute(node, "checked"))
+            continue;
+        if (type == "password" && found.passwordField.empty())
+            found.passwordField = name;
+        else if ((type == "text" || type == "email") && found.usernameField.empty())
+            found.usernameField = name;
+        auto value = attribute(node, "value");
+        if (value.empty() && (type == "checkbox" || type == "radio"))
+            value = "on";
+        found.fields.emplace(name, std::move(value));
+    }
+    return found;
+}
+
+// The first form of the page that asks for a password, read by libxml2's
+// HTML parser as a browser reads it: recovering from broken markup, nothing
+// fetched from the network.
+std::optional<SignInForm> findSignInForm(const std::string& html, const std::string& address)
+{
+    if (html.empty() || html.size() > maximumPageBytes)
+        return std::nullopt;
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(htmlReadMemory(html.data(), static_cast<int>(html.size()),
+        address.c_str(), "UTF-8", HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING),
+        &xmlFreeDoc);
+    xmlNode* root = document ? xmlDocGetRootElement(document.get()) : nullptr;
+    for (xmlNode* node = root; node;) {
+        if (!isElement(node, "form")) {
+            node = nextNode(node, root);
+            continue;
+        }
+        auto form = readForm(node);
+        if (!form.passwordField.empty())
+            return form;
+        node = nextNode(node, root, false);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -233,9 +154,15 @@ struct HeadlessWebAuthenticationSession::Navigation {
     std::string startUrl;
     std::string callbackScheme;
     User user;
+    std::shared_ptr<Transport> transport = sharedTransport();
+    std::shared_ptr<HttpCookieStorage> cookies = transport->makeCookieStorage();
 
     std::mutex mutex;
     HeadlessWebAuthenticationSession* owner = nullptr;
+
+    // Touched by one page load at a time: each is sent from the answer to the one before.
+    int loads = 0;
+    bool submittedCredentials = false;
 
     void finish(std::optional<std::string> callbackUrl, std::optional<Error> error)
     {
@@ -253,59 +180,91 @@ struct HeadlessWebAuthenticationSession::Navigation {
         return owner != nullptr;
     }
 
-    // Plays the user on its own thread, page by page, until the callback
-    // scheme is reached, something fails, or the session goes away.
-    void run()
+    // One page load, without following redirects: a browser that must notice
+    // the redirect to the application's scheme cannot let its HTTP stack
+    // follow it. The answer is read on the transport's thread.
+    static void load(const std::shared_ptr<Navigation>& self, HttpRequest request)
     {
-        std::map<std::string, std::string> cookies;
-        PageRequest next { "GET", startUrl, {} };
-        bool submittedCredentials = false;
-        for (int load = 0; load < maximumPageLoads; ++load) {
-            if (!isActive())
-                return;
-            auto page = fetch(next, cookies);
-            if (auto* error = std::get_if<std::string>(&page)) {
-                fail("The sign-in page could not be loaded: " + *error);
-                return;
-            }
-            const auto& response = std::get<httplib::Response>(page);
-            for (auto [it, end] = response.headers.equal_range("Set-Cookie"); it != end; ++it)
-                keepCookie(it->second, cookies);
-
-            if (response.status >= 300 && response.status < 400) {
-                if (!response.has_header("Location")) {
-                    fail("The sign-in page redirected nowhere.");
-                    return;
-                }
-                auto target = resolve(next.url, response.get_header_value("Location"));
-                auto scheme = schemeOf(target);
-                if (scheme && equalsIgnoringCase(*scheme, callbackScheme)) {
-                    finish(target, std::nullopt);
-                    return;
-                }
-                next = { "GET", target, {} };
-                continue;
-            }
-
-            auto form = response.status == 200 ? findSignInForm(response.body) : std::nullopt;
-            if (!form) {
-                fail("The sign-in page did not return to the application (HTTP " + std::to_string(response.status) + ").");
-                return;
-            }
-            if (std::exchange(submittedCredentials, true)) {
-                fail("The sign-in page refused the user's credentials.");
-                return;
-            }
-            form->fields[form->passwordField] = user.password;
-            if (!form->usernameField.empty())
-                form->fields[form->usernameField] = user.username;
-            auto action = resolve(next.url, form->action);
-            if (equalsIgnoringCase(form->method, "post"))
-                next = { "POST", action, formEncode(form->fields) };
-            else
-                next = { "GET", action + (action.find('?') == std::string::npos ? "?" : "&") + formEncode(form->fields), {} };
+        if (!self->isActive())
+            return;
+        if (self->loads++ == maximumPageLoads) {
+            self->fail("The sign-in pages redirected too often.");
+            return;
         }
-        fail("The sign-in pages redirected too often.");
+        request.followsRedirects = false;
+        request.cookieStorage = self->cookies;
+        request.timeout = pageTimeout;
+        auto address = request.url;
+        self->transport->send(std::move(request), std::nullopt, [self, address](Transport::Result result) {
+            self->pageLoaded(self, address, std::move(result));
+        });
+    }
+
+    // Plays the user on one page: follows a redirect, completes on the
+    // callback scheme, or fills and submits the sign-in form.
+    void pageLoaded(const std::shared_ptr<Navigation>& self, const std::string& address, Transport::Result result)
+    {
+        if (!isActive())
+            return;
+        if (result.error || !result.response) {
+            fail("The sign-in page could not be loaded: " + (result.error ? result.error->message : std::string("no answer")));
+            return;
+        }
+        const auto& response = *result.response;
+        if (response.statusCode >= 300 && response.statusCode < 400) {
+            auto location = response.headers.value("Location");
+            if (!location) {
+                fail("The sign-in page redirected nowhere.");
+                return;
+            }
+            auto target = URLComponents::resolve(*location, address);
+            if (!target) {
+                fail("The sign-in page redirected to an address that cannot be read.");
+                return;
+            }
+            auto scheme = schemeOf(*target);
+            if (scheme && equalsIgnoringCase(*scheme, callbackScheme)) {
+                finish(*target, std::nullopt);
+                return;
+            }
+            load(self, pageRequest(*target));
+            return;
+        }
+
+        auto form = response.statusCode == 200 ? findSignInForm(result.body, address) : std::nullopt;
+        if (!form) {
+            fail("The sign-in page did not return to the application (HTTP " + std::to_string(response.statusCode) + ").");
+            return;
+        }
+        if (std::exchange(submittedCredentials, true)) {
+            fail("The sign-in page refused the user's credentials.");
+            return;
+        }
+        form->fields[form->passwordField] = user.password;
+        if (!form->usernameField.empty())
+            form->fields[form->usernameField] = user.username;
+        auto action = URLComponents::resolve(form->action, address);
+        auto target = action ? URLComponents::parse(*action) : std::nullopt;
+        if (!target) {
+            fail("The sign-in form's address cannot be read.");
+            return;
+        }
+        HttpRequest submission;
+        if (form->method == "post") {
+            submission.url = target->string();
+            submission.method = HttpMethod::post();
+            submission.headers.update("Content-Type", "application/x-www-form-urlencoded");
+            submission.body = formEncode(form->fields);
+            submission.bodyIsCredential = true;
+        } else {
+            // As a browser does, the form's fields take the place of the action's query.
+            std::vector<URLQueryItem> fields;
+            for (const auto& [name, value] : form->fields)
+                fields.push_back({ percentEscape(name), percentEscape(value) });
+            target->setPercentEncodedQueryItems(fields);
+            submission.url = target->string();
+        }
+        load(self, std::move(submission));
     }
 };
 
@@ -342,16 +301,11 @@ bool HeadlessWebAuthenticationSession::start()
         started_ = true;
         navigation_->owner = this;
     }
-    auto scheme = schemeOf(url());
-    if (!scheme || (!equalsIgnoringCase(*scheme, "https") && !equalsIgnoringCase(*scheme, "http"))) {
+    if (!isWebAddress(url())) {
         navigation_->finish(std::nullopt, Error { Error::Code::presentationContextInvalid, "The sign-in address is not a web address." });
         return false;
     }
-    beginThreadWork();
-    std::thread([navigation = navigation_] {
-        navigation->run();
-        endThreadWork();
-    }).detach();
+    Navigation::load(navigation_, pageRequest(navigation_->startUrl));
     return true;
 }
 

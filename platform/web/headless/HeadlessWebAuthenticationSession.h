@@ -11,10 +11,12 @@ namespace platform {
 // development services: it plays the user by following the pages' redirects,
 // filling the sign-in form with one configured user's name and password, and
 // completing when a redirect reaches the callback scheme. It submits the form
-// once; a second form means the credentials were refused. Pages load on a
-// thread of the session's own, verified against the system's authorities or
-// the configured extra one. Cookies live only as long as the session, so
-// every session behaves as an ephemeral one.
+// once; a second form means the credentials were refused. Pages load through
+// the process's HTTP transport (https only, verified against the system's
+// authorities or the configured extra one), one after the other; addresses
+// resolve and pages parse as a browser's do. Cookies are kept by the
+// transport's cookie engine, only as long as the session, so every session
+// behaves as an ephemeral one.
 class HeadlessWebAuthenticationSession final : public WebAuthenticationSession {
 public:
     struct User {

@@ -1,4 +1,4 @@
-#include "platform/net/Utf8.h"
+#include "platform/foundation/Utf8.h"
 
 #include <unicode/utf8.h>
 

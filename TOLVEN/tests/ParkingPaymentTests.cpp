@@ -206,6 +206,10 @@ TEST_F(ParkingPaymentTest, NavigationPolicyRules)
         EXPECT_EQ(screen->awaitingPGResult, c.armsResult);
         EXPECT_TRUE(screen->payWebView);
     }
+    // A form posted into a new window goes into the page as the same post.
+    const platform::WebRequest post { "https://pg.test/payment/auth", "POST", "Tid=T1&Amt=15000" };
+    EXPECT_EQ(page.simulateNavigationAction({ post, std::nullopt }), NavigationActionPolicy::cancel);
+    EXPECT_EQ(page.loadedRequests().back(), post);
     // Pop-ups follow the same rules.
     auto* popup = page.simulateWindowOpen({ { "https://pg.test/popup" }, std::nullopt });
     ASSERT_TRUE(popup);

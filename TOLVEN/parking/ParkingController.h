@@ -77,6 +77,10 @@ public:
     static constexpr const char* paymentFailureFallbackMessage = "결제가 실패했습니다. 다시 시도해 주세요.";
     static constexpr const char* paymentUnreadableTitle = "오류";
     static constexpr const char* paymentUnreadableMessage = "결제 결과를 확인할 수 없습니다.";
+    // The payment flow's alerts show at most this many characters of a
+    // page's message, then "…": laying out megabytes of text holds the
+    // screen for a minute.
+    static constexpr std::size_t alertMessageLimit = 500;
 
     ParkingController();
     std::string className() const override { return "ParkingController"; }
@@ -158,15 +162,21 @@ public:
     // The payment page: the order's form, escaped for its attributes, with
     // the gateway's script that submits it once the page has loaded.
     std::string makePaymentFormHTML(const nlohmann::json& order) const;
-    // One order value as the page writes it: a text as it is, any other
-    // present value as its JSON text, "" when missing.
+    // One order value as the page writes it: a text as it is, a whole
+    // number as its digits (15000.0 as "15000"), any other present value as
+    // its JSON text, "" when missing.
     static std::string orderValueText(const std::string& key, const nlohmann::json& order);
+    // The order object's keys that the payment page writes.
+    static constexpr const char* paymentOrderKeys[] = { "amt", "moid", "mid", "buyerName", "buyerTel", "buyerEmail", "vbankExpDate",
+        "encryptData", "goodsCl", "ediDate" };
     // Whitens the return page before it paints, so its JSON is never seen;
     // its text stays readable by script.
     std::string returnPageScript() const;
     void setupPayWebView();
     void closePayWebView();
-    // Closes the page, empties the selection and loads everything again.
+    // Closes the page and its pop-ups, empties the selection and loads
+    // everything again: after any result, so a charge that went through shows
+    // as paid.
     void finishPaymentAndReload();
 
     // Where the payment page and its pop-ups may go; answers at once.
@@ -179,7 +189,8 @@ public:
     void openExternally(const std::string& address);
     void logNavigationResponse(const platform::NavigationResponse& response,
         const std::function<void(platform::NavigationResponsePolicy)>& decisionHandler);
-    // Reads the result once a navigation to the return page has finished.
+    // Reads the result once the payment page's main frame has finished
+    // loading the return page; pop-ups neither arm nor take the reading.
     void checkPaymentResultPage(platform::WebView& webView);
     static void handlePaymentResult(const std::weak_ptr<ParkingController>& screen, const std::optional<nlohmann::json>& result,
         const std::optional<platform::WebError>& error);
@@ -255,6 +266,13 @@ public:
 private:
     // The payment page's and the pop-ups' delegates, look and place.
     void placeWebView(platform::WebView& webView);
+    // Removes every pop-up still on screen, the older ones included.
+    void closePopupWebViews();
+    // Set from sending an order until its answer is handled: the pay button
+    // ignores taps meanwhile, so one selection is never ordered twice.
+    bool orderInFlight_ = false;
+    // Every pop-up opened, newest last; a pop-up the page closed is gone.
+    std::vector<std::weak_ptr<platform::WebView>> popups_;
     bool isReturnPage(const std::optional<std::string>& address) const;
     std::shared_ptr<ParkingController> self() { return std::static_pointer_cast<ParkingController>(shared_from_this()); }
     std::weak_ptr<ParkingController> weakSelf() { return self(); }

@@ -23,7 +23,7 @@ void ParkingController::tapCostBtn()
 
 void ParkingController::requestPayment()
 {
-    if (selectedTotal() < 1)
+    if (orderInFlight_ || selectedTotal() < 1)
         return;
     if (isInPaymentBlackout(platform::clock().now())) {
         auto alert = std::make_shared<AlertController>(blackoutTitle, blackoutMessage, AlertControllerStyle::alert);
@@ -38,6 +38,7 @@ void ParkingController::sendOrderRequest()
 {
     std::vector<std::int64_t> rows(selectedRows.begin(), selectedRows.end());
     ParkingFeeRequest order { AppSession::shared().sabun, makeCostDataList(rows, cost_list) };
+    orderInFlight_ = true;
     backend::feeOrder(url, nlohmann::json(order))
         ->onJSONResponse(DispatchQueue::main(), [weak = weakSelf(), order](const platform::DataResponse<nlohmann::json>& response) {
             handleOrderResponse(weak, response, order);
@@ -53,20 +54,30 @@ void ParkingController::handleOrderResponse(const std::weak_ptr<ParkingControlle
     auto self = screen.lock();
     if (!self)
         return;
-    if (!response.result) {
+    self->orderInFlight_ = false;
+    auto presentFailure = [&self, &screen] {
         auto alert = std::make_shared<AlertController>(orderFailureTitle, orderFailureMessage, AlertControllerStyle::alert);
         alert->addAction(std::make_shared<AlertAction>("확인", AlertActionStyle::defaultStyle, [weak = screen](AlertAction&) {
             if (auto self = weak.lock())
                 self->finishPaymentAndReload();
         }));
         self->present(alert, true);
-        return;
-    }
+    };
+    if (!response.result)
+        return presentFailure();
     const auto& answer = response.result.value();
     platform::console(maskPaymentOrder(answer.dump()));
     auto orderObject = parkingAnswers::orderObjectOf(answer);
     if (!orderObject)
         return;
+    // The page goes to the engine as text that a NUL would end early, and
+    // the form would lose its return and stop addresses with it.
+    for (const char* key : paymentOrderKeys) {
+        if (orderValueText(key, *orderObject).find('\0') != std::string::npos) {
+            platform::console(std::string("order value \"") + key + "\" holds a NUL character");
+            return presentFailure();
+        }
+    }
     auto html = self->makePaymentFormHTML(*orderObject);
     DispatchQueue::main().async([screen, html] {
         if (auto self = screen.lock())

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <utility>
 
 namespace tolven {
 
@@ -56,9 +59,25 @@ std::string schemeOf(const std::string& address)
     return scheme;
 }
 
+// At most `limit` characters of `text`, then "…"; cut between UTF-8
+// characters so the shown text stays valid.
+std::string shownMessage(const std::string& text, std::size_t limit)
+{
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            continue;
+        if (characters++ == limit)
+            return text.substr(0, at) + "…";
+    }
+    return text;
+}
+
 void presentAlert(ParkingController& screen, std::optional<std::string> title, std::optional<std::string> message,
     std::function<void()> onConfirm = {})
 {
+    if (message)
+        message = shownMessage(*message, ParkingController::alertMessageLimit);
     auto alert = std::make_shared<AlertController>(std::move(title), std::move(message), AlertControllerStyle::alert);
     alert->addAction(std::make_shared<AlertAction>("확인", AlertActionStyle::defaultStyle, [onConfirm = std::move(onConfirm)](AlertAction&) {
         if (onConfirm)
@@ -87,7 +106,16 @@ std::string ParkingController::orderValueText(const std::string& key, const nloh
     auto found = order.find(key);
     if (found == order.end())
         return "";
-    return found->is_string() ? found->get<std::string>() : found->dump();
+    if (found->is_string())
+        return found->get<std::string>();
+    // A whole number sent as 15000.0 is still the amount 15000; the gateway
+    // takes digits only.
+    if (found->is_number_float()) {
+        auto number = found->get<double>();
+        if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 0x1p63)
+            return std::to_string(static_cast<std::int64_t>(number));
+    }
+    return found->dump();
 }
 
 std::string ParkingController::makePaymentFormHTML(const nlohmann::json& order) const
@@ -188,9 +216,22 @@ void ParkingController::closePayWebView()
     payWebView.reset();
 }
 
+void ParkingController::closePopupWebViews()
+{
+    for (const auto& weak : std::exchange(popups_, {})) {
+        if (auto popup = weak.lock()) {
+            popup->setNavigationDelegate({});
+            popup->setUIDelegate({});
+            popup->removeFromSuperview();
+        }
+    }
+    popupWebView.reset();
+}
+
 void ParkingController::finishPaymentAndReload()
 {
     closePayWebView();
+    closePopupWebViews();
     selectedRows.clear();
     applyCarFilter();
     fetchParkingList();
@@ -233,7 +274,7 @@ void ParkingController::paymentNavigationPolicy(platform::WebView& webView, cons
     }
     if (web) {
         // An engine that cannot tell the frame here arms at the main frame's response.
-        if (action.targetFrame->isMainFrame == true && isReturnPage(address))
+        if (&webView == payWebView.get() && action.targetFrame->isMainFrame == true && isReturnPage(address))
             awaitingPGResult = true;
         return decisionHandler(NavigationActionPolicy::allow);
     }
@@ -268,10 +309,10 @@ void ParkingController::logNavigationResponse(const platform::NavigationResponse
     decisionHandler(platform::NavigationResponsePolicy::allow);
 }
 
-void ParkingController::decidePolicyForNavigationResponse(platform::WebView&, const platform::NavigationResponse& response,
+void ParkingController::decidePolicyForNavigationResponse(platform::WebView& webView, const platform::NavigationResponse& response,
     std::function<void(platform::NavigationResponsePolicy)> decisionHandler)
 {
-    if (response.isForMainFrame && isReturnPage(response.response.url))
+    if (&webView == payWebView.get() && response.isForMainFrame && isReturnPage(response.response.url))
         awaitingPGResult = true;
     logNavigationResponse(response, decisionHandler);
 }
@@ -288,7 +329,8 @@ void ParkingController::didFailNavigation(platform::WebView&, const platform::We
 
 void ParkingController::checkPaymentResultPage(platform::WebView& webView)
 {
-    if (!awaitingPGResult)
+    // A pop-up that finishes first is no answer to the payment.
+    if (!awaitingPGResult || &webView != payWebView.get())
         return;
     awaitingPGResult = false;
     if (isReturnPage(webView.url()))
@@ -325,8 +367,8 @@ void ParkingController::handlePaymentResult(const std::weak_ptr<ParkingControlle
     if (!self)
         return;
     auto read = readPaymentResult(result);
-    if (!read.succeeded)
-        return presentAlert(*self, read.title, read.message);
+    // Whatever the page says, the charge may have gone through: the fresh fee
+    // list tells, and the blank return page must not stay over the screen.
     presentAlert(*self, read.title, read.message, [screen] {
         if (auto self = screen.lock())
             self->finishPaymentAndReload();
@@ -338,6 +380,8 @@ std::shared_ptr<platform::WebView> ParkingController::createPopupWebView(const p
     auto popup = std::make_shared<platform::WebView>(Rect {}, configuration);
     placeWebView(*popup);
     popupWebView = popup;
+    std::erase_if(popups_, [](const auto& weak) { return weak.expired(); });
+    popups_.push_back(popup);
     return popup;
 }
 

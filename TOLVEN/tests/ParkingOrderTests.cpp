@@ -141,6 +141,43 @@ TEST_F(ParkingOrderTest, FailedOrderStartsTheScreenOverAndAFailedFeeLoadKeepsThe
     EXPECT_TRUE(shownRows(*screen).empty());
 }
 
+TEST_F(ParkingOrderTest, TapsWhileAnOrderIsUnderWayAreIgnored)
+{
+    screen = openParking();
+    ASSERT_TRUE(tapRowBox(*screen, 0));
+    ASSERT_TRUE(driver.tap(driver.find("pay_button")));
+    ASSERT_TRUE(driver.tap(driver.find("pay_button")));
+    settle();
+    env.runUntilIdle();
+    EXPECT_EQ(requests(kOrderPath).size(), 1u);
+    ASSERT_TRUE(screen->payWebView);
+    EXPECT_EQ(platform::FakeWebEngine::pageOf(*screen->payWebView).loadedHTML().size(), 1u);
+
+    // Once the answer is handled, the next tap orders again.
+    screen->tapCostBtn();
+    settle();
+    env.runUntilIdle();
+    EXPECT_EQ(requests(kOrderPath).size(), 2u);
+}
+
+TEST_F(ParkingOrderTest, AnOrderValueWithANulCharacterIsRefused)
+{
+    screen = openParking();
+    ASSERT_TRUE(tapRowBox(*screen, 0));
+    json order { { "amt", std::string("15000\0", 6) + "\"/><input name=\"x" }, { "moid", "M1" } };
+    answer(kOrderPath, json { { "content", json::array({ order }) } }.dump());
+    tapPay();
+    env.fastForwardBy(presentationAnimationDuration);
+    EXPECT_FALSE(screen->payWebView);
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->title(), ParkingController::orderFailureTitle);
+    EXPECT_EQ(alert()->message(), ParkingController::orderFailureMessage);
+    dismissAlert();
+    settle();
+    EXPECT_TRUE(screen->selectedRows.empty());
+    EXPECT_EQ(requests(kCarsPath).size(), 2u);
+}
+
 TEST_F(ParkingOrderTest, NothingIsOrderedWithoutATotal)
 {
     screen = openParking();

@@ -113,6 +113,28 @@ TEST_F(ParkingPaymentTest, FormIsThePageWithTheGatewaysScriptAndEscapedOrderValu
         "</html>");
 }
 
+TEST(OrderValueTextTest, NumbersAreWrittenAsThePlatformDescribesThem)
+{
+    struct Case {
+        json value;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "15000", "15000" },
+        { 15000, "15000" },
+        { 15000.0, "15000" },
+        { -3.0, "-3" },
+        { 1.5, "1.5" },
+        { 1e300, "1e+300" },
+        { true, "true" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.dump());
+        EXPECT_EQ(ParkingController::orderValueText("amt", json { { "amt", c.value } }), c.text);
+    }
+    EXPECT_EQ(ParkingController::orderValueText("amt", json::object()), "");
+}
+
 TEST_F(ParkingPaymentTest, PageIsConfiguredForTheGatewaysScriptAndItsPopups)
 {
     auto& page = openPaymentPage();
@@ -159,6 +181,8 @@ TEST_F(ParkingPaymentTest, NavigationPolicyRules)
         { "gateway page", "https://pg.test/payment/card", FrameInfo { true }, NavigationActionPolicy::allow },
         { "return page in a sub-frame", kReturnPage, FrameInfo { false }, NavigationActionPolicy::allow },
         { "return page on another port", "https://pay.test/api/result", FrameInfo { true }, NavigationActionPolicy::allow },
+        { "a path below the return page", kReturnPage + "/extra", FrameInfo { true }, NavigationActionPolicy::allow },
+        { "a path that begins as the return page's", kReturnPage + "s?Tid=T1", FrameInfo { true }, NavigationActionPolicy::allow },
         { "return page", kReturnPage + "?Tid=T1", FrameInfo { true }, NavigationActionPolicy::allow, false, false, true },
         { "card application", "ISPMOBILE://pay?tid=1", FrameInfo { true }, NavigationActionPolicy::cancel, true },
         { "own scheme, no application for it", "tolvenapp://main", FrameInfo { true }, NavigationActionPolicy::cancel },
@@ -182,6 +206,10 @@ TEST_F(ParkingPaymentTest, NavigationPolicyRules)
         EXPECT_EQ(screen->awaitingPGResult, c.armsResult);
         EXPECT_TRUE(screen->payWebView);
     }
+    // A form posted into a new window goes into the page as the same post.
+    const platform::WebRequest post { "https://pg.test/payment/auth", "POST", "Tid=T1&Amt=15000" };
+    EXPECT_EQ(page.simulateNavigationAction({ post, std::nullopt }), NavigationActionPolicy::cancel);
+    EXPECT_EQ(page.loadedRequests().back(), post);
     // Pop-ups follow the same rules.
     auto* popup = page.simulateWindowOpen({ { "https://pg.test/popup" }, std::nullopt });
     ASSERT_TRUE(popup);
@@ -226,7 +254,7 @@ TEST_F(ParkingPaymentTest, SuccessClosesThePageEmptiesTheSelectionAndLoadsTheCar
     EXPECT_EQ(requests(kFeesPath).size(), 2u);
 }
 
-TEST_F(ParkingPaymentTest, FailedAndUnreadableResultsLeaveThePageOpen)
+TEST_F(ParkingPaymentTest, FailedAndUnreadableResultsAlsoCloseThePageAndItsPopupsAndLoadEverythingAgain)
 {
     struct Case {
         std::optional<json> text;
@@ -236,6 +264,8 @@ TEST_F(ParkingPaymentTest, FailedAndUnreadableResultsLeaveThePageOpen)
     const Case cases[] = {
         { json(R"({"resultMessage": "FAIL", "message": "카드 승인이 거절되었습니다."})"), ParkingController::paymentFailureTitle, "카드 승인이 거절되었습니다." },
         { json(R"({"resultMessage": "CANCEL", "message": ""})"), ParkingController::paymentFailureTitle, ParkingController::paymentFailureFallbackMessage },
+        { json(R"({"resultMessage": "UNSUCCESSFUL", "message": "잔액 부족"})"), ParkingController::paymentFailureTitle, "잔액 부족" },
+        { json(R"({"resultMessage": " SUCCESS", "message": ""})"), ParkingController::paymentFailureTitle, ParkingController::paymentFailureFallbackMessage },
         { json(R"({"resultMessage": 3001, "message": "한도 초과"})"), ParkingController::paymentFailureTitle, "한도 초과" },
         { json(R"({"message": 12})"), ParkingController::paymentFailureTitle, ParkingController::paymentFailureFallbackMessage },
         { json("결과를 처리하지 못했습니다."), ParkingController::paymentUnreadableTitle, ParkingController::paymentUnreadableMessage },
@@ -244,21 +274,30 @@ TEST_F(ParkingPaymentTest, FailedAndUnreadableResultsLeaveThePageOpen)
         { json(42), ParkingController::paymentUnreadableTitle, ParkingController::paymentUnreadableMessage },
         { std::nullopt, ParkingController::paymentUnreadableTitle, ParkingController::paymentUnreadableMessage },
     };
-    auto& page = openPaymentPage();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? c.text->dump() : "undefined");
+        auto& page = openPaymentPage();
+        auto* older = page.simulateWindowOpen({ { "https://pg.test/payment/popup" }, FrameInfo { true } });
+        auto* newest = page.simulateWindowOpen({ { "https://pg.test/payment/popup" }, FrameInfo { true } });
+        ASSERT_TRUE(older && newest);
+        auto cars = requests(kCarsPath).size();
         reachReturnPage(page, c.text);
         ASSERT_TRUE(alert());
         EXPECT_EQ(alert()->title(), c.title);
         EXPECT_EQ(alert()->message(), c.message);
         dismissAlert();
-        EXPECT_TRUE(screen->payWebView);
-        EXPECT_EQ(screen->selectedRows, (std::set<std::int64_t> { 0 }));
+        settle();
+        // A charge that went through after all shows as paid, not as a month to pay again.
+        EXPECT_FALSE(screen->payWebView);
+        EXPECT_FALSE(screen->popupWebView);
+        for (const auto& view : screen->view()->subviews())
+            EXPECT_FALSE(std::dynamic_pointer_cast<platform::WebView>(view));
+        EXPECT_TRUE(screen->selectedRows.empty());
+        EXPECT_EQ(requests(kCarsPath).size(), cars + 1);
     }
-    EXPECT_EQ(requests(kCarsPath).size(), 1u);
 }
 
-TEST_F(ParkingPaymentTest, OnlyAFinishAfterTheReturnPageReadsTheResult)
+TEST_F(ParkingPaymentTest, OnlyThePaymentPagesFinishAfterTheReturnPageReadsTheResult)
 {
     auto& page = openPaymentPage();
     page.setScriptResult("document.body.innerText", json(R"({"resultMessage": "SUCCESS"})"));
@@ -268,21 +307,32 @@ TEST_F(ParkingPaymentTest, OnlyAFinishAfterTheReturnPageReadsTheResult)
     env.runUntilIdle();
     EXPECT_TRUE(page.evaluatedScripts().empty());
 
-    // The return page fails to load: the next finish of any web view is read,
-    // here a pop-up's, without whitening a page that is not the return page.
-    navigate(page, kReturnPage);
-    page.simulateProvisionalFailure({ "NSURLErrorDomain", -1004, "Could not connect to the server.", kReturnPage });
-    EXPECT_TRUE(consoleHas("❌ didFailProvisionalNavigation: Could not connect to the server."));
+    // A pop-up reaching the return page in its own main frame does not arm the reading.
     auto* popup = page.simulateWindowOpen({ { "https://pg.test/popup" }, std::nullopt });
     ASSERT_TRUE(popup);
     popup->setScriptResult("document.body.innerText", json("카드사 인증 중입니다."));
+    popup->simulateLoad(kReturnPage);
+    env.runUntilIdle();
+    EXPECT_FALSE(screen->awaitingPGResult);
+
+    // The return page fails to load: a pop-up that finishes first is not
+    // read; the payment page's next finish is, without whitening a page that
+    // is not the return page.
+    navigate(page, kReturnPage);
+    page.simulateProvisionalFailure({ "NSURLErrorDomain", -1004, "Could not connect to the server.", kReturnPage });
+    EXPECT_TRUE(consoleHas("❌ didFailProvisionalNavigation: Could not connect to the server."));
     popup->simulateLoad("https://pg.test/popup");
     env.runUntilIdle();
     env.fastForwardBy(presentationAnimationDuration);
-    EXPECT_EQ(popup->evaluatedScripts(), (std::vector<std::string> { "document.body.innerText" }));
+    EXPECT_TRUE(popup->evaluatedScripts().empty());
+    EXPECT_FALSE(alert());
+    EXPECT_TRUE(screen->awaitingPGResult);
+    page.simulateFinish();
+    env.runUntilIdle();
+    env.fastForwardBy(presentationAnimationDuration);
+    EXPECT_EQ(page.evaluatedScripts(), (std::vector<std::string> { "document.body.innerText" }));
     ASSERT_TRUE(alert());
-    EXPECT_EQ(alert()->title(), ParkingController::paymentUnreadableTitle);
-    EXPECT_TRUE(page.evaluatedScripts().empty());
+    EXPECT_EQ(alert()->title(), ParkingController::paymentSuccessTitle);
 
     page.simulateFailure({ "WebKitErrorDomain", 102, "Frame load interrupted", std::nullopt });
     EXPECT_TRUE(consoleHas("❌ didFail navigation: Frame load interrupted"));
@@ -326,6 +376,31 @@ TEST_F(ParkingPaymentTest, ScriptAlertsWaitForTheUserAndALostContentProcessReloa
 
     page.simulateContentProcessTermination();
     EXPECT_EQ(page.reloadCount(), 1);
+}
+
+TEST_F(ParkingPaymentTest, AHugeScriptAlertShowsOnlyItsBeginning)
+{
+    auto& page = openPaymentPage();
+    std::string huge;
+    while (huge.size() < 4u << 20)
+        huge += "결제 오류 ";
+    auto dismissed = page.simulateAlert(huge);
+    env.fastForwardBy(presentationAnimationDuration);
+    ASSERT_TRUE(alert());
+    auto shown = alert()->message().value_or("");
+    EXPECT_LE(shown.size(), 4 * ParkingController::alertMessageLimit + std::string("…").size());
+    EXPECT_TRUE(shown.ends_with("…"));
+    // Cut between characters, never inside one.
+    EXPECT_EQ(shown, huge.substr(0, shown.size() - std::string("…").size()) + "…");
+    EXPECT_NO_THROW(nlohmann::json(shown).dump());
+    dismissAlert();
+    EXPECT_TRUE(*dismissed);
+
+    // A short one stays whole.
+    page.simulateAlert(std::string(ParkingController::alertMessageLimit, 'x'));
+    env.fastForwardBy(presentationAnimationDuration);
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->message(), std::string(ParkingController::alertMessageLimit, 'x'));
 }
 
 TEST_F(ParkingPaymentTest, DownloadsLandInTheTemporaryFolderUnderTheirOwnName)

@@ -134,7 +134,7 @@ TEST_F(PaymentPageEngineTest, PaysThroughTheCardPageWithPopupsACardApplicationAn
     EXPECT_EQ(requests(kCarsPath).size(), 2u);
 }
 
-TEST_F(PaymentPageEngineTest, FailuresKeepTheWhitenedReturnPageAndTheStopAddressClosesIt)
+TEST_F(PaymentPageEngineTest, FailuresWhitenTheReturnPageAndCloseItAfterTheAlertAndTheStopAddressClosesIt)
 {
     struct Case {
         const char* button;
@@ -149,6 +149,9 @@ TEST_F(PaymentPageEngineTest, FailuresKeepTheWhitenedReturnPageAndTheStopAddress
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
+        if (screen->selectedRows.empty()) {
+            ASSERT_TRUE(tapRowBox(*screen, 0));
+        }
         payAndReachTheCardPage();
         returnHost->setAnswersUnreadable(c.unreadable);
         click(c.button);
@@ -160,10 +163,13 @@ TEST_F(PaymentPageEngineTest, FailuresKeepTheWhitenedReturnPageAndTheStopAddress
         EXPECT_EQ(text("getComputedStyle(document.body).color"), nlohmann::json("rgb(255, 255, 255)"));
         EXPECT_EQ(text("getComputedStyle(document.documentElement).backgroundColor"), nlohmann::json("rgb(255, 255, 255)"));
         dismissAlert();
-        EXPECT_TRUE(screen->payWebView);
+        settle();
+        EXPECT_FALSE(screen->payWebView);
+        EXPECT_TRUE(screen->selectedRows.empty());
     }
     returnHost->setAnswersUnreadable(false);
 
+    ASSERT_TRUE(tapRowBox(*screen, 0));
     payAndReachTheCardPage();
     click("cancel");
     ASSERT_TRUE(env.runUntil([&] { return !screen->payWebView; }));

@@ -6,10 +6,18 @@
 namespace platform {
 
 // What a page asked to load. The address is absent when the engine could not
-// make one of what the page gave.
+// make one of what the page gave. Loading a request sends its method and,
+// for a POST, its body; any other method loads as a GET.
 struct WebRequest {
     std::optional<std::string> url;
     std::string httpMethod = "GET";
+    // A POST's body: form fields as application/x-www-form-urlencoded text
+    // in UTF-8, the one kind a page posts that engines hand over. Absent
+    // when the engine could not read it (WebKitGTK: a multipart or text
+    // form, or one in another character set).
+    std::optional<std::string> httpBody {};
+
+    bool operator==(const WebRequest&) const = default;
 };
 
 struct WebResponse {

@@ -38,6 +38,10 @@ TEST_F(BackendServicesTest, RequestsAreSentAsTheServerExpectsThem)
     EXPECT_FALSE(noticesBefore.request->headers.contains("User-Token"));
     EXPECT_EQ(carsBefore.request->headers.value("User-Token"), "");
     EXPECT_EQ(feesBefore.request->headers.value("User-Token"), "");
+    // The devstack's server drops an empty header: the request built tells.
+    auto orderBefore = run(backend::feeOrder(urls, nlohmann::json::object()));
+    ASSERT_TRUE(orderBefore.request);
+    EXPECT_EQ(orderBefore.request->headers.value("User-Token"), std::nullopt);
 
     loadEmployee();
     auto record = run(backend::employeeRecord(urls, idTokenFor(kimEmail)));
@@ -68,7 +72,7 @@ TEST_F(BackendServicesTest, RequestsAreSentAsTheServerExpectsThem)
     EXPECT_EQ(form["amt"], 50000);
     for (const char* key : { "moid", "mid", "buyerName", "buyerTel", "buyerEmail", "vbankExpDate", "encryptData", "goodsCl", "ediDate" })
         EXPECT_TRUE(form.contains(key)) << key;
-    auto sentOrder = gatewayRequests("/etc-tolven-pub/back/parking/cost/order-mobile").at(0);
+    auto sentOrder = gatewayRequests("/etc-tolven-pub/back/parking/cost/order-mobile").back();
     EXPECT_EQ(sentOrder.header("Content-Type"), "application/json");
     EXPECT_EQ(nlohmann::json::parse(sentOrder.body), order);
 }

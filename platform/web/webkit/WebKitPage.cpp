@@ -6,6 +6,12 @@
 
 #include <webkit/webkit.h>
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 namespace platform {
 
 namespace {
@@ -13,6 +19,91 @@ namespace {
 constexpr const char* pageKey = "tolven-page";
 constexpr double defaultWidth = 390;
 constexpr double defaultHeight = 844;
+
+// WebKitGTK's requests carry no body, so a form posted into a new window
+// would lose its fields on the way to the web view that loads it. This
+// script, in a world of its own that the page can neither see nor change,
+// tells the page which fields each POST form sends, as the body it sends
+// them in, once the page's own "formdata" listeners have run and before the
+// navigation is asked for.
+// FIXME: multipart and text forms, and forms in a character set other than
+// UTF-8, are reported as POSTs without a body: their bytes cannot be rebuilt
+// here, nor posted again from a blank page.
+constexpr const char* formWorld = "tolven-forms";
+constexpr const char* formPostHandler = "tolvenFormPost";
+constexpr const char* formPostScript = R"JS((function () {
+  var submitters = new WeakMap();
+  function read(object, type, name) {
+    var descriptor = Object.getOwnPropertyDescriptor(type.prototype, name);
+    return descriptor.get.call(object);
+  }
+  function setting(form, submitter, formName, submitterName) {
+    var type = submitter instanceof HTMLButtonElement ? HTMLButtonElement : submitter instanceof HTMLInputElement ? HTMLInputElement : null;
+    if (type && submitter.hasAttribute(submitterName.toLowerCase()))
+      return read(submitter, type, submitterName);
+    return read(form, HTMLFormElement, formName);
+  }
+  addEventListener('submit', function (event) {
+    if (event.submitter) submitters.set(event.target, event.submitter);
+  }, true);
+  addEventListener('formdata', function (event) {
+    var form = event.target;
+    if (!(form instanceof HTMLFormElement)) return;
+    var submitter = submitters.get(form);
+    submitters.delete(form);
+    form.addEventListener('formdata', function (event) {
+      try {
+        if (setting(form, submitter, 'method', 'formMethod') !== 'post') return;
+        if (setting(form, submitter, 'enctype', 'formEnctype') !== 'application/x-www-form-urlencoded') return;
+        var charset = (read(form, HTMLFormElement, 'acceptCharset').trim().split(/[\s,]+/)[0] || document.characterSet).toUpperCase();
+        if (charset !== 'UTF-8' && charset !== 'UTF8') return;
+        var fields = new URLSearchParams();
+        var lines = function (text) { return text.replace(/\r\n|\r|\n/g, '\r\n'); };
+        event.formData.forEach(function (value, name) { fields.append(lines(name), lines(typeof value === 'string' ? value : value.name)); });
+        webkit.messageHandlers.tolvenFormPost.postMessage({ url: setting(form, submitter, 'action', 'formAction'), body: fields.toString() });
+      } catch (e) {}
+    }, { once: true });
+  }, true);
+})();)JS";
+// The forms posted lately whose navigations have not been asked for yet.
+constexpr std::size_t formPostsKept = 8;
+
+// `address` without its fragment, which a form's navigation may drop.
+std::string_view withoutFragment(std::string_view address)
+{
+    return address.substr(0, address.find('#'));
+}
+
+// A form's URL-form body as name and value pairs, each percent-decoded.
+std::vector<std::pair<std::string, std::string>> formFields(const std::string& body)
+{
+    auto decoded = [](std::string_view text) {
+        std::string result;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            if (text[at] == '+') {
+                result += ' ';
+            } else if (text[at] == '%' && at + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[at + 1]))
+                && std::isxdigit(static_cast<unsigned char>(text[at + 2]))) {
+                result += static_cast<char>(std::stoi(std::string(text.substr(at + 1, 2)), nullptr, 16));
+                at += 2;
+            } else {
+                result += text[at];
+            }
+        }
+        return result;
+    };
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::string_view rest = body;
+    while (!rest.empty()) {
+        auto field = rest.substr(0, rest.find('&'));
+        rest.remove_prefix(std::min(rest.size(), field.size() + 1));
+        if (field.empty())
+            continue;
+        auto equals = field.find('=');
+        fields.emplace_back(decoded(field.substr(0, equals)), equals == std::string_view::npos ? "" : decoded(field.substr(equals + 1)));
+    }
+    return fields;
+}
 
 std::optional<std::string> text(const char* value)
 {
@@ -91,6 +182,31 @@ std::optional<nlohmann::json> valueOf(JSCValue* value)
     return nlohmann::json::parse(json, nullptr, false);
 }
 
+// The script that posts `fields` to `address` from the blank page it runs in.
+std::string postingScript(const std::string& address, const std::vector<std::pair<std::string, std::string>>& fields)
+{
+    auto pairs = nlohmann::json::array();
+    for (const auto& [name, value] : fields)
+        pairs.push_back({ name, value });
+    auto text = [](const nlohmann::json& value) { return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
+    return "(function (address, fields) {\n"
+           "  var form = document.createElement('form');\n"
+           "  form.method = 'post';\n"
+           "  form.acceptCharset = 'UTF-8';\n"
+           "  form.action = address;\n"
+           "  fields.forEach(function (field) {\n"
+           "    var input = document.createElement('input');\n"
+           "    input.type = 'hidden';\n"
+           "    input.name = field[0];\n"
+           "    input.value = field[1];\n"
+           "    form.appendChild(input);\n"
+           "  });\n"
+           "  document.documentElement.appendChild(form);\n"
+           "  form.submit();\n"
+           "})("
+        + text(address) + ", " + text(pairs) + ");";
+}
+
 } // namespace
 
 // The signal handlers. Each may run the client into dropping the web view and
@@ -104,6 +220,10 @@ struct WebKitPage::Signals {
         g_object_ref(decision);
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
             auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (page->posting_ && page->posting_->started) {
+                answer(decision, true, false);
+                return TRUE;
+            }
             NavigationResponse response { responseOf(webkit_response_policy_decision_get_response(responseDecision)),
                 webkit_response_policy_decision_is_main_frame_main_resource(responseDecision) != FALSE,
                 webkit_response_policy_decision_is_mime_type_supported(responseDecision) != FALSE };
@@ -117,6 +237,14 @@ struct WebKitPage::Signals {
         }
         auto* navigation = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         auto action = actionOf(navigation, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
+        // The blank page that posts a loaded request is ours, not a navigation the client asked about.
+        if (page->posting_ && !page->posting_->started && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION
+            && action.request.url == page->posting_->pageAddress) {
+            page->posting_->started = true;
+            answer(decision, true, false);
+            return TRUE;
+        }
+        page->attachFormBody(action.request);
         page->client_.decidePolicyForNavigationAction(action, [decision, action, page, alive = page->alive_](NavigationActionPolicy policy) {
             if (policy == NavigationActionPolicy::download && *alive)
                 page->downloadingAction_ = action;
@@ -144,8 +272,16 @@ struct WebKitPage::Signals {
             page->webProcessLost_ = false;
             return;
         }
+        if (event != WEBKIT_LOAD_FINISHED)
+            return;
+        // The blank page is there: it posts the request, whose own load the client sees.
+        if (page->posting_ && page->posting_->started) {
+            auto script = std::exchange(page->posting_, std::nullopt)->script;
+            webkit_web_view_evaluate_javascript(page->view_, script.c_str(), -1, formWorld, nullptr, nullptr, nullptr, nullptr);
+            return;
+        }
         // A failed load ends with a finish too; it was reported as a failure.
-        if (event == WEBKIT_LOAD_FINISHED && !std::exchange(page->currentLoadFailed_, false))
+        if (!std::exchange(page->currentLoadFailed_, false))
             page->client_.didFinishNavigation();
     }
 
@@ -153,6 +289,7 @@ struct WebKitPage::Signals {
     {
         auto* page = pageOf(data);
         page->currentLoadFailed_ = true;
+        page->posting_.reset();
         auto failure = webError(error, text(failingURI));
         if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED)
             page->client_.didFailProvisionalNavigation(failure);
@@ -230,9 +367,32 @@ struct WebKitPage::Signals {
         }
     }
 
+    static void formPosted(WebKitUserContentManager*, JSCValue* value, gpointer data)
+    {
+        auto* page = pageOf(data);
+        auto post = valueOf(value);
+        auto text = [&post](const char* key) -> std::optional<std::string> {
+            if (!post || !post->is_object())
+                return std::nullopt;
+            auto found = post->find(key);
+            if (found == post->end() || !found->is_string())
+                return std::nullopt;
+            return found->get<std::string>();
+        };
+        auto address = text("url");
+        auto body = text("body");
+        if (!address || !body)
+            return;
+        page->formPosts_.emplace_back(std::move(*address), std::move(*body));
+        if (page->formPosts_.size() > formPostsKept)
+            page->formPosts_.pop_front();
+    }
+
     static void webProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data)
     {
         auto* page = pageOf(data);
+        page->posting_.reset();
+        page->formPosts_.clear();
         page->currentLoadFailed_ = false;
         page->webProcessLost_ = true;
         page->client_.webContentProcessDidTerminate();
@@ -258,6 +418,12 @@ WebKitPage::WebKitPage(WebKitEngine& engine, WebPageClient& client, const WebVie
         webkit_user_content_manager_add_script(scripts, userScript);
         webkit_user_script_unref(userScript);
     }
+    auto* formScript = webkit_user_script_new_for_world(formPostScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, formWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(scripts, formScript);
+    webkit_user_script_unref(formScript);
+    g_signal_connect(scripts, (std::string("script-message-received::") + formPostHandler).c_str(), G_CALLBACK(Signals::formPosted), this);
+    webkit_user_content_manager_register_script_message_handler(scripts, formPostHandler, formWorld);
     // A new window shares its opener's process and session, as WebKit requires.
     if (opener)
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener->view_, "settings", settings,
@@ -295,6 +461,7 @@ WebKitPage::~WebKitPage()
 {
     *alive_ = false;
     g_signal_handlers_disconnect_by_data(view_, this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
     g_object_set_data(G_OBJECT(view_), pageKey, nullptr);
     if (window_) {
         g_signal_handlers_disconnect_by_data(window_, this);
@@ -308,6 +475,17 @@ WebKitPage::~WebKitPage()
 void WebKitPage::load(const WebRequest& request)
 {
     shownHTML_.reset();
+    posting_.reset();
+    // WebKitGTK loads only GETs: a POST goes out as a form from a blank page
+    // with the current page's address, so its origin and referrer are the
+    // page's that asked.
+    if (request.url && g_ascii_strcasecmp(request.httpMethod.c_str(), "POST") == 0) {
+        auto current = url().value_or("");
+        auto pageAddress = g_str_has_prefix(current.c_str(), "http:") || g_str_has_prefix(current.c_str(), "https:") ? current : "about:blank";
+        posting_ = Posting { pageAddress, postingScript(*request.url, formFields(request.httpBody.value_or(""))) };
+        webkit_web_view_load_html(view_, "<!DOCTYPE html>", pageAddress == "about:blank" ? nullptr : pageAddress.c_str());
+        return;
+    }
     auto* uriRequest = webkit_uri_request_new(request.url.value_or("").c_str());
     webkit_web_view_load_request(view_, uriRequest);
     g_object_unref(uriRequest);
@@ -316,7 +494,11 @@ void WebKitPage::load(const WebRequest& request)
 void WebKitPage::loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL)
 {
     shownHTML_ = { html, baseURL };
-    webkit_web_view_load_html(view_, html.c_str(), baseURL ? baseURL->c_str() : nullptr);
+    posting_.reset();
+    // By its length: a NUL in the text must not end the page there.
+    auto* bytes = g_bytes_new(html.data(), html.size());
+    webkit_web_view_load_bytes(view_, bytes, "text/html", "UTF-8", baseURL ? baseURL->c_str() : nullptr);
+    g_bytes_unref(bytes);
 }
 
 void WebKitPage::reload()
@@ -384,6 +566,18 @@ void WebKitPage::downloadStarted(const std::shared_ptr<Download>& download)
     else
         client_.navigationActionDidBecomeDownload(
             std::exchange(downloadingAction_, std::nullopt).value_or(NavigationAction { download->originalRequest(), FrameInfo {} }), *download);
+}
+
+void WebKitPage::attachFormBody(WebRequest& request)
+{
+    if (!request.url || g_ascii_strcasecmp(request.httpMethod.c_str(), "POST") != 0)
+        return;
+    auto address = withoutFragment(*request.url);
+    auto posted = std::find_if(formPosts_.begin(), formPosts_.end(), [&](const auto& post) { return withoutFragment(post.first) == address; });
+    if (posted == formPosts_.end())
+        return;
+    request.httpBody = posted->second;
+    formPosts_.erase(formPosts_.begin(), posted + 1);
 }
 
 WebKitPage* WebKitPage::fromNativeView(WebKitWebView* view)

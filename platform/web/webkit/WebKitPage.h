@@ -2,7 +2,11 @@
 
 #include "platform/web/WebEngine.h"
 
+#include <deque>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
@@ -37,6 +41,8 @@ public:
 
     // A download that started for this page after its policy asked for one.
     void downloadStarted(const std::shared_ptr<Download>& download);
+    // Gives a POST the body of the form that the page posted to its address.
+    void attachFormBody(WebRequest& request);
 
     struct Signals;
 
@@ -56,6 +62,16 @@ private:
     // load again: WebKitGTK keeps no page to reload for it.
     std::optional<std::pair<std::string, std::optional<std::string>>> shownHTML_;
     bool webProcessLost_ = false;
+    // A loaded POST on its way: the blank page it is posted from, and the
+    // script that posts it once that page is there.
+    struct Posting {
+        std::string pageAddress;
+        std::string script;
+        bool started = false;
+    };
+    std::optional<Posting> posting_;
+    // The forms the page posted lately, address and body, oldest first.
+    std::deque<std::pair<std::string, std::string>> formPosts_;
     // The navigation whose policy asked for a download, until it starts.
     std::optional<NavigationAction> downloadingAction_;
     std::optional<NavigationResponse> downloadingResponse_;

@@ -46,11 +46,19 @@ struct RecordingWebDelegate : NavigationDelegate, UIDelegate, std::enable_shared
     // Schemes whose navigations are cancelled.
     std::vector<std::string> cancelledSchemes;
     bool reloadAfterTermination = true;
+    // A new window's navigation is cancelled and its request loaded into the
+    // web view that asked, as the payment page does.
+    bool loadNewWindowsHere = false;
 
-    void decidePolicyForNavigationAction(WebView&, const NavigationAction& action,
+    void decidePolicyForNavigationAction(WebView& view, const NavigationAction& action,
         std::function<void(NavigationActionPolicy)> decisionHandler) override
     {
         actions.push_back(action);
+        if (loadNewWindowsHere && !action.targetFrame) {
+            decisionHandler(NavigationActionPolicy::cancel);
+            view.load(action.request);
+            return;
+        }
         for (const auto& scheme : cancelledSchemes) {
             if (action.request.url && action.request.url->starts_with(scheme + ":")) {
                 decisionHandler(NavigationActionPolicy::cancel);

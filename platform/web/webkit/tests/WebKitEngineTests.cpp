@@ -3,6 +3,9 @@
 #include <webkit/webkit.h>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <thread>
 
 using namespace platform;
 using namespace platform::testing;
@@ -17,6 +20,45 @@ const char* const page = R"(<html><body><p id="text">안녕 web</p>
 <script>
 document.getElementById('text').textContent += ' ' + document.documentElement.dataset.mark;
 </script></body></html>)";
+
+// A plain HTTP server on loopback: "/form" holds a form that posts into a
+// new window, "/echo" shows the method and the body it was sent.
+class EchoServer {
+public:
+    EchoServer()
+    {
+        server_.Get("/form", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(R"(<!DOCTYPE html><meta charset="utf-8"><form method="post" action="/echo#sent" target="_blank">
+<input type="hidden" name="Amt" value="15000"><input type="hidden" name="GoodsName" value="주차권 결제">
+<input type="hidden" name="Note" value="a&amp;b=c+d"><button id="send">pay</button></form>)",
+                "text/html; charset=utf-8");
+        });
+        auto echo = [](const httplib::Request& request, httplib::Response& response) {
+            std::string body;
+            for (char c : request.body)
+                body += c == '&' ? std::string("&amp;") : c == '<' ? std::string("&lt;") : std::string(1, c);
+            response.set_content("<!DOCTYPE html><p id=\"method\">" + request.method + "</p><pre id=\"body\">" + body + "</pre>", "text/html");
+        };
+        server_.Get("/echo", echo);
+        server_.Post("/echo", echo);
+        // One request a connection: stopping never waits out a kept-alive one.
+        server_.set_keep_alive_max_count(1);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~EchoServer()
+    {
+        server_.stop();
+        thread_.join();
+    }
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
 
 class WebKitEngineTest : public ::testing::Test {
 protected:
@@ -114,4 +156,44 @@ TEST_F(WebKitEngineTest, ALostContentProcessIsReportedAndTheReloadShowsThePageAg
     webkit_web_view_terminate_web_process(WebKitEngine::nativeView(*view));
     ASSERT_TRUE(env.runUntil([&] { return delegate->terminated == 1 && delegate->finished == 2; }));
     EXPECT_EQ(evaluate(env, *view, "document.body.innerText"), nlohmann::json("still here"));
+}
+
+TEST_F(WebKitEngineTest, AnHTMLStringWithANulCharacterLoadsWhole)
+{
+    static constexpr char html[] = "<p id=\"a\">x\0y</p><p id=\"b\">after</p>";
+    auto view = makeView();
+    ASSERT_TRUE(loadAndWait(*view, std::string(html, sizeof html - 1)));
+    EXPECT_EQ(evaluate(env, *view, "document.getElementById('b') && document.getElementById('b').textContent"), nlohmann::json("after"));
+}
+
+TEST_F(WebKitEngineTest, AFormPostedIntoANewWindowLoadsAsThePostItWas)
+{
+    EchoServer server;
+    WebViewConfiguration configuration;
+    configuration.preferences.javaScriptCanOpenWindowsAutomatically = true;
+    auto view = makeView(configuration);
+    delegate->loadNewWindowsHere = true;
+    view->load({ server.url("/form") });
+    ASSERT_TRUE(env.runUntil([&] { return delegate->finished == 1; }));
+
+    const std::string body = "Amt=15000&GoodsName=%EC%A3%BC%EC%B0%A8%EA%B6%8C+%EA%B2%B0%EC%A0%9C&Note=a%26b%3Dc%2Bd";
+    view->evaluateJavaScript("document.getElementById('send').click()");
+    ASSERT_TRUE(env.runUntil([&] { return delegate->finished == 2; }));
+    EXPECT_EQ(view->url(), server.url("/echo#sent"));
+    EXPECT_EQ(evaluate(env, *view, "document.getElementById('method').textContent"), nlohmann::json("POST"));
+    EXPECT_EQ(evaluate(env, *view, "document.getElementById('body').textContent"), nlohmann::json(body));
+
+    // The new window's action carried the post, and so did the load it became;
+    // the blank page it was posted from was never the delegate's to decide.
+    auto newWindow = std::find_if(delegate->actions.begin(), delegate->actions.end(), [](const auto& action) { return !action.targetFrame; });
+    ASSERT_NE(newWindow, delegate->actions.end());
+    EXPECT_EQ(newWindow->request.url, server.url("/echo#sent"));
+    EXPECT_EQ(newWindow->request.httpMethod, "POST");
+    EXPECT_EQ(newWindow->request.httpBody, body);
+    ASSERT_EQ(delegate->actions.end() - newWindow, 2);
+    EXPECT_EQ(delegate->actions.back().request.httpMethod, "POST");
+    EXPECT_EQ(delegate->actions.back().request.httpBody, body);
+    EXPECT_EQ(delegate->actions.back().navigationType, NavigationType::formSubmitted);
+    EXPECT_TRUE(delegate->popups.empty());
+    EXPECT_TRUE(delegate->failures.empty());
 }

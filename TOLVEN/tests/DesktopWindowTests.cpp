@@ -98,9 +98,8 @@ protected:
     // The window, and in it the gateway's card page for the first month, lying over the drawn screen.
     void reachTheCardPage()
     {
-        std::string why;
-        engine = platform::WebKitEngine::start(why);
-        ASSERT_TRUE(engine) << why;
+        engine = platform::testing::startWebKitOrSkip(env);
+        ASSERT_TRUE(engine);
         ASSERT_TRUE(engine->allowServerCertificate(devstack::prepareDevstackTls(platform::dataRoot()).certificateFile));
         auto hostOf = [](const std::string& url) { return url.substr(std::string("https://").size()); };
         env.setInfoValue(GatewayConfiguration::webHostKey, "mcard.tolven.test");
@@ -193,9 +192,8 @@ TEST_F(DesktopWindowTest, TheSignInPageCoversTheWindowAndEscapeClosesIt)
 {
     SKIP_WITHOUT_DISPLAY();
     ASSERT_TRUE(openWindow());
-    std::string why;
-    auto engine = platform::WebKitEngine::start(why);
-    ASSERT_TRUE(engine) << why;
+    auto engine = platform::testing::startWebKitOrSkip(env);
+    ASSERT_TRUE(engine);
     engine->allowServerCertificate(devstack::prepareDevstackTls(platform::dataRoot()).certificateFile);
     platform::WebAuthenticationSession::setFactory(platform::WebKitWebAuthenticationSession::factory());
     launch();

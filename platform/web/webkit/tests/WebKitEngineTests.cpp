@@ -115,3 +115,18 @@ TEST_F(WebKitEngineTest, ALostContentProcessIsReportedAndTheReloadShowsThePageAg
     ASSERT_TRUE(env.runUntil([&] { return delegate->terminated == 1 && delegate->finished == 2; }));
     EXPECT_EQ(evaluate(env, *view, "document.body.innerText"), nlohmann::json("still here"));
 }
+
+// A test's folder goes when the test ends, and the engine's network process
+// writes a persistent store's files on queues of its own, later than a test
+// can see: under test, the default store keeps its data in memory and its
+// folder is never made.
+TEST_F(WebKitEngineTest, UnderTestTheDefaultStoreWritesNothingToItsFolder)
+{
+    auto store = WebsiteDataStore::defaultDataStore();
+    ASSERT_TRUE(store->isPersistent());
+    auto view = makeView();
+    view->loadHTMLString("<script>localStorage.setItem('k', 'v');</script><p>stored</p>", "https://tolven.test/");
+    ASSERT_TRUE(env.runUntil([&] { return delegate->finished == 1; }));
+    EXPECT_EQ(evaluate(env, *view, "localStorage.getItem('k')"), nlohmann::json("v"));
+    EXPECT_FALSE(std::filesystem::exists(*store->folder())) << "the engine made " << *store->folder();
+}

@@ -27,16 +27,24 @@ using namespace tolven::testing;
 
 namespace {
 
-// A fixture's application in the shell's window on a Broadway display of the
-// suite's own, and a browser's connection to it.
+// The process's own Broadway display, even beside another display: the
+// tests' client needs its port. One for every suite, as GTK keeps to the
+// display it started on; it stops when the process ends. Numbers apart from
+// other test processes', which start theirs at the same time.
+platform::ui::BroadwayDisplay* processDisplay(std::string& whyNot)
+{
+    static std::string why;
+    static const auto display = platform::ui::BroadwayDisplay::start(why, 100 + ::getpid() % 200);
+    whyNot = why;
+    return display.get();
+}
+
+// A fixture's application in the shell's window on the process's display,
+// and a browser's connection to it.
 template <class Fixture>
 class InWindow : public Fixture {
 protected:
-    // Its own, even beside another display: the test's client needs its
-    // port. Numbers apart from other test processes', which start theirs at
-    // the same time.
-    static void SetUpTestSuite() { display = platform::ui::BroadwayDisplay::start(whyNot, 100 + ::getpid() % 200); }
-    static void TearDownTestSuite() { display.reset(); }
+    static void SetUpTestSuite() { display = processDisplay(whyNot); }
 
     InWindow() { this->env.runGLibMainContextWhileWaiting(); }
 
@@ -81,7 +89,7 @@ protected:
         client->click(*surface, point.x, point.y);
     }
 
-    static inline std::unique_ptr<platform::ui::BroadwayDisplay> display;
+    static inline platform::ui::BroadwayDisplay* display = nullptr;
     static inline std::string whyNot;
     std::unique_ptr<platform::ui::DesktopShell> shell;
     std::unique_ptr<platform::ui::testing::BroadwayClient> client;

@@ -7,7 +7,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DisplayRevision.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/gtk/PointerTracker.h"
+#include "platform/ui/gtk/SelectiveDrawingArea.h"
 #include "platform/ui/gtk/Viewport.h"
 #include "platform/ui/gtk/WebPageOverlay.h"
 #include "platform/ui/render/Renderer.h"
@@ -57,6 +59,8 @@ struct DesktopShell::State {
     GtkWindow* window = nullptr;
     GtkOverlay* overlay = nullptr;
     GtkWidget* area = nullptr;
+    // What is presented over a web page, drawn over the page's widget.
+    GtkWidget* cover = nullptr;
     std::unique_ptr<WebPageOverlay> pages;
     PointerTracker pointer;
     Point dragStart;
@@ -87,17 +91,23 @@ struct DesktopShell::State {
     void sync()
     {
         syncedRevision = displayRevision();
-        pages->place(viewport(), clock().monotonicNow());
-        gtk_widget_queue_draw(area);
+        placePagesAndDraw();
         if (!tick && animationDueNow())
             tick = gtk_widget_add_tick_callback(area, frameTick, this, nullptr);
+    }
+
+    void placePagesAndDraw()
+    {
+        pages->place(viewport(), clock().monotonicNow());
+        gtk_widget_queue_draw(area);
+        if (gtk_widget_get_visible(cover))
+            gtk_widget_queue_draw(cover);
     }
 
     static gboolean frameTick(GtkWidget*, GdkFrameClock*, gpointer data)
     {
         auto* state = static_cast<State*>(data);
-        state->pages->place(state->viewport(), clock().monotonicNow());
-        gtk_widget_queue_draw(state->area);
+        state->placePagesAndDraw();
         // This frame shows the end of the last animation, or a delayed one
         // begins later: the display source wakes for it then.
         if (!state->animationDueNow()) {
@@ -117,7 +127,35 @@ struct DesktopShell::State {
         cairo_paint(cr);
         cairo_translate(cr, viewport.x, viewport.y);
         cairo_scale(cr, viewport.scale, viewport.scale);
-        Renderer(viewport.scale * gtk_widget_get_scale_factor(GTK_WIDGET(area))).drawScreen(cr);
+        const Renderer renderer(viewport.scale * gtk_widget_get_scale_factor(GTK_WIDGET(area)));
+        if (auto covered = state->pages ? state->pages->coveredScreen() : nullptr)
+            renderer.drawScreenBelow(cr, *covered);
+        else
+            renderer.drawScreen(cr);
+    }
+
+    static void drawCover(GtkDrawingArea* area, cairo_t* cr, int width, int height, gpointer data)
+    {
+        auto* state = static_cast<State*>(data);
+        auto covered = state->pages ? state->pages->coveredScreen() : nullptr;
+        if (!covered)
+            return;
+        const Viewport viewport = Viewport::fitting(Screen::main().bounds().size, width, height);
+        cairo_translate(cr, viewport.x, viewport.y);
+        cairo_scale(cr, viewport.scale, viewport.scale);
+        Renderer(viewport.scale * gtk_widget_get_scale_factor(GTK_WIDGET(area))).drawScreenAbove(cr, *covered);
+    }
+
+    // The cover takes the pointer where a tap lands on what it draws; a tap
+    // on the covered screen goes on to the page, or to the drawn screen.
+    bool coverTakes(double x, double y) const
+    {
+        auto covered = pages ? pages->coveredScreen() : nullptr;
+        auto window = Application::shared().keyWindow();
+        if (!covered || !window)
+            return false;
+        const View* hit = window->hitTest(screenPoint(x, y));
+        return hit && !hit->isDescendantOf(*covered);
     }
 
     // The window's focus and its minimised state as the application's activity.
@@ -218,7 +256,7 @@ void dragCancelled(GtkGesture*, GdkEventSequence*, gpointer data)
     stateOf(data).pointer.cancel();
 }
 
-void connectPointer(DesktopShell::State& state)
+void connectPointer(DesktopShell::State& state, GtkWidget* widget)
 {
     // A mouse's primary button and a finger alike.
     GtkGesture* drag = gtk_gesture_drag_new();
@@ -226,7 +264,7 @@ void connectPointer(DesktopShell::State& state)
     g_signal_connect(drag, "drag-update", G_CALLBACK(dragMoved), &state);
     g_signal_connect(drag, "drag-end", G_CALLBACK(dragEnded), &state);
     g_signal_connect(drag, "cancel", G_CALLBACK(dragCancelled), &state);
-    gtk_widget_add_controller(state.area, GTK_EVENT_CONTROLLER(drag));
+    gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(drag));
 }
 
 gboolean takeScreenshot(GtkWidget*, GVariant*, gpointer)
@@ -317,14 +355,18 @@ std::unique_ptr<DesktopShell> DesktopShell::open(std::string& whyNot)
     gtk_widget_set_hexpand(state->area, TRUE);
     gtk_widget_set_vexpand(state->area, TRUE);
     gtk_overlay_set_child(state->overlay, state->area);
+    auto* raw = state.get();
+    state->cover = selectiveDrawingAreaNew([raw](double x, double y) { return raw->coverTakes(x, y); });
+    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(state->cover), State::drawCover, state.get(), nullptr);
+    gtk_overlay_add_overlay(state->overlay, state->cover);
     gtk_window_set_child(state->window, GTK_WIDGET(state->overlay));
-    state->pages = std::make_unique<WebPageOverlay>(state->overlay);
+    state->pages = std::make_unique<WebPageOverlay>(state->overlay, state->cover);
 
-    connectPointer(*state);
+    connectPointer(*state, state->area);
+    connectPointer(*state, state->cover);
     connectKeys(*state);
     connectWindow(*state);
     state->updateTitle();
-    auto* raw = state.get();
     state->capturedToken = NotificationCenter::defaultCenter().addObserver(Screen::capturedDidChangeNotification,
         [raw](const Notification&) { raw->updateTitle(); });
 

@@ -18,9 +18,11 @@ namespace platform::ui {
 // nothing changing it draws nothing and wakes for nothing. A click or touch
 // is a tap through the toolkit's hit-testing, a drag scrolls or spins the
 // picker under it (PointerTracker), and web pages lie over the drawn screen
-// at their views' frames (WebPageOverlay). The window's focus is the scene's
-// activity: losing it resigns active, regaining it becomes active, and
-// minimising enters the background. Ctrl+S takes a screenshot, Ctrl+R
+// at their views' frames (WebPageOverlay). What is presented over a page's
+// screen (an alert, a sheet, a cover window) is drawn over the pages instead
+// of under them, and takes the clicks that land on it there. The window's
+// focus is the scene's activity: losing it resigns active, regaining it
+// becomes active, and minimising enters the background. Ctrl+S takes a screenshot, Ctrl+R
 // starts and stops a screen recording, and Escape closes a sign-in page.
 //
 // GTK runs on the thread that opens the shell, which must also run the main

@@ -3,6 +3,7 @@
 #include "platform/ui/DisplayRevision.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/render/Renderer.h"
 
 #include <webkit/webkit.h>
 
@@ -24,11 +25,19 @@ Point toSuperviewAsShown(const View& view, Point point, MonotonicTime now)
     return { center.x + moved.x, center.y + moved.y };
 }
 
+// Shown at `now` or on its way: a presentation fading in counts from its start.
+bool showsOrWillShow(const View& view, MonotonicTime now)
+{
+    return !view.isHidden() && (view.alpha() >= 0.01 || view.layer().presentedOpacity(now) >= 0.01);
+}
+
 } // namespace
 
-WebPageOverlay::WebPageOverlay(GtkOverlay* overlay)
+WebPageOverlay::WebPageOverlay(GtkOverlay* overlay, GtkWidget* cover)
     : overlay_(overlay)
+    , cover_(cover)
 {
+    gtk_widget_set_visible(cover_, FALSE);
     g_signal_connect(overlay_, "get-child-position", G_CALLBACK(childPosition), this);
     WebKitPageHost::install(this);
 }
@@ -110,8 +119,61 @@ void WebPageOverlay::place(const Viewport& viewport, MonotonicTime now)
             gtk_widget_set_can_focus(page.widget, page.shown);
         }
     }
+    for (const auto& page : pages_)
+        stack(page);
+    auto covered = findCoveredScreen(now);
+    coveredScreen_ = covered;
+    gtk_widget_set_visible(cover_, covered != nullptr);
     if (moved)
         gtk_widget_queue_allocate(GTK_WIDGET(overlay_));
+}
+
+void WebPageOverlay::stack(const Page& page)
+{
+    const bool wantsAbove = !page.view->superview();
+    bool above = false;
+    for (GtkWidget* w = gtk_widget_get_next_sibling(cover_); w && !above; w = gtk_widget_get_next_sibling(w))
+        above = w == page.widget;
+    if (above != wantsAbove)
+        gtk_widget_insert_before(page.widget, GTK_WIDGET(overlay_), wantsAbove ? nullptr : cover_);
+}
+
+std::shared_ptr<const View> WebPageOverlay::findCoveredScreen(MonotonicTime now) const
+{
+    const auto windows = Renderer::windowsOnScreen();
+    struct Position {
+        std::size_t window;
+        std::size_t subview;
+        auto operator<=>(const Position&) const = default;
+    };
+    std::optional<Position> top;
+    for (const auto& page : pages_) {
+        if (!page.shown || !page.view->superview())
+            continue;
+        const View* screen = page.view;
+        while (screen->superview() && screen->superview()->superview())
+            screen = screen->superview();
+        const View* window = screen->superview();
+        auto w = std::find_if(windows.begin(), windows.end(), [&](const auto& candidate) { return candidate.get() == window; });
+        if (w == windows.end())
+            continue;
+        const auto& siblings = window->subviews();
+        auto s = std::find_if(siblings.begin(), siblings.end(), [&](const auto& sibling) { return sibling.get() == screen; });
+        if (s == siblings.end())
+            continue;
+        const Position at { static_cast<std::size_t>(w - windows.begin()), static_cast<std::size_t>(s - siblings.begin()) };
+        top = top ? std::max(*top, at) : at;
+    }
+    if (!top)
+        return nullptr;
+    const auto& siblings = windows[top->window]->subviews();
+    const bool presentedOver = std::any_of(siblings.begin() + static_cast<std::ptrdiff_t>(top->subview) + 1, siblings.end(),
+        [&](const auto& sibling) { return showsOrWillShow(*sibling, now); });
+    const bool windowOver = std::any_of(windows.begin() + static_cast<std::ptrdiff_t>(top->window) + 1, windows.end(),
+        [&](const auto& window) { return showsOrWillShow(*window, now); });
+    if (!presentedOver && !windowOver)
+        return nullptr;
+    return siblings[top->subview];
 }
 
 bool WebPageOverlay::closeCoveringPage()

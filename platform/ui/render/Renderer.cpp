@@ -19,15 +19,24 @@ namespace {
 // origin is the scroll offset) or (0, 0, width, height) for a plain layer.
 // Each view and layer draws itself; the painter only walks the tree. What it
 // draws are presentation values: where running animations have them now.
+//
+// Split at a layer, it draws only what comes up to the end of that layer's
+// own drawing (its sublayers and overlay included), or only what comes after
+// it; the layers around it still place and clip what it draws.
 class LayerTreePainter {
 public:
-    LayerTreePainter(cairo_t* cr, double scale) : cr_(cr), context_(cr, scale), now_(clock().monotonicNow()) { }
+    enum class Part { whole, upToSplit, afterSplit };
+
+    LayerTreePainter(cairo_t* cr, double scale, Part part = Part::whole, const Layer* split = nullptr)
+        : cr_(cr), context_(cr, scale), now_(clock().monotonicNow()), part_(split ? part : Part::whole), split_(split)
+    {
+    }
 
     void paint(const Layer& layer)
     {
         const View* view = layer.owningView();
         const double opacity = layer.presentedOpacity(now_);
-        if (layer.isHidden() || opacity < 0.01)
+        if (layer.isHidden() || opacity < 0.01 || (part_ == Part::upToSplit && passedSplit_))
             return;
         cairo_save(cr_);
         const Rect frame = layer.presentedFrame(now_);
@@ -39,23 +48,28 @@ public:
 
         cairo_save(cr_);
         cairo_translate(cr_, -bounds.minX(), -bounds.minY());
-        if (auto color = layer.presentedBackgroundColor(now_))
-            fillRectangle(cr_, bounds, *color, layer.cornerRadius());
-        layer.drawInContext(context_, bounds);
+        if (drawing()) {
+            if (auto color = layer.presentedBackgroundColor(now_))
+                fillRectangle(cr_, bounds, *color, layer.cornerRadius());
+            layer.drawInContext(context_, bounds);
+        }
         if (layer.masksToBounds()) {
             addRoundedRectangle(cr_, bounds, layer.cornerRadius());
             cairo_clip(cr_);
         }
-        if (view)
+        if (view && drawing())
             view->draw(context_, bounds);
         for (const auto& sublayer : layer.sublayers())
             paint(*sublayer);
-        if (view)
+        if (view && drawing())
             view->drawOverlay(context_, bounds);
         cairo_restore(cr_);
 
         const Rect area {0, 0, bounds.width(), bounds.height()};
-        strokeInsideRectangle(cr_, area, layer.borderColor(), layer.borderWidth(), layer.cornerRadius());
+        if (drawing())
+            strokeInsideRectangle(cr_, area, layer.borderColor(), layer.borderWidth(), layer.cornerRadius());
+        if (&layer == split_)
+            passedSplit_ = true;
         if (translucent) {
             cairo_pop_group_to_source(cr_);
             cairo_paint_with_alpha(cr_, opacity);
@@ -83,9 +97,17 @@ private:
         cairo_translate(cr_, -bounds.width() / 2, -bounds.height() / 2);
     }
 
+    bool drawing() const
+    {
+        return part_ == Part::whole || (part_ == Part::upToSplit) != passedSplit_;
+    }
+
     cairo_t* cr_;
     CairoDrawingContext context_;
     MonotonicTime now_;
+    Part part_;
+    const Layer* split_;
+    bool passedSplit_ = false;
 };
 
 Image paintPicture(Size size, double scale, const Color& background, const std::function<void(cairo_t*)>& draw)
@@ -114,31 +136,50 @@ Renderer::Renderer(std::optional<double> scale)
 
 Image Renderer::renderScreen() const
 {
-    return paintPicture(Screen::main().bounds().size, scale_, Color::white(), [this](cairo_t* cr) { paintWindows(cr); });
+    return paintPicture(Screen::main().bounds().size, scale_, Color::white(), [this](cairo_t* cr) { drawScreen(cr); });
 }
 
 void Renderer::drawScreen(cairo_t* cr) const
 {
+    drawScreenPart(cr, nullptr, false);
+}
+
+void Renderer::drawScreenBelow(cairo_t* cr, const View& view) const
+{
+    drawScreenPart(cr, &view, false);
+}
+
+void Renderer::drawScreenAbove(cairo_t* cr, const View& view) const
+{
+    drawScreenPart(cr, &view, true);
+}
+
+void Renderer::drawScreenPart(cairo_t* cr, const View* split, bool above) const
+{
     cairo_save(cr);
     const Rect screen = Screen::main().bounds();
-    fillRectangle(cr, screen, Color::white(), 0);
+    if (!above)
+        fillRectangle(cr, screen, Color::white(), 0);
     addRoundedRectangle(cr, screen, 0);
     cairo_clip(cr);
-    paintWindows(cr);
+    using Part = LayerTreePainter::Part;
+    LayerTreePainter painter(cr, scale_, above ? Part::afterSplit : Part::upToSplit, split ? &split->layer() : nullptr);
+    for (const auto& window : windowsOnScreen()) {
+        if (!window->isHidden())
+            painter.paint(window->layer());
+    }
     cairo_restore(cr);
 }
 
-void Renderer::paintWindows(cairo_t* cr) const
+std::vector<std::shared_ptr<Window>> Renderer::windowsOnScreen()
 {
     // A key window outside every scene (a test's) is still on screen, on top.
     auto windows = Application::shared().windows();
     auto key = Application::shared().keyWindow();
     if (key && std::find(windows.begin(), windows.end(), key) == windows.end())
         windows.push_back(key);
-    for (const auto& window : windows) {
-        if (window && !window->isHidden())
-            LayerTreePainter(cr, scale_).paint(window->layer());
-    }
+    std::erase(windows, nullptr);
+    return windows;
 }
 
 Image Renderer::renderView(const View& view) const

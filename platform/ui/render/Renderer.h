@@ -3,7 +3,9 @@
 #include "platform/ui/graphics/Image.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <vector>
 
 typedef struct _cairo cairo_t;
 
@@ -27,6 +29,16 @@ public:
     // What renderScreen() draws, drawn onto `cr` (a window that shows the
     // screen), whose user space is in the screen's points.
     void drawScreen(cairo_t* cr) const;
+    // drawScreen() in two parts, split after `view` (a screen's view in its
+    // window, say): below, everything up to and including `view` and what it
+    // holds, over white; above, what is drawn after it (later subviews of the
+    // views around it, later windows), over nothing. The above part drawn
+    // over the below part is drawScreen()'s picture.
+    void drawScreenBelow(cairo_t* cr, const View& view) const;
+    void drawScreenAbove(cairo_t* cr, const View& view) const;
+
+    // The windows drawScreen() draws (when shown), bottom first.
+    static std::vector<std::shared_ptr<Window>> windowsOnScreen();
 
     // renderScreen() as a PNG file, written atomically.
     bool saveScreenPicture(const std::filesystem::path& path) const;
@@ -34,7 +46,8 @@ public:
     double scale() const { return scale_; }
 
 private:
-    void paintWindows(cairo_t* cr) const;
+    // The whole screen without `split`, or one of its parts.
+    void drawScreenPart(cairo_t* cr, const View* split, bool above) const;
 
     double scale_;
 };

@@ -179,7 +179,7 @@ WebKitNetworkSession* WebKitEngine::networkSession(const std::shared_ptr<Website
         sessions_->entries.erase(found);
     }
     WebKitNetworkSession* session = nullptr;
-    if (store->isPersistent()) {
+    if (store->isPersistent() && !keepsDataInMemory_) {
         auto folder = *store->folder();
         session = webkit_network_session_new((folder / "data").c_str(), (folder / "cache").c_str());
     } else {

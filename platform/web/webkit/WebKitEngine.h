@@ -37,6 +37,12 @@ public:
 
     std::unique_ptr<WebPage> makePage(WebPageClient& client, const WebViewConfiguration& configuration) override;
 
+    // From now on, persistent stores keep their data in memory as
+    // non-persistent ones do, and nothing is written to their folders. For
+    // tests, whose folders go at the end: the network process writes a
+    // store's files on queues of its own, which no test can wait for.
+    void keepDataInMemory() { keepsDataInMemory_ = true; }
+
     // The network session of a data store, made on first use.
     WebKitNetworkSession* networkSession(const std::shared_ptr<WebsiteDataStore>& store);
     // The engine's own view behind a web view of this engine, for tests that
@@ -47,6 +53,7 @@ private:
     WebKitEngine();
     struct Sessions;
     std::unique_ptr<Sessions> sessions_;
+    bool keepsDataInMemory_ = false;
 };
 
 } // namespace platform

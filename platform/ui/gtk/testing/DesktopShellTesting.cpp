@@ -8,7 +8,7 @@
 
 namespace platform::ui::testing {
 
-Point surfacePointOf(const DesktopShell& shell, Point screenPoint)
+Point windowPointOf(const DesktopShell& shell, Point screenPoint)
 {
     GtkWindow* window = shell.nativeWindow();
     GtkWidget* area = gtk_overlay_get_child(GTK_OVERLAY(gtk_window_get_child(window)));
@@ -18,9 +18,15 @@ Point surfacePointOf(const DesktopShell& shell, Point screenPoint)
     graphene_point_t to;
     if (!gtk_widget_compute_point(area, GTK_WIDGET(window), &from, &to))
         return {};
+    return { to.x, to.y };
+}
+
+Point surfacePointOf(const DesktopShell& shell, Point screenPoint)
+{
+    const Point inWindow = windowPointOf(shell, screenPoint);
     double x = 0, y = 0;
-    gtk_native_get_surface_transform(GTK_NATIVE(window), &x, &y);
-    return { to.x + x, to.y + y };
+    gtk_native_get_surface_transform(GTK_NATIVE(shell.nativeWindow()), &x, &y);
+    return { inWindow.x + x, inWindow.y + y };
 }
 
 std::optional<Size> surfaceSizeOf(const DesktopShell& shell)

@@ -11,6 +11,9 @@ class DesktopShell;
 
 namespace platform::ui::testing {
 
+// Where a point of the phone's screen lies in the shell's window, the
+// coordinates of saveWindowPicture()'s picture.
+Point windowPointOf(const DesktopShell& shell, Point screenPoint);
 // Where a point of the phone's screen lies in the shell window's surface,
 // the coordinates a display's input uses.
 Point surfacePointOf(const DesktopShell& shell, Point screenPoint);

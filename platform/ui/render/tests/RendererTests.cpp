@@ -6,6 +6,7 @@
 #include "platform/ui/controls/PageControl.h"
 #include "platform/ui/controls/TableView.h"
 #include "platform/ui/controls/TextView.h"
+#include "platform/ui/graphics/ImageAccess.h"
 #include "platform/ui/render/Renderer.h"
 #include "platform/ui/testing/UiDriver.h"
 #include "platform/ui/tests/UiTestSupport.h"
@@ -500,4 +501,51 @@ TEST_F(RendererTest, TheScreenPictureShowsAPresentedAlertAndIsSavedAsPng)
     auto saved = Image::fromFile(file);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->pixelWidth(), 390 * 3);
+}
+
+// What a window that lays a widget over part of the screen needs: the screen
+// under a screen's view, and what is presented over it, apart.
+TEST_F(RendererTest, TheScreenSplitAtAScreenDrawsWhatIsPresentedOverItApart)
+{
+    auto root = std::make_shared<ViewController>();
+    root->view()->setBackgroundColor(Color::rgba(1, 0, 0));
+    root->view()->addSubview(makeView({ 0, 300, 390, 300 }, Color::rgba(0, 0, 1)));
+    show(root);
+    auto alert = std::make_shared<AlertController>("Notice", "Saved", AlertControllerStyle::alert);
+    alert->addAction(std::make_shared<AlertAction>("OK", AlertActionStyle::defaultStyle));
+    root->present(alert, false);
+    env.runUntilIdle();
+    window->layoutIfNeeded();
+
+    const Renderer renderer(1);
+    auto part = [&](const std::function<void(cairo_t*)>& draw) {
+        cairo_surface_t* surface = createImageSurface(390, 844);
+        cairo_t* cr = cairo_create(surface);
+        draw(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        return *ImageAccess::adopt(surface, 1);
+    };
+    const Image below = part([&](cairo_t* cr) { renderer.drawScreenBelow(cr, *root->view()); });
+    const Image above = part([&](cairo_t* cr) { renderer.drawScreenAbove(cr, *root->view()); });
+    const Image both = part([&](cairo_t* cr) {
+        renderer.drawScreenBelow(cr, *root->view());
+        renderer.drawScreenAbove(cr, *root->view());
+    });
+    const Image whole = renderer.renderScreen();
+
+    expectColor(below.colorAtPixel(10, 100), Color::rgba(1, 0, 0), "the screen, undimmed");
+    expectColor(below.colorAtPixel(195, 422), Color::rgba(0, 0, 1), "its subview, with no alert over it");
+    const Color dim = above.colorAtPixel(10, 100);
+    EXPECT_GT(dim.alpha, 0.05);
+    EXPECT_LT(dim.alpha, 0.9) << "the dimming lets the screen show through";
+    EXPECT_LT(dim.red, 0.1);
+    const Color box = above.colorAtPixel(195, 422);
+    EXPECT_GT(box.alpha, 0.9);
+    EXPECT_GT(box.green, 0.6) << "the alert's box";
+    for (const Point at : { Point { 10, 100 }, Point { 195, 422 }, Point { 10, 500 } }) {
+        SCOPED_TRACE(at.y);
+        expectColor(both.colorAtPixel(static_cast<int>(at.x), static_cast<int>(at.y)),
+            whole.colorAtPixel(static_cast<int>(at.x), static_cast<int>(at.y)), "the parts together");
+    }
 }

@@ -16,13 +16,16 @@ namespace platform::testing {
 
 // Starts the WebKitGTK engine for a test, or skips the test with one line
 // when there is no display (scripts/test starts one). The environment then
-// runs GLib's main context while the test waits in runUntil().
+// runs GLib's main context while the test waits in runUntil(). The engine
+// writes nothing into the test's folder, which goes when the test ends.
 inline std::shared_ptr<WebKitEngine> startWebKitOrSkip(TestEnvironment& env)
 {
     std::string whyNot;
     auto engine = WebKitEngine::start(whyNot);
-    if (engine)
+    if (engine) {
+        engine->keepDataInMemory();
         env.runGLibMainContextWhileWaiting();
+    }
     return engine;
 }
 

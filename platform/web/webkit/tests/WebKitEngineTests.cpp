@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include <thread>
 
 using namespace platform;
@@ -196,4 +199,19 @@ TEST_F(WebKitEngineTest, AFormPostedIntoANewWindowLoadsAsThePostItWas)
     EXPECT_EQ(delegate->actions.back().navigationType, NavigationType::formSubmitted);
     EXPECT_TRUE(delegate->popups.empty());
     EXPECT_TRUE(delegate->failures.empty());
+}
+
+// A test's folder goes when the test ends, and the engine's network process
+// writes a persistent store's files on queues of its own, later than a test
+// can see: under test, the default store keeps its data in memory and its
+// folder is never made.
+TEST_F(WebKitEngineTest, UnderTestTheDefaultStoreWritesNothingToItsFolder)
+{
+    auto store = WebsiteDataStore::defaultDataStore();
+    ASSERT_TRUE(store->isPersistent());
+    auto view = makeView();
+    view->loadHTMLString("<script>localStorage.setItem('k', 'v');</script><p>stored</p>", "https://tolven.test/");
+    ASSERT_TRUE(env.runUntil([&] { return delegate->finished == 1; }));
+    EXPECT_EQ(evaluate(env, *view, "localStorage.getItem('k')"), nlohmann::json("v"));
+    EXPECT_FALSE(std::filesystem::exists(*store->folder())) << "the engine made " << *store->folder();
 }

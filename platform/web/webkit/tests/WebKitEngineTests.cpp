@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-
 #include <thread>
 
 using namespace platform;

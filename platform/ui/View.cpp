@@ -403,6 +403,16 @@ bool View::handleTap(Point pointInView)
     return false;
 }
 
+std::shared_ptr<GestureRecognizer> View::recognizerForDrag(Point start, Point translation)
+{
+    auto recognizers = gestureRecognizers_;
+    for (auto& recognizer : recognizers) {
+        if (recognizer->isEnabled() && recognizer->beginDrag(start, translation))
+            return recognizer;
+    }
+    return nullptr;
+}
+
 void View::setNeedsLayout()
 {
     // Content that lays out again may draw differently even where no frame moves.

@@ -230,6 +230,10 @@ protected:
     LayoutAnchor anchor(LayoutAttribute attribute);
 
 private:
+    // The first enabled recogniser that takes a drag which came down at
+    // `start` and has moved `translation`; nothing when none does.
+    std::shared_ptr<GestureRecognizer> recognizerForDrag(Point start, Point translation);
+
     void syncLayerFrame();
     void sizeChanged(Size old);
     void notifyWindowChange();

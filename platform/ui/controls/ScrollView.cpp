@@ -1,5 +1,8 @@
 #include "platform/ui/controls/ScrollView.h"
 
+#include "platform/ui/Animation.h"
+#include "platform/ui/GestureRecognizer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +13,49 @@ ScrollView::ScrollView()
     , frameGuide_(*this, LayoutGuide::Kind::scrollFrame)
 {
     setClipsToBounds(true);
+    // The recogniser belongs to this view and goes with it.
+    pan_ = std::make_shared<PanGestureRecognizer>([this](PanGestureRecognizer& recognizer) { pan(recognizer); });
+    pan_->setShouldBegin([this](const PanGestureRecognizer& recognizer) { return scrollsAlong(recognizer.isHorizontal()); });
+    addGestureRecognizer(pan_);
+}
+
+bool ScrollView::scrollsAlong(bool horizontal) const
+{
+    if (!scrollEnabled_)
+        return false;
+    constexpr double far = 1e9;
+    const Point low = clampedOffset({-far, -far});
+    const Point high = clampedOffset({far, far});
+    return horizontal ? high.x > low.x : high.y > low.y;
+}
+
+void ScrollView::pan(PanGestureRecognizer& recognizer)
+{
+    using State = PanGestureRecognizer::State;
+    switch (recognizer.state()) {
+    case State::began:
+        panStartOffset_ = contentOffset();
+        break;
+    case State::changed: {
+        // The content follows the finger along the axis the drag set out on.
+        Point offset = panStartOffset_;
+        if (recognizer.isHorizontal())
+            offset.x -= recognizer.translation().x;
+        else
+            offset.y -= recognizer.translation().y;
+        setContentOffset(clampedOffset(offset));
+        break;
+    }
+    case State::ended: {
+        const Point resting = restingOffset(contentOffset());
+        if (!(resting == contentOffset()))
+            animate(settleDuration, [this, resting] { setContentOffset(resting); });
+        break;
+    }
+    case State::possible:
+    case State::cancelled:
+        break;
+    }
 }
 
 void ScrollView::setContentOffset(Point offset, bool)

@@ -10,6 +10,7 @@
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/render/Renderer.h"
 
+#include <cmath>
 #include <functional>
 
 namespace platform::ui {
@@ -136,7 +137,20 @@ bool UiDriver::tap(View* view)
 bool UiDriver::tapAt(Point pointInWindow)
 {
     Window* w = window();
-    return w && w->sendTap(pointInWindow);
+    if (!w)
+        return false;
+    w->touchBegan(pointInWindow);
+    return w->touchEnded(pointInWindow);
+}
+
+bool UiDriver::drag(Point from, Point to)
+{
+    Window* w = window();
+    if (!w)
+        return false;
+    w->touchBegan(from);
+    w->touchMoved(to);
+    return w->touchEnded(to);
 }
 
 bool UiDriver::tapAlertButton(const std::string& title)
@@ -152,9 +166,29 @@ bool UiDriver::tapAlertButton(const std::string& title)
 
 void UiDriver::scroll(ScrollView& scrollView, Point offset)
 {
-    if (!scrollView.isScrollEnabled())
+    Window* w = window();
+    if (!w || scrollView.window() != w || !scrollView.isScrollEnabled())
         return;
-    scrollView.setContentOffset(scrollView.restingOffset(offset));
+    const Rect shown = scrollView.convertRectTo(scrollView.bounds(), nullptr).intersection(w->bounds());
+    if (shown.isEmpty())
+        return;
+    const Point from = shown.center();
+    // Only as far as a finger can move it, so that an axis it does not scroll is left alone.
+    const Point target = scrollView.clampedOffset(offset);
+    for (const bool horizontal : {true, false}) {
+        const Point now = scrollView.contentOffset();
+        // The finger moves against the content's offset.
+        const double distance = horizontal ? now.x - target.x : now.y - target.y;
+        if (distance == 0)
+            continue;
+        auto along = [&](double length) { return horizontal ? Point {from.x + length, from.y} : Point {from.x, from.y + length}; };
+        w->touchBegan(from);
+        // A shorter stroke would be a tap: the finger sets out past the slop first.
+        if (std::abs(distance) <= Window::tapSlop)
+            w->touchMoved(along(std::copysign(Window::tapSlop + 1, distance)));
+        w->touchMoved(along(distance));
+        w->touchEnded(along(distance));
+    }
     scrollView.layoutIfNeeded();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/interface/InterfaceValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,6 +102,22 @@ Point ScrollView::restingOffset(Point offset) const
         resting = {std::round(resting.x / pageWidth) * pageWidth, std::round(resting.y / pageHeight) * pageHeight};
     }
     return resting;
+}
+
+void ScrollView::decodeInterfaceKeys(const InterfaceObject& spec)
+{
+    View::decodeInterfaceKeys(spec);
+    if (auto paging = spec.flag("pagingEnabled"))
+        setPagingEnabled(*paging);
+}
+
+LayoutGuide* ScrollView::layoutGuideNamed(const std::string& name)
+{
+    if (name == "content")
+        return &contentGuide_;
+    if (name == "frame")
+        return &frameGuide_;
+    return View::layoutGuideNamed(name);
 }
 
 }

@@ -30,9 +30,14 @@ public:
 
     ScrollView();
     std::string className() const override { return "ScrollView"; }
+    void decodeInterfaceKeys(const InterfaceObject& spec) override;
+    // "content" and "frame" besides a view's own guides.
+    LayoutGuide* layoutGuideNamed(const std::string& name) override;
 
     Size contentSize() const { return contentSize_; }
     void setContentSize(Size size) { contentSize_ = size; }
+    std::optional<Size> layoutContentSize() const override { return contentSize_; }
+    void setLayoutContentSize(Size size) override { contentSize_ = size; }
     Point contentOffset() const { return bounds().origin; }
     // Tells the delegate when the offset changed. Animated or not, the offset is
     // set at once; the toolkit has no scrolling physics.

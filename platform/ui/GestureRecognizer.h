@@ -10,9 +10,10 @@ namespace platform::ui {
 
 class View;
 
-// Receives the taps that hit-testing delivers to its view. A recogniser does not
-// keep its target alive: the action closures capture what they need, weakly
-// where a screen may go away first.
+// Receives the touches that hit-testing delivers to its view: a tap, or a
+// drag that the window offers to the recognisers from the touched view up.
+// A recogniser does not keep its target alive: the action closures capture
+// what they need, weakly where a screen may go away first.
 class GestureRecognizer {
 public:
     virtual ~GestureRecognizer() = default;
@@ -25,8 +26,17 @@ public:
 
 protected:
     friend class View;
+    friend class Window;
     // Whether this recogniser takes a tap at `point` (and acts on it).
     virtual bool recognizeTap(Point point) = 0;
+    // A touch that came down at `start` (in the view's coordinates) has moved
+    // `translation` (in the window's) past the tap slop: whether this
+    // recogniser takes the drag. The one that does gets the rest of it.
+    virtual bool beginDrag(Point /*start*/, Point /*translation*/) { return false; }
+    virtual void dragMoved(Point /*translation*/) { }
+    virtual void dragEnded(Point /*translation*/) { }
+    // The touch went away (a grab was lost): what was dragged stays where it is.
+    virtual void dragCancelled() { }
 
     Point location_;
 
@@ -55,6 +65,43 @@ private:
     }
 
     std::vector<Action> actions_;
+};
+
+// A finger dragged across the view. It asks `shouldBegin` once the touch has
+// moved past the tap slop, then runs its action as the drag begins, moves
+// and ends (or is cancelled). Taps pass it by.
+class PanGestureRecognizer final : public GestureRecognizer {
+public:
+    enum class State { possible, began, changed, ended, cancelled };
+    using Action = std::function<void(PanGestureRecognizer&)>;
+    using ShouldBegin = std::function<bool(const PanGestureRecognizer&)>;
+
+    explicit PanGestureRecognizer(Action action) : action_(std::move(action)) { }
+    // Without one, every drag that reaches the view begins.
+    void setShouldBegin(ShouldBegin shouldBegin) { shouldBegin_ = std::move(shouldBegin); }
+
+    State state() const { return state_; }
+    // How far the finger has moved since it came down, in the window's
+    // coordinates (a view that scrolls moves under the finger).
+    Point translation() const { return translation_; }
+    // Where the finger came down, in the view's coordinates.
+    Point startLocation() const { return location_; }
+    // Whether the drag set out more across than down.
+    bool isHorizontal() const { return horizontal_; }
+
+private:
+    bool recognizeTap(Point) override { return false; }
+    bool beginDrag(Point start, Point translation) override;
+    void dragMoved(Point translation) override;
+    void dragEnded(Point translation) override;
+    void dragCancelled() override;
+    void run(State state);
+
+    Action action_;
+    ShouldBegin shouldBegin_;
+    State state_ = State::possible;
+    Point translation_;
+    bool horizontal_ = false;
 };
 
 }

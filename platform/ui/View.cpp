@@ -4,9 +4,12 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/graphics/Image.h"
+#include "platform/ui/interface/InterfaceValues.h"
 #include "platform/ui/layout/LayoutEngine.h"
 
 #include <algorithm>
+#include <limits>
+#include <map>
 
 namespace platform::ui {
 
@@ -403,6 +406,16 @@ bool View::handleTap(Point pointInView)
     return false;
 }
 
+std::shared_ptr<GestureRecognizer> View::recognizerForDrag(Point start, Point translation)
+{
+    auto recognizers = gestureRecognizers_;
+    for (auto& recognizer : recognizers) {
+        if (recognizer->isEnabled() && recognizer->beginDrag(start, translation))
+            return recognizer;
+    }
+    return nullptr;
+}
+
 void View::setNeedsLayout()
 {
     // Content that lays out again may draw differently even where no frame moves.
@@ -563,6 +576,89 @@ Rect View::layoutMarginsFrame() const
         margins = {margins.top + safe.top, margins.left + safe.left, margins.bottom + safe.bottom, margins.right + safe.right};
     }
     return bounds_.inset(margins);
+}
+
+void View::decodeInterfaceKeys(const InterfaceObject& spec)
+{
+    if (auto frame = spec.numbers("frame", 4))
+        setFrame({(*frame)[0], (*frame)[1], (*frame)[2], (*frame)[3]});
+    if (spec.has("backgroundColor"))
+        setBackgroundColor(decodeColor(spec, "backgroundColor"));
+    if (spec.has("tintColor"))
+        setTintColor(decodeColor(spec, "tintColor"));
+    if (auto alpha = spec.number("alpha"))
+        setAlpha(*alpha);
+    if (auto v = spec.flag("hidden"))
+        setHidden(*v);
+    if (auto v = spec.flag("clipsToBounds"))
+        setClipsToBounds(*v);
+    if (auto v = spec.flag("userInteractionEnabled"))
+        setUserInteractionEnabled(*v);
+    if (auto v = spec.flag("autoresizing"))
+        setTranslatesAutoresizingMaskIntoConstraints(*v);
+    else if (!spec.has("frame"))
+        setTranslatesAutoresizingMaskIntoConstraints(false);
+    if (auto names = spec.strings("autoresizingMask")) {
+        unsigned mask = 0;
+        for (const auto& name : *names) {
+            if (name == "flexibleWidth")
+                mask |= flexibleWidth;
+            else if (name == "flexibleHeight")
+                mask |= flexibleHeight;
+        }
+        setAutoresizingMask(mask);
+    }
+    if (auto mode = spec.string("contentMode")) {
+        static const std::map<std::string, ContentMode> modes {{"scaleToFill", ContentMode::scaleToFill},
+            {"scaleAspectFit", ContentMode::scaleAspectFit}, {"scaleAspectFill", ContentMode::scaleAspectFill},
+            {"center", ContentMode::center}, {"top", ContentMode::top}, {"bottom", ContentMode::bottom},
+            {"left", ContentMode::left}, {"right", ContentMode::right}};
+        if (auto it = modes.find(*mode); it != modes.end())
+            setContentMode(it->second);
+    }
+    if (auto tag = spec.integer("tag", std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+        setTag(*tag);
+    if (auto v = spec.string("accessibilityIdentifier"))
+        setAccessibilityIdentifier(*v);
+    if (auto v = spec.string("accessibilityLabel"))
+        setAccessibilityLabel(*v);
+    if (auto radius = spec.number("cornerRadius"))
+        layer_->setCornerRadius(*radius);
+    if (auto width = spec.number("borderWidth"))
+        layer_->setBorderWidth(*width);
+    if (auto color = decodeColor(spec, "borderColor"))
+        layer_->setBorderColor(*color);
+    if (auto margins = spec.numbers("layoutMargins", 4))
+        setDirectionalLayoutMargins({(*margins)[0], (*margins)[1], (*margins)[2], (*margins)[3]});
+    for (const char* key : {"huggingH", "huggingV", "compressionH", "compressionV"}) {
+        auto priority = spec.number(key, 0, layoutPriorityRequired);
+        if (!priority)
+            continue;
+        std::string name = key;
+        LayoutAxis axis = name.back() == 'H' ? LayoutAxis::horizontal : LayoutAxis::vertical;
+        if (name.rfind("hugging", 0) == 0)
+            setContentHuggingPriority(static_cast<LayoutPriority>(*priority), axis);
+        else
+            setContentCompressionResistancePriority(static_cast<LayoutPriority>(*priority), axis);
+    }
+}
+
+LayoutGuide* View::layoutGuideNamed(const std::string& name)
+{
+    if (name == "safeArea")
+        return &safeAreaGuide_;
+    if (name == "margins")
+        return &marginsGuide_;
+    return nullptr;
+}
+
+void View::addInterfaceAction(std::function<void(View&)> action)
+{
+    setUserInteractionEnabled(true);
+    addGestureRecognizer(std::make_shared<TapGestureRecognizer>([action](TapGestureRecognizer& recognizer) {
+        if (View* sender = recognizer.view())
+            action(*sender);
+    }));
 }
 
 void forEachView(View& root, const std::function<void(View&)>& visit)

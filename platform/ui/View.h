@@ -18,6 +18,7 @@ namespace platform::ui {
 class DrawingContext;
 class GestureRecognizer;
 class Image;
+class InterfaceObject;
 class LayoutEngine;
 class ViewController;
 class Window;
@@ -166,6 +167,12 @@ public:
     virtual Size sizeThatFits(Size size) const;
     void sizeToFit();
 
+    // The size of what this view scrolls, which its content layout guide
+    // spans; nothing for a view that scrolls nothing. The layout engine hands
+    // over the size it solves for that guide.
+    virtual std::optional<Size> layoutContentSize() const { return std::nullopt; }
+    virtual void setLayoutContentSize(Size) { }
+
     // Constraints held by this view (those whose first anchor is here).
     const ConstraintList& constraints() const { return constraints_; }
 
@@ -216,8 +223,19 @@ public:
     // Called after the view was added to or removed from a superview or window.
     virtual void didMoveToSuperview() { }
     virtual void didMoveToWindow() { }
+    // Interface files. A class reads its own keys of the view's object in the
+    // file (the frame and colours here, a label's text in Label), after its
+    // base's; a value of the wrong type throws InterfaceFileError.
+    virtual void decodeInterfaceKeys(const InterfaceObject& spec);
     // Where an interface file puts this view's subviews (a cell's content view).
     virtual View& interfaceContentView() { return *this; }
+    // Takes a subview that an interface file gives this view.
+    virtual void addInterfaceSubview(const std::shared_ptr<View>& view) { interfaceContentView().addSubview(view); }
+    // The guide that constraints in a file name after the view's id
+    // ("safeArea", "margins"); nothing for a name this view has no guide for.
+    virtual LayoutGuide* layoutGuideNamed(const std::string& name);
+    // Runs `action` when the user acts on this view: a tap, for a plain view.
+    virtual void addInterfaceAction(std::function<void(View&)> action);
     // The interface-file step once outlets are connected.
     virtual void awakeFromNib() { }
 
@@ -230,6 +248,10 @@ protected:
     LayoutAnchor anchor(LayoutAttribute attribute);
 
 private:
+    // The first enabled recogniser that takes a drag which came down at
+    // `start` and has moved `translation`; nothing when none does.
+    std::shared_ptr<GestureRecognizer> recognizerForDrag(Point start, Point translation);
+
     void syncLayerFrame();
     void sizeChanged(Size old);
     void notifyWindowChange();

@@ -2,9 +2,12 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WindowScene.h"
+
+#include <cmath>
 
 namespace platform::ui {
 
@@ -91,6 +94,71 @@ bool Window::sendTap(Point pointInWindow)
             return true;
     }
     return false;
+}
+
+void Window::touchBegan(Point point)
+{
+    touchCancelled();
+    layoutIfNeeded();
+    touch_ = Touch {point, false, {}};
+}
+
+void Window::touchMoved(Point point)
+{
+    if (!touch_)
+        return;
+    const Point translation {point.x - touch_->start.x, point.y - touch_->start.y};
+    if (!touch_->dragging && std::hypot(translation.x, translation.y) > tapSlop)
+        beginDrag(point);
+    if (auto recognizer = touch_ && touch_->dragging ? touch_->recognizer.lock() : nullptr)
+        recognizer->dragMoved(translation);
+}
+
+bool Window::touchEnded(Point point)
+{
+    if (!touch_)
+        return false;
+    touchMoved(point);
+    Touch touch = *touch_;
+    touch_.reset();
+    if (!touch.dragging) {
+        // Where the finger came down, as the phone's tap reports it.
+        return sendTap(touch.start);
+    }
+    auto recognizer = touch.recognizer.lock();
+    if (!recognizer)
+        return false;
+    recognizer->dragEnded({point.x - touch.start.x, point.y - touch.start.y});
+    return true;
+}
+
+void Window::touchCancelled()
+{
+    if (!touch_)
+        return;
+    auto recognizer = touch_->recognizer.lock();
+    touch_.reset();
+    if (recognizer)
+        recognizer->dragCancelled();
+}
+
+void Window::beginDrag(Point point)
+{
+    touch_->dragging = true;
+    const Point start = touch_->start;
+    const Point translation {point.x - start.x, point.y - start.y};
+    View* hit = hitTest(start);
+    if (!hit)
+        return;
+    auto keepAlive = hit->shared_from_this();
+    // The innermost view whose recogniser wants a drag that set out this way takes it.
+    for (View* view = hit; view; view = view->superview()) {
+        if (auto recognizer = view->recognizerForDrag(view->convertPointFrom(start, nullptr), translation)) {
+            if (touch_)
+                touch_->recognizer = recognizer;
+            return;
+        }
+    }
 }
 
 void Window::scheduleLayout()

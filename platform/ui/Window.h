@@ -41,7 +41,29 @@ public:
     // True when one did.
     bool sendTap(Point pointInWindow);
 
+    // How far a finger may wander and still tap.
+    static constexpr double tapSlop = 8;
+    // One touch, from a pointer or a finger, in the window's coordinates. A
+    // touch that lets go within tapSlop of where it came down taps there
+    // (sendTap); one that moves further is a drag, offered to the recognisers
+    // of the view hit where it came down and then of each superview, until
+    // one takes it; that one follows the touch to its end. A new touch ends
+    // one still under way as if cancelled. Main queue only.
+    void touchBegan(Point point);
+    void touchMoved(Point point);
+    // True when a tap or a drag took the touch.
+    bool touchEnded(Point point);
+    // The touch went away: nothing is tapped, and a drag stays where it is.
+    void touchCancelled();
+
 private:
+    struct Touch {
+        Point start;
+        bool dragging = false;
+        std::weak_ptr<GestureRecognizer> recognizer;
+    };
+    void beginDrag(Point point);
+
     // The root screen comes on screen: will-appear and a layout now, did-appear next.
     void rootAppears();
 
@@ -50,6 +72,7 @@ private:
     UserInterfaceStyle style_ = UserInterfaceStyle::unspecified;
     std::weak_ptr<View> firstResponder_;
     bool layoutScheduled_ = false;
+    std::optional<Touch> touch_;
 };
 
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ui/DrawingContext.h"
 #include "platform/ui/graphics/Image.h"
+#include "platform/ui/interface/InterfaceValues.h"
 
 namespace platform::ui {
 
@@ -121,6 +122,17 @@ void Button::draw(DrawingContext& context, const Rect& bounds) const
 void Button::layoutSubviews()
 {
     titleLabel_->setFrame(bounds().inset(contentInsets_));
+}
+
+void Button::decodeInterfaceKeys(const InterfaceObject& spec)
+{
+    Control::decodeInterfaceKeys(spec);
+    if (auto title = spec.string("title"))
+        setTitle(*title);
+    if (spec.has("titleColor"))
+        setTitleColor(decodeColor(spec, "titleColor"));
+    if (auto font = decodeFont(spec))
+        titleLabel().setFont(*font);
 }
 
 }

@@ -18,6 +18,7 @@ class Button : public Control {
 public:
     Button();
     std::string className() const override { return "Button"; }
+    void decodeInterfaceKeys(const InterfaceObject& spec) override;
 
     void setTitle(std::optional<std::string> title, unsigned state = controlStateNormal);
     std::optional<std::string> title(unsigned state) const;

@@ -46,4 +46,9 @@ void Control::tapped()
     sendActions(ControlEvent::primaryActionTriggered);
 }
 
+void Control::addInterfaceAction(std::function<void(View&)> action)
+{
+    addTarget(ControlEvent::primaryActionTriggered, [action](Control& sender) { action(sender); });
+}
+
 }

@@ -38,6 +38,8 @@ public:
     void sendActions(ControlEvent event);
 
     bool handleTap(Point pointInView) override;
+    // The primary action, for a control.
+    void addInterfaceAction(std::function<void(View&)> action) override;
 
 protected:
     // What a tap on an enabled control does; a button sends touch-up-inside.

@@ -1,7 +1,9 @@
 #include "platform/ui/controls/ImageView.h"
 
+#include "platform/foundation/Console.h"
 #include "platform/ui/DrawingContext.h"
 #include "platform/ui/graphics/Image.h"
+#include "platform/ui/interface/InterfaceValues.h"
 
 namespace platform::ui {
 
@@ -33,6 +35,18 @@ Size ImageView::intrinsicContentSize() const
     if (!image_)
         return {noIntrinsicMetric, noIntrinsicMetric};
     return image_->size();
+}
+
+void ImageView::decodeInterfaceKeys(const InterfaceObject& spec)
+{
+    View::decodeInterfaceKeys(spec);
+    if (auto name = spec.string("image")) {
+        setImageName(*name);
+        if (auto image = Image::named(*name))
+            setImage(std::make_shared<const Image>(*image));
+        else
+            platform::console("Could not load the image named \"" + *name + "\" in an interface file");
+    }
 }
 
 }

@@ -13,6 +13,7 @@ public:
     ImageView();
     explicit ImageView(std::shared_ptr<const Image> image);
     std::string className() const override { return "ImageView"; }
+    void decodeInterfaceKeys(const InterfaceObject& spec) override;
 
     const std::shared_ptr<const Image>& image() const { return image_; }
     void setImage(std::shared_ptr<const Image> image);

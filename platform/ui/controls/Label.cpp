@@ -1,8 +1,10 @@
 #include "platform/ui/controls/Label.h"
 
 #include "platform/ui/DrawingContext.h"
+#include "platform/ui/interface/InterfaceValues.h"
 
 #include <cmath>
+#include <limits>
 
 namespace platform::ui {
 
@@ -71,6 +73,21 @@ void Label::draw(DrawingContext& context, const Rect& bounds) const
     };
     const Color color = enabled_ ? textColor_ : textColor_.withAlphaComponent(textColor_.alpha / 2);
     context.drawText(*text_, font_, color, options, bounds);
+}
+
+void Label::decodeInterfaceKeys(const InterfaceObject& spec)
+{
+    View::decodeInterfaceKeys(spec);
+    if (auto text = spec.string("text"))
+        setText(*text);
+    if (auto font = decodeFont(spec))
+        setFont(*font);
+    if (auto color = decodeColor(spec, "textColor"))
+        setTextColor(*color);
+    if (auto alignment = decodeTextAlignment(spec))
+        setTextAlignment(*alignment);
+    if (auto lines = spec.integer("numberOfLines", 0, std::numeric_limits<int>::max()))
+        setNumberOfLines(*lines);
 }
 
 }

@@ -12,6 +12,7 @@ class Label : public View {
 public:
     Label();
     std::string className() const override { return "Label"; }
+    void decodeInterfaceKeys(const InterfaceObject& spec) override;
 
     const std::optional<std::string>& text() const { return text_; }
     void setText(std::optional<std::string> text);

@@ -1,5 +1,7 @@
 #include "platform/ui/controls/PickerView.h"
 
+#include "platform/ui/GestureRecognizer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,47 @@ namespace platform::ui {
 PickerView::PickerView()
 {
     setBackgroundColor(Color::white());
+    // The recogniser belongs to this view and goes with it.
+    pan_ = std::make_shared<PanGestureRecognizer>([this](PanGestureRecognizer& recognizer) { pan(recognizer); });
+    pan_->setShouldBegin([this](const PanGestureRecognizer& recognizer) {
+        return !recognizer.isHorizontal() && numberOfComponents() > 0;
+    });
+    addGestureRecognizer(pan_);
+}
+
+void PickerView::pan(PanGestureRecognizer& recognizer)
+{
+    using State = PanGestureRecognizer::State;
+    switch (recognizer.state()) {
+    case State::began: {
+        const int components = std::max(1, numberOfComponents());
+        const double width = std::max(bounds().width() / components, 1.0);
+        panComponent_ = std::clamp(static_cast<int>((recognizer.startLocation().x - bounds().minX()) / width), 0, components - 1);
+        panStartRow_ = std::max(0, selectedRow(panComponent_));
+        break;
+    }
+    case State::changed:
+        if (const int row = draggedRow(recognizer); row >= 0)
+            selectRow(row, panComponent_, false);
+        break;
+    case State::ended:
+        if (const int row = draggedRow(recognizer); row >= 0)
+            userSelectRow(row, panComponent_);
+        break;
+    case State::possible:
+    case State::cancelled:
+        break;
+    }
+}
+
+int PickerView::draggedRow(const PanGestureRecognizer& recognizer) const
+{
+    const int rows = numberOfRows(panComponent_);
+    if (rows == 0)
+        return -1;
+    // Dragging the wheel up brings later rows into the middle.
+    const int steps = static_cast<int>(std::lround(-recognizer.translation().y / rowHeight));
+    return std::clamp(panStartRow_ + steps, 0, rows - 1);
 }
 
 int PickerView::numberOfComponents() const

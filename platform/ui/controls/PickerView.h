@@ -6,6 +6,7 @@
 
 namespace platform::ui {
 
+class PanGestureRecognizer;
 class PickerView;
 
 class PickerViewDataSource {
@@ -26,6 +27,9 @@ public:
 // Spinning wheels of rows. It asks its data source when it lays out after a
 // change (a selection, a reload, a new size, source or delegate); the
 // selected row of each wheel sits in the middle, with two rows above and below.
+// Its pan recogniser takes a drag that sets out up or down: the wheel under
+// the finger turns a row per row height, and tells the delegate once, when
+// the finger lets go.
 class PickerView : public View {
 public:
     static constexpr double rowHeight = 32;
@@ -50,10 +54,19 @@ public:
     // A tap on a row that shows above or below the selection spins the wheel to it.
     bool handleTap(Point pointInView) override;
 
+    PanGestureRecognizer& panGestureRecognizer() const { return *pan_; }
+
     Size intrinsicContentSize() const override { return {noIntrinsicMetric, 216}; }
     void layoutSubviews() override;
 
 private:
+    void pan(PanGestureRecognizer& recognizer);
+    // The row the wheel being dragged comes to; -1 when it has no rows.
+    int draggedRow(const PanGestureRecognizer& recognizer) const;
+
+    std::shared_ptr<PanGestureRecognizer> pan_;
+    int panComponent_ = 0;
+    int panStartRow_ = 0;
     std::weak_ptr<PickerViewDataSource> dataSource_;
     std::weak_ptr<PickerViewDelegate> delegate_;
     std::map<int, int> selected_;

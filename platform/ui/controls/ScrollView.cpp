@@ -1,5 +1,9 @@
 #include "platform/ui/controls/ScrollView.h"
 
+#include "platform/ui/Animation.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/interface/InterfaceValues.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +14,49 @@ ScrollView::ScrollView()
     , frameGuide_(*this, LayoutGuide::Kind::scrollFrame)
 {
     setClipsToBounds(true);
+    // The recogniser belongs to this view and goes with it.
+    pan_ = std::make_shared<PanGestureRecognizer>([this](PanGestureRecognizer& recognizer) { pan(recognizer); });
+    pan_->setShouldBegin([this](const PanGestureRecognizer& recognizer) { return scrollsAlong(recognizer.isHorizontal()); });
+    addGestureRecognizer(pan_);
+}
+
+bool ScrollView::scrollsAlong(bool horizontal) const
+{
+    if (!scrollEnabled_)
+        return false;
+    constexpr double far = 1e9;
+    const Point low = clampedOffset({-far, -far});
+    const Point high = clampedOffset({far, far});
+    return horizontal ? high.x > low.x : high.y > low.y;
+}
+
+void ScrollView::pan(PanGestureRecognizer& recognizer)
+{
+    using State = PanGestureRecognizer::State;
+    switch (recognizer.state()) {
+    case State::began:
+        panStartOffset_ = contentOffset();
+        break;
+    case State::changed: {
+        // The content follows the finger along the axis the drag set out on.
+        Point offset = panStartOffset_;
+        if (recognizer.isHorizontal())
+            offset.x -= recognizer.translation().x;
+        else
+            offset.y -= recognizer.translation().y;
+        setContentOffset(clampedOffset(offset));
+        break;
+    }
+    case State::ended: {
+        const Point resting = restingOffset(contentOffset());
+        if (!(resting == contentOffset()))
+            animate(settleDuration, [this, resting] { setContentOffset(resting); });
+        break;
+    }
+    case State::possible:
+    case State::cancelled:
+        break;
+    }
 }
 
 void ScrollView::setContentOffset(Point offset, bool)
@@ -55,6 +102,22 @@ Point ScrollView::restingOffset(Point offset) const
         resting = {std::round(resting.x / pageWidth) * pageWidth, std::round(resting.y / pageHeight) * pageHeight};
     }
     return resting;
+}
+
+void ScrollView::decodeInterfaceKeys(const InterfaceObject& spec)
+{
+    View::decodeInterfaceKeys(spec);
+    if (auto paging = spec.flag("pagingEnabled"))
+        setPagingEnabled(*paging);
+}
+
+LayoutGuide* ScrollView::layoutGuideNamed(const std::string& name)
+{
+    if (name == "content")
+        return &contentGuide_;
+    if (name == "frame")
+        return &frameGuide_;
+    return View::layoutGuideNamed(name);
 }
 
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/foundation/Clock.h"
 #include "platform/ui/View.h"
+
+#include <chrono>
 
 namespace platform::ui {
 
+class PanGestureRecognizer;
 class ScrollView;
 
 class ScrollViewDelegate {
@@ -15,14 +19,25 @@ public:
 enum class ContentInsetAdjustmentBehavior { automatic, scrollableAxes, never, always };
 
 // A view whose bounds origin is the content offset. Content placed with
-// constraints on the content layout guide gives the content size.
+// constraints on the content layout guide gives the content size. Its pan
+// recogniser takes a drag that set out along an axis it scrolls: the content
+// follows the finger along that axis and, let go, settles inside its range,
+// on a page when it pages.
 class ScrollView : public View {
 public:
+    // How long the content takes to settle once the finger lets go.
+    static constexpr Duration settleDuration = std::chrono::milliseconds(250);
+
     ScrollView();
     std::string className() const override { return "ScrollView"; }
+    void decodeInterfaceKeys(const InterfaceObject& spec) override;
+    // "content" and "frame" besides a view's own guides.
+    LayoutGuide* layoutGuideNamed(const std::string& name) override;
 
     Size contentSize() const { return contentSize_; }
     void setContentSize(Size size) { contentSize_ = size; }
+    std::optional<Size> layoutContentSize() const override { return contentSize_; }
+    void setLayoutContentSize(Size size) override { contentSize_ = size; }
     Point contentOffset() const { return bounds().origin; }
     // Tells the delegate when the offset changed. Animated or not, the offset is
     // set at once; the toolkit has no scrolling physics.
@@ -45,6 +60,7 @@ public:
 
     bool isPagingEnabled() const { return pagingEnabled_; }
     void setPagingEnabled(bool enabled) { pagingEnabled_ = enabled; }
+    // Turning scrolling off leaves drags to the views around this one.
     bool isScrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
     bool bounces() const { return bounces_; }
@@ -56,6 +72,8 @@ public:
 
     void setDelegate(std::weak_ptr<ScrollViewDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }
+
+    PanGestureRecognizer& panGestureRecognizer() const { return *pan_; }
 
     LayoutGuide& contentLayoutGuide() { return contentGuide_; }
     LayoutGuide& frameLayoutGuide() { return frameGuide_; }
@@ -70,6 +88,11 @@ protected:
     virtual void didScroll();
 
 private:
+    bool scrollsAlong(bool horizontal) const;
+    void pan(PanGestureRecognizer& recognizer);
+
+    std::shared_ptr<PanGestureRecognizer> pan_;
+    Point panStartOffset_;
     Size contentSize_;
     EdgeInsets contentInset_;
     EdgeInsets verticalIndicatorInsets_;

@@ -1,5 +1,7 @@
 #include "platform/ui/controls/StackView.h"
 
+#include "platform/ui/interface/InterfaceValues.h"
+
 #include <algorithm>
 
 namespace platform::ui {
@@ -135,6 +137,22 @@ void StackView::rebuildIfNeeded()
         built_.push_back(hug);
     }
     LayoutConstraint::activate(built_);
+}
+
+void StackView::decodeInterfaceKeys(const InterfaceObject& spec)
+{
+    View::decodeInterfaceKeys(spec);
+    if (spec.string("axis") == "vertical")
+        setAxis(LayoutAxis::vertical);
+    static const std::map<std::string, StackAlignment> alignments {{"fill", StackAlignment::fill}, {"leading", StackAlignment::leading},
+        {"top", StackAlignment::leading}, {"center", StackAlignment::center}, {"trailing", StackAlignment::trailing},
+        {"bottom", StackAlignment::trailing}};
+    if (auto it = alignments.find(spec.string("alignment").value_or("")); it != alignments.end())
+        setAlignment(it->second);
+    if (spec.string("distribution") == "fillEqually")
+        setDistribution(StackDistribution::fillEqually);
+    if (auto spacing = spec.number("spacing"))
+        setSpacing(*spacing);
 }
 
 }

@@ -16,6 +16,9 @@ public:
     StackView();
     explicit StackView(std::vector<std::shared_ptr<View>> arranged);
     std::string className() const override { return "StackView"; }
+    void decodeInterfaceKeys(const InterfaceObject& spec) override;
+    // A stack arranges the subviews a file gives it.
+    void addInterfaceSubview(const std::shared_ptr<View>& view) override { addArrangedSubview(view); }
 
     const std::vector<std::shared_ptr<View>>& arrangedSubviews() const { return arranged_; }
     void addArrangedSubview(const std::shared_ptr<View>& view);

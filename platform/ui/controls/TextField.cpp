@@ -3,6 +3,7 @@
 #include "platform/ui/DrawingContext.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/interface/InterfaceValues.h"
 
 namespace platform::ui {
 
@@ -181,6 +182,17 @@ void TextField::draw(DrawingContext& context, const Rect& bounds) const
         context.drawText(*placeholder_, font_, placeholderColor_.value_or(Color::placeholderText()), options, placeholderRect(bounds));
     if (editing_)
         context.fillRectangle(caretRect(), tintColor());
+}
+
+void TextField::decodeInterfaceKeys(const InterfaceObject& spec)
+{
+    Control::decodeInterfaceKeys(spec);
+    if (auto text = spec.string("text"))
+        setText(*text);
+    if (auto placeholder = spec.string("placeholder"))
+        setPlaceholder(*placeholder);
+    if (auto font = decodeFont(spec))
+        setFont(*font);
 }
 
 }

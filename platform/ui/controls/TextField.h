@@ -27,6 +27,7 @@ public:
     TextField();
     ~TextField() override;
     std::string className() const override { return "TextField"; }
+    void decodeInterfaceKeys(const InterfaceObject& spec) override;
 
     const std::optional<std::string>& text() const { return text_; }
     void setText(std::optional<std::string> text) { text_ = std::move(text); setNeedsDisplay(); }

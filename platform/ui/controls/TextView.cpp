@@ -1,6 +1,7 @@
 #include "platform/ui/controls/TextView.h"
 
 #include "platform/ui/DrawingContext.h"
+#include "platform/ui/interface/InterfaceValues.h"
 
 namespace platform::ui {
 
@@ -69,6 +70,15 @@ void TextView::layoutSubviews()
 void TextView::draw(DrawingContext& context, const Rect&) const
 {
     context.drawAttributedText(text_, defaults(), textRect());
+}
+
+void TextView::decodeInterfaceKeys(const InterfaceObject& spec)
+{
+    ScrollView::decodeInterfaceKeys(spec);
+    if (auto text = spec.string("text"))
+        setText(*text);
+    if (auto font = decodeFont(spec))
+        setFont(*font);
 }
 
 }

@@ -19,6 +19,7 @@ public:
 
     TextView();
     std::string className() const override { return "TextView"; }
+    void decodeInterfaceKeys(const InterfaceObject& spec) override;
 
     // The plain characters of the text. Setting them gives the whole text the
     // view's font and colour.

@@ -1,6 +1,3 @@
-#include "platform/foundation/Console.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/graphics/Image.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/controls/Button.h"
@@ -17,9 +14,7 @@
 #include "platform/ui/controls/VisualEffectView.h"
 #include "platform/ui/interface/InterfaceDecoder.h"
 
-
 #include <functional>
-#include <limits>
 #include <map>
 
 namespace platform::ui {
@@ -47,98 +42,6 @@ std::shared_ptr<View> makeToolkitView(const std::string& className)
     return it != classes.end() ? it->second() : nullptr;
 }
 
-namespace {
-
-// Font sizes go to Pango in integer units.
-constexpr double maxFontSize = 1000;
-
-std::optional<Font> decodeFont(const InterfaceObject& spec)
-{
-    auto font = spec.object("font");
-    if (!font)
-        return std::nullopt;
-    double size = font->number("size", 0, maxFontSize).value_or(17.0);
-    if (auto name = font->string("name"))
-        return Font::named(*name, size);
-    return Font::systemFont(size, font->flag("bold").value_or(false) ? FontWeight::bold : FontWeight::regular);
-}
-
-std::optional<TextAlignment> decodeAlignment(const InterfaceObject& spec)
-{
-    static const std::map<std::string, TextAlignment> names {{"natural", TextAlignment::natural}, {"left", TextAlignment::left},
-                                                             {"center", TextAlignment::center}, {"right", TextAlignment::right}};
-    auto name = spec.string("textAlignment");
-    if (!name || !names.count(*name))
-        return std::nullopt;
-    return names.at(*name);
-}
-
-}
-
-void applyControlProperties(View& view, const InterfaceObject& spec)
-{
-    if (auto* label = dynamic_cast<Label*>(&view)) {
-        if (auto text = spec.string("text"))
-            label->setText(*text);
-        if (auto font = decodeFont(spec))
-            label->setFont(*font);
-        if (auto color = decodeColor(spec, "textColor"))
-            label->setTextColor(*color);
-        if (auto alignment = decodeAlignment(spec))
-            label->setTextAlignment(*alignment);
-        if (auto lines = spec.integer("numberOfLines", 0, std::numeric_limits<int>::max()))
-            label->setNumberOfLines(*lines);
-    }
-    if (auto* button = dynamic_cast<Button*>(&view)) {
-        if (auto title = spec.string("title"))
-            button->setTitle(*title);
-        if (spec.has("titleColor"))
-            button->setTitleColor(decodeColor(spec, "titleColor"));
-        if (auto font = decodeFont(spec))
-            button->titleLabel().setFont(*font);
-    }
-    if (auto* field = dynamic_cast<TextField*>(&view)) {
-        if (auto text = spec.string("text"))
-            field->setText(*text);
-        if (auto placeholder = spec.string("placeholder"))
-            field->setPlaceholder(*placeholder);
-        if (auto font = decodeFont(spec))
-            field->setFont(*font);
-    }
-    if (auto* textView = dynamic_cast<TextView*>(&view)) {
-        if (auto text = spec.string("text"))
-            textView->setText(*text);
-        if (auto font = decodeFont(spec))
-            textView->setFont(*font);
-    }
-    if (auto* imageView = dynamic_cast<ImageView*>(&view)) {
-        if (auto name = spec.string("image")) {
-            imageView->setImageName(*name);
-            if (auto image = Image::named(*name))
-                imageView->setImage(std::make_shared<const Image>(*image));
-            else
-                platform::console("Could not load the image named \"" + *name + "\" in an interface file");
-        }
-    }
-    if (auto* stack = dynamic_cast<StackView*>(&view)) {
-        if (spec.string("axis") == "vertical")
-            stack->setAxis(LayoutAxis::vertical);
-        static const std::map<std::string, StackAlignment> alignments {{"fill", StackAlignment::fill}, {"leading", StackAlignment::leading},
-            {"top", StackAlignment::leading}, {"center", StackAlignment::center}, {"trailing", StackAlignment::trailing},
-            {"bottom", StackAlignment::trailing}};
-        if (auto it = alignments.find(spec.string("alignment").value_or("")); it != alignments.end())
-            stack->setAlignment(it->second);
-        if (spec.string("distribution") == "fillEqually")
-            stack->setDistribution(StackDistribution::fillEqually);
-        if (auto spacing = spec.number("spacing"))
-            stack->setSpacing(*spacing);
-    }
-    if (auto* scroll = dynamic_cast<ScrollView*>(&view)) {
-        if (auto paging = spec.flag("pagingEnabled"))
-            scroll->setPagingEnabled(*paging);
-    }
-}
-
 void connectAction(View& view, const ClassRegistry::Action& action, InterfaceOwner owner)
 {
     std::weak_ptr<ViewController> controller = owner.controller ? owner.controller->weak_from_this() : std::weak_ptr<ViewController>();
@@ -151,15 +54,7 @@ void connectAction(View& view, const ClassRegistry::Action& action, InterfaceOwn
             return;
         action(InterfaceOwner {c.get(), v.get()}, sender);
     };
-    if (auto* control = dynamic_cast<Control*>(&view)) {
-        control->addTarget(ControlEvent::primaryActionTriggered, [run](Control& sender) { run(sender); });
-        return;
-    }
-    view.setUserInteractionEnabled(true);
-    view.addGestureRecognizer(std::make_shared<TapGestureRecognizer>([run](TapGestureRecognizer& recognizer) {
-        if (View* sender = recognizer.view())
-            run(*sender);
-    }));
+    view.addInterfaceAction(std::move(run));
 }
 
 }

@@ -15,7 +15,6 @@
 namespace platform::ui {
 
 class View;
-struct Color;
 
 // Builds views from the JSON of one interface file. Views are objects with
 // "class", an optional "id" that constraints and outlets name, "frame",
@@ -47,7 +46,6 @@ public:
 
 private:
     std::shared_ptr<View> decodeView(const InterfaceObject& spec, int depth);
-    void applyProperties(View& view, const InterfaceObject& spec);
 
     std::string fileName_;
     std::map<std::string, std::shared_ptr<View>> ids_;
@@ -58,11 +56,6 @@ private:
 // The JSON object of an interface file; a discarded value when the file is
 // not readable JSON or nests deeper than any interface file does.
 nlohmann::json readInterfaceFile(const std::filesystem::path& path);
-// Reads "#rrggbb", "#rrggbbaa" or a system colour name ("white", "systemGray4")
-// under `key`; nothing for null or a name it does not know.
-std::optional<Color> decodeColor(const InterfaceObject& spec, const char* key);
-// Keys that only some controls have (text, font, image, axis, ...).
-void applyControlProperties(View& view, const InterfaceObject& spec);
 // Runs `action` of `owner` (held weakly) on a tap of `view`, or on a control's primary action.
 void connectAction(View& view, const ClassRegistry::Action& action, InterfaceOwner owner);
 // Makes a toolkit class by its name, without the application's registry.

@@ -10,6 +10,7 @@
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/render/Renderer.h"
 
+#include <cmath>
 #include <functional>
 
 namespace platform::ui {
@@ -136,7 +137,20 @@ bool UiDriver::tap(View* view)
 bool UiDriver::tapAt(Point pointInWindow)
 {
     Window* w = window();
-    return w && w->sendTap(pointInWindow);
+    if (!w)
+        return false;
+    w->touchBegan(pointInWindow);
+    return w->touchEnded(pointInWindow);
+}
+
+bool UiDriver::drag(Point from, Point to)
+{
+    Window* w = window();
+    if (!w)
+        return false;
+    w->touchBegan(from);
+    w->touchMoved(to);
+    return w->touchEnded(to);
 }
 
 bool UiDriver::tapAlertButton(const std::string& title)
@@ -155,13 +169,31 @@ bool UiDriver::scroll(ScrollView& scrollView, Point offset)
     Window* w = window();
     if (!w || scrollView.window() != w || !scrollView.isScrollEnabled())
         return false;
-    // The finger comes down in the middle of the view as it is on screen:
-    // hit-testing decides whether the drag reaches it (a view that takes no
-    // touches, or a covered one, does not scroll).
-    View* hit = w->hitTest(scrollView.convertPointTo(scrollView.bounds().center(), nullptr));
+    const Rect shown = scrollView.convertRectTo(scrollView.bounds(), nullptr).intersection(w->bounds());
+    if (shown.isEmpty())
+        return false;
+    const Point from = shown.center();
+    // Hit-testing decides whether the finger reaches it: a view that takes no
+    // touches, or a covered one, does not scroll.
+    View* hit = w->hitTest(from);
     if (!hit || (hit != &scrollView && !hit->isDescendantOf(scrollView)))
         return false;
-    scrollView.setContentOffset(scrollView.restingOffset(offset));
+    // Only as far as a finger can move it, so that an axis it does not scroll is left alone.
+    const Point target = scrollView.clampedOffset(offset);
+    for (const bool horizontal : {true, false}) {
+        const Point now = scrollView.contentOffset();
+        // The finger moves against the content's offset.
+        const double distance = horizontal ? now.x - target.x : now.y - target.y;
+        if (distance == 0)
+            continue;
+        auto along = [&](double length) { return horizontal ? Point {from.x + length, from.y} : Point {from.x, from.y + length}; };
+        w->touchBegan(from);
+        // A shorter stroke would be a tap: the finger sets out past the slop first.
+        if (std::abs(distance) <= Window::tapSlop)
+            w->touchMoved(along(std::copysign(Window::tapSlop + 1, distance)));
+        w->touchMoved(along(distance));
+        w->touchEnded(along(distance));
+    }
     scrollView.layoutIfNeeded();
     return true;
 }

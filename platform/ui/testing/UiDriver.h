@@ -17,9 +17,11 @@ class ViewController;
 class Window;
 
 // Drives the application as a user would, through the key window: it finds
-// views, taps them where they are on screen (hit-testing decides who gets the
-// tap), scrolls, picks, types and moves the application between states. It
-// never lets time pass; the test does that with its TestEnvironment.
+// views, taps and drags where they are on screen (as touches of the window,
+// the path the desktop window's pointer takes, so hit-testing and the gesture
+// recognisers decide who gets them), picks, types and moves the application
+// between states. It never lets time pass; the test does that with its
+// TestEnvironment.
 class UiDriver {
 public:
     // The key window, laid out.
@@ -41,11 +43,18 @@ public:
     // disabled view does not get it. True when something took the tap.
     bool tap(View* view);
     bool tapAt(Point pointInWindow);
+    // A finger that comes down at `from`, moves to `to` and lets go there. One
+    // that moves no further than Window::tapSlop taps. True when something
+    // took the touch.
+    bool drag(Point from, Point to);
     // Taps the button of the alert on top with this title.
     bool tapAlertButton(const std::string& title);
-    // Drags the content to `offset` from the middle of the view and lets go
-    // (paging snaps to a page). A covered or hidden view, or one that takes
-    // no touches, does not move. True when the drag reached the view.
+    // Drags the content to `offset` from the middle of where the scroll view
+    // shows, one stroke per axis that changes, and lets go (paging snaps to a
+    // page). A hidden view, or one that does not scroll, does not move; a view
+    // over it, or one inside it that scrolls the same way, takes the drag
+    // instead, as it would a finger's. True when the finger came down on the
+    // scroll view or inside it.
     bool scroll(ScrollView& scrollView, Point offset);
     void pickRow(PickerView& picker, int row, int component = 0);
     // Types into the field as the keyboard would, once it is editing.

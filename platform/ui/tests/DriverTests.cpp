@@ -1,7 +1,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PickerView.h"
 #include "platform/ui/controls/ScrollView.h"
 #include "platform/ui/testing/UiDriver.h"
 #include "platform/ui/tests/UiTestSupport.h"
@@ -101,7 +103,50 @@ TEST_F(DriverTest, ScrollingSettlesOnAPageAndTellsTheDelegate)
     driver.scroll(*screen->pages, {250, 0});
     driver.scroll(*screen->pages, {5000, 0});
     driver.scroll(*screen->pages, {100, 0});
-    EXPECT_EQ(recorder->offsets, (std::vector<double> {390, 0}));
+    // The delegate hears where the finger lets go, then the page it settles on.
+    EXPECT_EQ(recorder->offsets, (std::vector<double> {250, 390, 100, 0}));
+}
+
+TEST_F(DriverTest, DragsTakeTheWindowsTouchPathToScrollViewsAndPickers)
+{
+    struct Rows final : PickerViewDataSource, PickerViewDelegate {
+        std::vector<int> picked;
+        int numberOfComponents(PickerView&) override { return 2; }
+        int numberOfRows(PickerView&, int) override { return 6; }
+        std::shared_ptr<View> viewForRow(PickerView&, int, int, std::shared_ptr<View>) override { return std::make_shared<View>(); }
+        void didSelectRow(PickerView&, int row, int component) override { picked.push_back(component * 10 + row); }
+    };
+    auto rows = std::make_shared<Rows>();
+    auto picker = std::make_shared<PickerView>();
+    picker->setFrame({0, 680, 390, 160});
+    picker->setDataSource(rows);
+    picker->setDelegate(rows);
+    screen->view()->addSubview(picker);
+
+    // Sideways over the pages: they follow the finger and settle on the nearer page.
+    EXPECT_TRUE(driver.drag({300, 300}, {50, 300}));
+    EXPECT_EQ(screen->pages->contentOffset(), (Point {390, 0}));
+    EXPECT_FALSE(driver.drag({200, 300}, {200, 100})) << "they do not scroll up and down";
+    EXPECT_EQ(screen->pages->contentOffset(), (Point {390, 0}));
+
+    // Up over the picker's right wheel: it turns a row per row height and tells its delegate once.
+    EXPECT_TRUE(driver.drag({300, 760}, {300, 760 - 2.4 * PickerView::rowHeight}));
+    EXPECT_EQ(rows->picked, (std::vector<int> {12}));
+    EXPECT_EQ(picker->selectedRow(0), 0);
+
+    // A touch that stays within the slop taps where it came down.
+    EXPECT_TRUE(driver.drag({70, 642}, {70 + Window::tapSlop, 642}));
+    EXPECT_EQ(screen->payTaps, 1);
+    EXPECT_TRUE(driver.tap(screen->pay.get()));
+    EXPECT_EQ(screen->payTaps, 2);
+
+    // The driver's scroll is such a drag: without the pages' recogniser, nothing moves them.
+    screen->pages->panGestureRecognizer().setEnabled(false);
+    driver.scroll(*screen->pages, {0, 0});
+    EXPECT_EQ(screen->pages->contentOffset(), (Point {390, 0}));
+    screen->pages->panGestureRecognizer().setEnabled(true);
+    driver.scroll(*screen->pages, {0, 0});
+    EXPECT_EQ(screen->pages->contentOffset(), (Point {0, 0}));
 }
 
 TEST_F(DriverTest, ScreenshotsRecordingAndStatesPostTheirNotifications)

@@ -1,4 +1,8 @@
 #include "platform/ui/View.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/StackView.h"
+#include "platform/ui/controls/TextView.h"
 #include "platform/ui/interface/InterfaceDecoder.h"
 #include "platform/ui/interface/Nib.h"
 #include "platform/ui/interface/Storyboard.h"
@@ -66,6 +70,36 @@ TEST_F(InterfaceFileTest, AValueOfTheWrongTypeOrOutOfRangeIsADamagedFileNamingIt
         EXPECT_EQ(console[0].rfind("NIB 'Damaged' is damaged: ", 0), 0u) << console[0];
         EXPECT_NE(console[0].find(c.complaint), std::string::npos) << console[0];
     }
+}
+
+TEST_F(InterfaceFileTest, EachClassReadsItsOwnKeysAndThoseOfItsBases)
+{
+    writeFile("Keys.nib.json", R"({"objects": [{"class": "StackView", "id": "stack", "axis": "vertical", "tag": 4, "subviews": [
+        {"class": "Label", "id": "label", "frame": [1, 2, 30, 40], "text": "사원증", "numberOfLines": 2},
+        {"class": "Button", "id": "button", "accessibilityIdentifier": "pay", "title": "Pay"},
+        {"class": "TextView", "id": "body", "alpha": 0.5, "pagingEnabled": true, "text": "Body"}]}],
+        "constraints": [{"first": "label.top", "second": "body.content.top"}, {"first": "label.left", "second": "stack.content.left"}]})");
+    auto views = Nib::named("Keys")->instantiate();
+    ASSERT_EQ(views.size(), 1u);
+    auto* stack = dynamic_cast<StackView*>(views[0].get());
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->axis(), LayoutAxis::vertical);
+    EXPECT_EQ(stack->tag(), 4);
+    ASSERT_EQ(stack->arrangedSubviews().size(), 3u) << "a stack arranges the subviews it is given";
+    auto* label = dynamic_cast<Label*>(stack->arrangedSubviews()[0].get());
+    auto* button = dynamic_cast<Button*>(stack->arrangedSubviews()[1].get());
+    auto* body = dynamic_cast<TextView*>(stack->arrangedSubviews()[2].get());
+    ASSERT_TRUE(label && button && body);
+    EXPECT_EQ(label->frame(), (Rect {1, 2, 30, 40}));
+    EXPECT_EQ(label->text(), "사원증");
+    EXPECT_EQ(label->numberOfLines(), 2);
+    EXPECT_EQ(button->accessibilityIdentifier(), "pay");
+    EXPECT_EQ(button->title(controlStateNormal), "Pay");
+    EXPECT_EQ(body->alpha(), 0.5);
+    EXPECT_TRUE(body->isPagingEnabled());
+    EXPECT_EQ(body->text(), "Body");
+    // Only a scroll view has a content guide.
+    EXPECT_EQ(console, (std::vector<std::string> {"Constraint with an unknown second item in interface file Keys.nib: stack.content.left"}));
 }
 
 TEST_F(InterfaceFileTest, SubviewsNestDeepEnoughForAnyScreenAndNoDeeper)

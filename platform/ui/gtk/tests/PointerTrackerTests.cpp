@@ -79,12 +79,12 @@ protected:
 TEST_F(PointerTrackerTest, APressThatStaysIsATapAndOneThatMovesIsNot)
 {
     pointer.press({ 70, 472 });
-    pointer.move({ 70 + PointerTracker::tapSlop, 472 });
-    pointer.release({ 70 + PointerTracker::tapSlop, 472 });
+    pointer.move({ 70 + Window::tapSlop, 472 });
+    pointer.release({ 70 + Window::tapSlop, 472 });
     EXPECT_EQ(screen->taps, 1);
 
     pointer.press({ 70, 472 });
-    pointer.move({ 70, 472 + PointerTracker::tapSlop + 1 });
+    pointer.move({ 70, 472 + Window::tapSlop + 1 });
     pointer.release({ 70, 472 });
     EXPECT_EQ(screen->taps, 1) << "a finger that wandered drags";
 
@@ -103,7 +103,7 @@ TEST_F(PointerTrackerTest, DragsScrollTheWayTheyMoveAndPagesSettleOnAPage)
     EXPECT_EQ(screen->list->contentOffset(), (Point { 0, 0 }));
     pointer.release({ 50, 255 });
     EXPECT_EQ(screen->cards->contentOffset(), (Point { 390, 0 })) << "the model settles at once";
-    env.fastForwardBy(PointerTracker::settleDuration);
+    env.fastForwardBy(ScrollView::settleDuration);
 
     drag({ 100, 250 }, { 250, 250 });
     EXPECT_EQ(screen->cards->contentOffset(), (Point { 390, 0 })) << "less than half a page goes back";

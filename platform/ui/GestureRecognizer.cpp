@@ -1,0 +1,46 @@
+#include "platform/ui/GestureRecognizer.h"
+
+#include <cmath>
+
+namespace platform::ui {
+
+bool PanGestureRecognizer::beginDrag(Point start, Point translation)
+{
+    location_ = start;
+    translation_ = translation;
+    horizontal_ = std::abs(translation.x) > std::abs(translation.y);
+    if (shouldBegin_ && !shouldBegin_(*this))
+        return false;
+    run(State::began);
+    return true;
+}
+
+void PanGestureRecognizer::dragMoved(Point translation)
+{
+    translation_ = translation;
+    run(State::changed);
+}
+
+void PanGestureRecognizer::dragEnded(Point translation)
+{
+    translation_ = translation;
+    run(State::ended);
+    state_ = State::possible;
+}
+
+void PanGestureRecognizer::dragCancelled()
+{
+    run(State::cancelled);
+    state_ = State::possible;
+}
+
+void PanGestureRecognizer::run(State state)
+{
+    state_ = state;
+    // Copy: the action may replace itself.
+    auto action = action_;
+    if (action)
+        action(*this);
+}
+
+}

@@ -261,12 +261,10 @@ TEST_F(ApiGatewayTest, KeepsTheNewestFeeOrdersAndTheInstallsOfItsEmployeesOnly)
     auto token = gatewayToken("kim.minsu@brantwick.com");
     auto session = client();
     httplib::Headers bearer { { "Authorization", "Bearer " + token } };
-    json body { { "employeeNumber", "20190123" },
-        { "costDataList", json::array({ { { "carNumber", "12가3456" }, { "cost", 1000 }, { "parkingLotCode", "P3" } } }) } };
     json lastForm;
     for (std::size_t count = 0; count < ApiGateway::keptFeeOrders + 3; ++count) {
-        auto answer = session.Post(std::string(ApiGateway::basePath) + "/back/parking/cost/order-mobile", bearer, body.dump(), "application/json");
-        ASSERT_EQ(answer->status, 200);
+        auto answer = order(token, { feeRow("34나5678", 4, 30000) });
+        ASSERT_EQ(answer->status, 200) << answer->body;
         lastForm = json::parse(answer->body)["content"][0];
     }
     auto taken = gateway->feeOrders();

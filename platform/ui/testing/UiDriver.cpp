@@ -10,6 +10,7 @@
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/render/Renderer.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace platform::ui {
@@ -112,6 +113,30 @@ View* UiDriver::find(const std::string& accessibilityIdentifier) const
     if (!w)
         return nullptr;
     return findFrontMost(*w, [&](View& v) { return v.accessibilityIdentifier() == accessibilityIdentifier; });
+}
+
+std::vector<View*> UiDriver::findAll(const std::string& accessibilityIdentifier) const
+{
+    std::vector<View*> found;
+    Window* w = window();
+    if (!w)
+        return found;
+    std::function<void(View&)> collect = [&](View& view) {
+        if (view.isHidden() || view.alpha() < 0.01)
+            return;
+        if (view.accessibilityIdentifier() == accessibilityIdentifier)
+            found.push_back(&view);
+        for (const auto& child : view.subviews())
+            collect(*child);
+    };
+    collect(*w);
+    auto origin = [](View* view) { return view->convertPointTo({ 0, 0 }, nullptr); };
+    std::stable_sort(found.begin(), found.end(), [&](View* a, View* b) {
+        auto pa = origin(a);
+        auto pb = origin(b);
+        return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
+    });
+    return found;
 }
 
 View* UiDriver::findText(const std::string& text) const

@@ -17,6 +17,7 @@
 #include "platform/oidc/ProviderClock.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controls/ImageView.h"
 #include "platform/ui/testing/UiDriver.h"
 #include "platform/web/headless/HeadlessWebAuthenticationSession.h"
 
@@ -115,11 +116,26 @@ protected:
     // Runs until `done` holds without moving the virtual clock.
     bool waitWithoutTime(const std::function<bool()>& done) { return env.runUntil(done); }
 
+    // The view with this accessibility identifier among `screen`'s views, once they are loaded.
+    platform::ui::View* viewOn(platform::ui::ViewController& screen, const std::string& identifier)
+    {
+        return screen.isViewLoaded() ? driver.findIn(*screen.view(), identifier) : nullptr;
+    }
+    template<typename T>
+    T* shownOn(platform::ui::ViewController& screen, const std::string& identifier)
+    {
+        return dynamic_cast<T*>(viewOn(screen, identifier));
+    }
+    std::string textOn(platform::ui::ViewController& screen, const std::string& identifier)
+    {
+        auto* view = viewOn(screen, identifier);
+        return view && view->displayedText() ? *view->displayedText() : std::string();
+    }
+
     bool cardIsSetUp()
     {
         auto screen = home();
-        auto name = screen ? screen->frontView->profile_name.lock() : nullptr;
-        return name && name->text() && !name->text()->empty() && !alert();
+        return screen && !textOn(*screen, "profile_name").empty() && !alert();
     }
 
     // Launches, signs in, registers this phone when asked, and waits for the card.
@@ -137,7 +153,7 @@ protected:
     bool photoShown()
     {
         auto screen = home();
-        auto photo = screen ? screen->frontView->profile_img.lock() : nullptr;
+        auto* photo = screen ? shownOn<platform::ui::ImageView>(*screen, "profile_img") : nullptr;
         return photo && photo->image();
     }
 

@@ -115,6 +115,23 @@ View* UiDriver::find(const std::string& accessibilityIdentifier) const
     return findFrontMost(*w, [&](View& v) { return v.accessibilityIdentifier() == accessibilityIdentifier; });
 }
 
+View* UiDriver::findIn(View& root, const std::string& accessibilityIdentifier) const
+{
+    window();
+    // Visible within the tree; the window above it may be off screen.
+    std::function<View*(View&)> search = [&](View& view) -> View* {
+        if (view.isHidden() || view.alpha() < 0.01)
+            return nullptr;
+        const auto& children = view.subviews();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            if (View* found = search(**it))
+                return found;
+        }
+        return view.accessibilityIdentifier() == accessibilityIdentifier ? &view : nullptr;
+    };
+    return search(root);
+}
+
 std::vector<View*> UiDriver::findAll(const std::string& accessibilityIdentifier) const
 {
     std::vector<View*> found;

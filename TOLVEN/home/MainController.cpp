@@ -359,7 +359,7 @@ void MainController::presentForcedReauth()
         return;
     }
     screen->setModalPresentationStyle(ModalPresentationStyle::fullScreen);
-    screen->shouldForceReauth = true;
+    screen->requireReauthentication();
     present(screen, true);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DevstackFixture.h"
+#include "SignInPages.h"
 
 #include "TOLVEN/home/MainController.h"
 #include "TOLVEN/signin/APISession.h"
@@ -82,8 +83,12 @@ protected:
 
     void signInAs(const std::string& email)
     {
-        platform::WebAuthenticationSession::setFactory(platform::HeadlessWebAuthenticationSession::factory({ email, "Tolven!2024" }));
+        platform::WebAuthenticationSession::setFactory(
+            countingPages(pages, platform::HeadlessWebAuthenticationSession::factory({ email, "Tolven!2024" })));
     }
+
+    // A sign-in is under way: a browser page is open or a token request is on its way.
+    bool signingIn() const { return pages->open > 0 || platform::defaultHttpSession().requestsInFlight() > 0; }
 
     std::shared_ptr<tolven::ViewController> signInScreen()
     {
@@ -177,6 +182,7 @@ protected:
     std::size_t identityRequests(const std::string& path) { return identity.requestLog().forPath(path).size(); }
 
     platform::ui::UiDriver driver;
+    std::shared_ptr<BrowserPages> pages = std::make_shared<BrowserPages>();
     std::optional<int> endedWith;
     platform::MonotonicTime endedAt;
     int ends = 0;

@@ -740,7 +740,7 @@ TEST_F(HomeScreenTest, ThePictureOfBothFacesShowsTheNameTheNumberAndThePhoto)
 
 class SignInUnderAnAlertTest : public HomeScreenTest {
 protected:
-    bool signedIn() { return defaults().stringForKey("tokenid") && signInScreen() && !signInScreen()->isSigningIn; }
+    bool signedIn() { return defaults().stringForKey("tokenid") && signInScreen() && !signingIn(); }
 
     int homeScreens()
     {

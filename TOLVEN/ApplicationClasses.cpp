@@ -19,11 +19,7 @@ void registerApplicationClasses()
     auto& registry = ClassRegistry::shared();
     registry.registerSceneDelegate("SceneDelegate", [] { return std::make_shared<SceneDelegate>(); });
     registry.registerViewController("ViewController", [] { return std::make_shared<ViewController>(); });
-    registry.registerViewController("MainController", [] { return std::make_shared<MainController>(); });
-
-    registry.registerOutlet("MainController", "pageControl", ClassRegistry::weakOutlet(&MainController::pageControl));
-    registry.registerOutlet("MainController", "scollView", ClassRegistry::weakOutlet(&MainController::scollView));
-    registry.registerOutlet("MainController", "menuView", ClassRegistry::weakOutlet(&MainController::menuView));
+    MainController::registerClass(registry);
 
     registry.registerOutlet("main_front", "profile_img", ClassRegistry::weakOutlet(&main_front::profile_img));
     registry.registerOutlet("main_front", "profile_name", ClassRegistry::weakOutlet(&main_front::profile_name));

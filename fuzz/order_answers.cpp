@@ -1,7 +1,7 @@
 // The fee order's answer, parsed as the HTTP client parses it; the order
 // object it holds, if any, is written into the payment page.
 #include "TOLVEN/parking/ParkingAnswers.h"
-#include "TOLVEN/parking/ParkingController.h"
+#include "TOLVEN/parking/PaymentPage.h"
 
 #include "platform/net/JsonParsing.h"
 
@@ -12,13 +12,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const auto screen = std::make_shared<tolven::ParkingController>();
     auto answer = platform::parseJsonOrDiscarded(std::string_view(reinterpret_cast<const char*>(data), size));
     if (answer.is_discarded())
         return 0;
     if (auto order = tolven::parkingAnswers::orderObjectOf(answer)) {
         // No order value may add markup: the form keeps its 17 fields and one script.
-        auto page = screen->makePaymentFormHTML(*order);
+        auto page = tolven::PaymentPage::makePaymentFormHTML(*order);
         auto count = [&page](std::string_view what) {
             std::size_t found = 0;
             for (auto at = page.find(what); at != std::string::npos; at = page.find(what, at + 1))

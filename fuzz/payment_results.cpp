@@ -1,6 +1,6 @@
 // The payment gateway's return page as the payment page reads it: its text,
 // expected to be a JSON object with "resultMessage" and "message".
-#include "TOLVEN/parking/ParkingController.h"
+#include "TOLVEN/parking/PaymentPage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string text(reinterpret_cast<const char*>(data), size);
-    auto read = tolven::ParkingController::readPaymentResult(nlohmann::json(text));
+    auto read = tolven::PaymentPage::readPaymentResult(nlohmann::json(text));
     // Every outcome tells the user something.
     if (read.title.empty() || read.message.empty())
         std::abort();

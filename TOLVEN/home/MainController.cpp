@@ -24,6 +24,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/interface/ClassRegistry.h"
 #include "platform/ui/interface/Storyboard.h"
 
 namespace tolven {
@@ -82,6 +83,16 @@ MainController::MainController()
     , backContainer(std::make_shared<View>())
     , mobileCard(lumitrex::MobileCard::sharedInstance())
 {
+    frontView->setAccessibilityIdentifier("card_front_face");
+    backView->setAccessibilityIdentifier("card_back_face");
+}
+
+void MainController::registerClass(ClassRegistry& registry)
+{
+    registry.registerViewController("MainController", [] { return std::make_shared<MainController>(); });
+    registry.registerOutlet("MainController", "pageControl", ClassRegistry::weakOutlet(&MainController::pageControl));
+    registry.registerOutlet("MainController", "scollView", ClassRegistry::weakOutlet(&MainController::scollView));
+    registry.registerOutlet("MainController", "menuView", ClassRegistry::weakOutlet(&MainController::menuView));
 }
 
 std::optional<std::string> MainController::idToken() const
@@ -100,7 +111,7 @@ void MainController::loadMainScreen()
 {
     view()->setBackgroundColor(Color::white());
     if (auto scroll = scollView.lock()) {
-        scroll->setDelegate(self());
+        scroll->setDelegate(std::shared_ptr<ScrollViewDelegate>(self(), static_cast<ScrollViewDelegate*>(this)));
         scroll->setPagingEnabled(true);
         scroll->setShowsHorizontalScrollIndicator(false);
         scroll->setShowsVerticalScrollIndicator(false);
@@ -348,7 +359,7 @@ void MainController::presentForcedReauth()
         return;
     }
     screen->setModalPresentationStyle(ModalPresentationStyle::fullScreen);
-    screen->shouldForceReauth = true;
+    screen->requireReauthentication();
     present(screen, true);
 }
 

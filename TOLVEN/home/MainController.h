@@ -28,6 +28,7 @@ class WebAuthenticationSession;
 }
 
 namespace platform::ui {
+class ClassRegistry;
 class Window;
 }
 
@@ -53,8 +54,10 @@ struct PhotoDescription {
 // Everything runs on the main queue except one stretch: when the ID token was
 // missing at load and the credential really had to be refreshed, the record
 // request is built and sent from the identity-provider client's queue.
+//
+// Its state is its own: a user, a test or a tour sees the card through its views.
 class MainController final : public platform::ui::ViewController,
-                             public platform::ui::ScrollViewDelegate {
+                             private platform::ui::ScrollViewDelegate {
 public:
     // The company's own mail domain: an e-mail that contains it is an employee's.
     static constexpr const char* corporateEmailDomain = "brantwick.com";
@@ -68,7 +71,19 @@ public:
     MainController();
 
     std::string className() const override { return "MainController"; }
+    // The screen and its outlets, under the names the storyboard uses.
+    static void registerClass(platform::ui::ClassRegistry& registry);
 
+    // Where a web-authentication session started from this screen shows its
+    // page: the screen's window, else the key window, else a new window.
+    std::shared_ptr<platform::ui::Window> presentationAnchor(const platform::WebAuthenticationSession& session);
+
+    // A card face's drawn frame in `container`, and the face scaled down
+    // (never up) and centred so that it fits the container.
+    static platform::ui::Rect contentFrame(platform::ui::View& view, platform::ui::View& container);
+    static void fitCardToScreen(platform::ui::View& view, platform::ui::View& container);
+
+private:
     void viewDidLoad() override { loadMainScreen(); }
     void viewWillAppear(bool animated) override { suppressPassPresentation(animated); }
     void viewDidLayoutSubviews() override;
@@ -96,9 +111,6 @@ public:
     void handleUnauthorized();
     void presentForcedReauth();
     void suppressPassPresentation(bool animated);
-    // Where a web-authentication session started from this screen shows its
-    // page: the screen's window, else the key window, else a new window.
-    std::shared_ptr<platform::ui::Window> presentationAnchor(const platform::WebAuthenticationSession& session);
 
     // The card and its faces.
     void setupCardAndPhoto(std::int64_t gubun, const UserItem& item, const PhotoDescription& photo);
@@ -110,8 +122,6 @@ public:
     void loadProfileImage(const std::string& fileURL);
     void addPagingSubviews(bool rebuild);
     void fitCardFaces();
-    static platform::ui::Rect contentFrame(platform::ui::View& view, platform::ui::View& container);
-    static void fitCardToScreen(platform::ui::View& view, platform::ui::View& container);
     void updatePage(int page);
     // The menu image's tap.
     void LoginClick();
@@ -138,7 +148,6 @@ public:
     std::weak_ptr<platform::ui::ImageView> menuView;
     lumitrex::MobileCard& mobileCard;
 
-private:
     std::shared_ptr<MainController> self() { return std::static_pointer_cast<MainController>(shared_from_this()); }
     std::weak_ptr<MainController> weakSelf() { return self(); }
     void logoutAndExit(const std::shared_ptr<bool>& signedOut);

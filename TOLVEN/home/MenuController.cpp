@@ -156,7 +156,7 @@ void MenuController::openNotices()
         return;
     }
     if (auto notices = instantiateFullScreen<NotiController>(*this, "notiVC", ModalTransitionStyle::coverVertical)) {
-        notices->noti_dict = noti_dict;
+        notices->showNotices(noti_dict);
         present(notices, false);
     }
 }

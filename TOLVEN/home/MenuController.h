@@ -25,12 +25,14 @@ struct NotiResponseDTO;
 // Loading restores the signed-in credential for the token manager; every
 // showing asks for the notices again and keeps the last answer's list for
 // the notice screens. Its taps present new screens; nothing is dismissed.
+// Its state is its own: a user, a test or a tour sees it through its views.
 class MenuController final : public platform::ui::ViewController {
 public:
     std::string className() const override { return "MenuController"; }
     // The outlets and the class, under the names the storyboard uses.
     static void registerClass(platform::ui::ClassRegistry& registry);
 
+private:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
@@ -45,7 +47,6 @@ public:
     void handleNoticeResponse(const platform::HttpResult<NotiResponseDTO>& result);
     void openNotices();
 
-    const std::shared_ptr<platform::Credential>& credential() const { return credential_; }
     // A present credential refreshes itself from now on and, when it expires
     // soon, at once; after that refresh the token manager gets this screen's
     // credential again.
@@ -64,7 +65,6 @@ public:
     const URLList url;
     std::vector<NotiInfo> noti_dict;
 
-private:
     // Presents a new `identifier` screen full screen without animation when
     // the storyboard makes one of class `screenClass`.
     void presentScreen(const std::string& identifier, const std::string& screenClass, platform::ui::ModalTransitionStyle transition);

@@ -39,7 +39,7 @@ void NotiContentController::viewDidLoad()
     platform::console(noti && noti->createUser ? *noti->createUser : "nil");
     withOutlet(content_txt, [this](TextView& text) {
         text.setText(noti && noti->content ? htmlToAttributedString(*noti->content).string() : std::string());
-        text.setDelegate(std::static_pointer_cast<TextViewDelegate>(std::static_pointer_cast<NotiContentController>(shared_from_this())));
+        text.setDelegate(std::shared_ptr<TextViewDelegate>(shared_from_this(), static_cast<TextViewDelegate*>(this)));
         // A long notice is read by scrolling; it is not for editing.
         text.setEditable(false);
         text.setScrollEnabled(true);
@@ -78,7 +78,7 @@ void NotiContentController::presentNoticeList()
 {
     platform::console("back 클릭");
     if (auto list = instantiateFullScreen<NotiController>(*this, "notiVC", ModalTransitionStyle::coverVertical)) {
-        list->noti_dict = noti_dict;
+        list->showNotices(noti_dict.value_or(std::vector<NotiInfo> {}));
         present(list, true);
     }
 }

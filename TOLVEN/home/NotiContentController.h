@@ -22,11 +22,22 @@ namespace tolven {
 // One notice ("notiContent"): its title, date, author and its HTML body as
 // plain text, which scrolls when it is longer than the screen and cannot be
 // edited. Back opens a new notice list with the same list, animated.
-class NotiContentController final : public platform::ui::ViewController, public platform::ui::TextViewDelegate {
+//
+// Its state is its own: a user, a test or a tour sees it through its views.
+class NotiContentController final : public platform::ui::ViewController, private platform::ui::TextViewDelegate {
 public:
     std::string className() const override { return "NotiContentController"; }
     static void registerClass(platform::ui::ClassRegistry& registry);
 
+    // The list the notice came from and the notice, handed over by the list
+    // screen before this one loads.
+    void showNotice(std::optional<std::vector<NotiInfo>> notices, std::optional<NotiInfo> notice)
+    {
+        noti_dict = std::move(notices);
+        noti = std::move(notice);
+    }
+
+private:
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
     void setupUI();
@@ -39,11 +50,10 @@ public:
     std::weak_ptr<platform::ui::TextView> content_txt;
     std::weak_ptr<platform::ui::View> title_layout;
     std::weak_ptr<platform::ui::Label> notiContent_title;
-    // Set by the list screen before this one loads.
+    // Set through showNotice().
     std::optional<std::vector<NotiInfo>> noti_dict;
     std::optional<NotiInfo> noti;
 
-private:
     static constexpr double titleUnderlineThickness = 0.5;
     std::weak_ptr<platform::ui::Layer> titleUnderline_;
 };

@@ -39,8 +39,8 @@ void NotiController::setupUI()
         // The row's layout lives in its own interface file: storyboards here
         // carry no prototype cells.
         table.registerCellNib(Nib::named(cellIdentifier), cellIdentifier);
-        table.setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));
-        table.setDataSource(std::static_pointer_cast<TableViewDataSource>(self));
+        table.setTableDelegate(std::shared_ptr<TableViewDelegate>(self, static_cast<TableViewDelegate*>(this)));
+        table.setDataSource(std::shared_ptr<TableViewDataSource>(self, static_cast<TableViewDataSource*>(this)));
         table.setRowHeight(TableView::automaticDimension);
         table.setEstimatedRowHeight(200);
         table.reloadData();
@@ -90,9 +90,8 @@ void NotiController::didSelectRow(TableView& table, IndexPath indexPath)
     auto content = instantiateFullScreen<NotiContentController>(*this, "notiContent", ModalTransitionStyle::coverVertical);
     if (!content)
         return;
-    content->noti_dict = noti_dict;
-    if (const NotiInfo* row = notice(indexPath.row))
-        content->noti = *row;
+    const NotiInfo* row = notice(indexPath.row);
+    content->showNotice(noti_dict, row ? std::optional<NotiInfo>(*row) : std::nullopt);
     present(content, true);
 }
 

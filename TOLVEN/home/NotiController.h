@@ -20,15 +20,22 @@ namespace tolven {
 
 // The notice list ("notiVC"): one row per notice of the list it was handed,
 // in the backend's order. A row opens that notice; back opens a new menu.
+//
+// Its state is its own: a user, a test or a tour sees it through its views.
 class NotiController final : public platform::ui::ViewController,
-                             public platform::ui::TableViewDataSource,
-                             public platform::ui::TableViewDelegate {
+                             private platform::ui::TableViewDataSource,
+                             private platform::ui::TableViewDelegate {
 public:
     static constexpr const char* cellIdentifier = "NotiTableViewCell";
 
     std::string className() const override { return "NotiController"; }
     static void registerClass(platform::ui::ClassRegistry& registry);
 
+    // The notices to list, handed over by the presenting screen before this
+    // one loads; without them there are no rows.
+    void showNotices(std::vector<NotiInfo> notices) { noti_dict = std::move(notices); }
+
+private:
     void viewDidLoad() override;
     void setupUI();
     // Back: a new menu, cover-vertical, without animation.
@@ -43,10 +50,9 @@ public:
     std::weak_ptr<platform::ui::ImageView> backImg;
     std::weak_ptr<platform::ui::TableView> notiTableView;
     std::weak_ptr<platform::ui::Label> noti_title;
-    // Set by the presenting screen before this one loads; no rows without it.
+    // Set through showNotices().
     std::optional<std::vector<NotiInfo>> noti_dict;
 
-private:
     const NotiInfo* notice(int row) const;
 };
 

@@ -17,11 +17,14 @@ namespace tolven {
 // saved by the home screen and the session's name, employee number,
 // department, rank and e-mail address, as they are when the screen loads.
 // Back opens a new menu.
+//
+// Its state is its own: a user, a test or a tour sees it through its views.
 class UserViewController final : public platform::ui::ViewController {
 public:
     std::string className() const override { return "UserViewController"; }
     static void registerClass(platform::ui::ClassRegistry& registry);
 
+private:
     void viewDidLoad() override;
     void setupUserView();
     void BackClick();

@@ -5,6 +5,7 @@
 #include "TOLVEN/parking/CostRowCell.h"
 #include "TOLVEN/parking/ParkingAnswers.h"
 #include "TOLVEN/parking/ParkingColors.h"
+#include "TOLVEN/parking/PaymentPage.h"
 #include "TOLVEN/parking/TrimmedText.h"
 #include "TOLVEN/parking/WonFormat.h"
 #include "TOLVEN/signin/AppSession.h"
@@ -50,12 +51,15 @@ bool showsDays(const std::optional<std::string>& area)
 
 ParkingController::ParkingController()
     : brandBlue(brandBlueColor())
-    , payBlue(Color::rgba(24 / 255.0, 138 / 255.0, 214 / 255.0, 1))
+    , payBlue(payBlueColor())
     , bottomBarTopFadeView(std::make_shared<View>())
     , bottomBarTopFadeGradient(std::make_shared<GradientLayer>())
     , bottomBarTopDivider(std::make_shared<Layer>())
+    , paymentPage_(std::make_unique<PaymentPage>(*this, [this] { finishPaymentAndReload(); }))
 {
 }
+
+ParkingController::~ParkingController() = default;
 
 void ParkingController::registerClass(ClassRegistry& registry)
 {
@@ -86,8 +90,8 @@ void ParkingController::setupParkingScreen()
     setAdditionalSafeAreaInsets({ 4, 0, 12, 0 });
 
     if (auto table = costTableView.lock()) {
-        table->setDataSource(weakSelf());
-        table->setTableDelegate(weakSelf());
+        table->setDataSource(as<TableViewDataSource>());
+        table->setTableDelegate(as<TableViewDelegate>());
         table->registerHeaderFooterNib(Nib::named(CostHeaderView::nibName), CostHeaderView::nibName);
         table->registerCellNib(Nib::named(CostRowCell::nibName), CostRowCell::nibName);
         table->setRowHeight(TableView::automaticDimension);
@@ -111,12 +115,13 @@ void ParkingController::setupParkingScreen()
         field->setTintColor(Color::clear());
         field->setAutocorrectionType(TextInputFeature::no);
         field->setSpellCheckingType(TextInputFeature::no);
-        field->setDelegate(weakSelf());
+        field->setDelegate(as<TextFieldDelegate>());
 
         // The picker opens in the keyboard's place.
         auto picker = std::make_shared<PickerView>();
-        picker->setDataSource(weakSelf());
-        picker->setDelegate(weakSelf());
+        picker->setAccessibilityIdentifier("car_picker");
+        picker->setDataSource(as<PickerViewDataSource>());
+        picker->setDelegate(as<PickerViewDelegate>());
         field->setInputView(picker);
     }
     setupPickerToolbar();
@@ -153,6 +158,7 @@ void ParkingController::setupBottomBarFade()
     if (!bar)
         return;
     auto& fade = *bottomBarTopFadeView;
+    fade.setAccessibilityIdentifier("parking_bottom_fade");
     fade.setUserInteractionEnabled(false);
     fade.setBackgroundColor(Color::clear());
     fade.setTranslatesAutoresizingMaskIntoConstraints(false);

@@ -1,6 +1,7 @@
 // The pay button, the fee order and the hand-over to the payment page.
 #include "TOLVEN/parking/ParkingAnswers.h"
 #include "TOLVEN/parking/ParkingController.h"
+#include "TOLVEN/parking/PaymentPage.h"
 #include "TOLVEN/parking/PaymentBlackout.h"
 #include "TOLVEN/signin/AppSession.h"
 #include "TOLVEN/signin/BackendServices.h"
@@ -72,13 +73,13 @@ void ParkingController::handleOrderResponse(const std::weak_ptr<ParkingControlle
         return;
     // The page goes to the engine as text that a NUL would end early, and
     // the form would lose its return and stop addresses with it.
-    for (const char* key : paymentOrderKeys) {
-        if (orderValueText(key, *orderObject).find('\0') != std::string::npos) {
+    for (const char* key : PaymentPage::paymentOrderKeys) {
+        if (PaymentPage::orderValueText(key, *orderObject).find('\0') != std::string::npos) {
             platform::console(std::string("order value \"") + key + "\" holds a NUL character");
             return presentFailure();
         }
     }
-    auto html = self->makePaymentFormHTML(*orderObject);
+    auto html = PaymentPage::makePaymentFormHTML(*orderObject);
     DispatchQueue::main().async([screen, html] {
         if (auto self = screen.lock())
             self->showPaymentPage(html);
@@ -88,25 +89,21 @@ void ParkingController::handleOrderResponse(const std::weak_ptr<ParkingControlle
 void ParkingController::showPaymentPage(const std::string& html)
 {
     if (Application::shared().applicationState() == ApplicationState::active) {
-        loadPaymentHTML(html);
+        paymentPage_->open(html);
         return;
     }
     DispatchQueue::main().asyncAfter(inactivePageDelay, [weak = weakSelf(), html] {
         if (auto self = weak.lock())
-            self->loadPaymentHTML(html);
+            self->paymentPage_->open(html);
     });
 }
 
-void ParkingController::loadPaymentHTML(const std::string& html)
+void ParkingController::finishPaymentAndReload()
 {
-    setupPayWebView();
-    if (!payWebView)
-        return;
-    view()->bringSubviewToFront(*payWebView);
-    payWebView->setHidden(false);
-    payWebView->setOpaque(false);
-    payWebView->setBackgroundColor(Color::systemBackground());
-    payWebView->loadHTMLString(html, std::nullopt);
+    paymentPage_->close();
+    selectedRows.clear();
+    applyCarFilter();
+    fetchParkingList();
 }
 
 } // namespace tolven

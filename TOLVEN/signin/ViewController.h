@@ -17,12 +17,20 @@ namespace tolven {
 // a token from the stored refresh token, or the browser sign-in), records it,
 // and presents the home screen "MainVC". On the first launch it raises the
 // Bluetooth permission prompt that the access card needs later.
-class ViewController final : public platform::ui::ViewController, public platform::CentralManagerDelegate {
+//
+// Its state is its own: a user, a test or a tour sees it through its views
+// and what it stores.
+class ViewController final : public platform::ui::ViewController, private platform::CentralManagerDelegate {
 public:
     static constexpr const char* notAssignedText = "User is not assigned to the client application";
 
     std::string className() const override { return "ViewController"; }
 
+    // The home screen asks this before presenting the screen: on appearing
+    // it logs out, forgets the credential and signs in again, once.
+    void requireReauthentication() { shouldForceReauth = true; }
+
+private:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void centralManagerDidUpdateState(platform::CentralManager& manager) override;
@@ -45,12 +53,11 @@ public:
     std::string access_token;
     std::string refreshToken;
     std::string idToken;
-    // Set by the home screen before it presents this screen; read and cleared on appearing.
+    // Set through requireReauthentication(); read and cleared on appearing.
     bool shouldForceReauth = false;
     bool isSigningIn = false;
     std::unique_ptr<platform::CentralManager> centralManager;
 
-private:
     // Records a valid token; false (after printing why) when its ID token cannot be decoded.
     void acceptToken(const platform::Token& token);
     // Presents the home screen that waited for this screen's alert to go.

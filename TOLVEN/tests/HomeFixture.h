@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DevstackFixture.h"
+#include "SignInPages.h"
 
 #include "TOLVEN/home/MainController.h"
 #include "TOLVEN/signin/APISession.h"
@@ -17,6 +18,7 @@
 #include "platform/oidc/ProviderClock.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controls/ImageView.h"
 #include "platform/ui/testing/UiDriver.h"
 #include "platform/web/headless/HeadlessWebAuthenticationSession.h"
 
@@ -81,8 +83,12 @@ protected:
 
     void signInAs(const std::string& email)
     {
-        platform::WebAuthenticationSession::setFactory(platform::HeadlessWebAuthenticationSession::factory({ email, "Tolven!2024" }));
+        platform::WebAuthenticationSession::setFactory(
+            countingPages(pages, platform::HeadlessWebAuthenticationSession::factory({ email, "Tolven!2024" })));
     }
+
+    // A sign-in is under way: a browser page is open or a token request is on its way.
+    bool signingIn() const { return pages->open > 0 || platform::defaultHttpSession().requestsInFlight() > 0; }
 
     std::shared_ptr<tolven::ViewController> signInScreen()
     {
@@ -115,11 +121,26 @@ protected:
     // Runs until `done` holds without moving the virtual clock.
     bool waitWithoutTime(const std::function<bool()>& done) { return env.runUntil(done); }
 
+    // The view with this accessibility identifier among `screen`'s views, once they are loaded.
+    platform::ui::View* viewOn(platform::ui::ViewController& screen, const std::string& identifier)
+    {
+        return screen.isViewLoaded() ? driver.findIn(*screen.view(), identifier) : nullptr;
+    }
+    template<typename T>
+    T* shownOn(platform::ui::ViewController& screen, const std::string& identifier)
+    {
+        return dynamic_cast<T*>(viewOn(screen, identifier));
+    }
+    std::string textOn(platform::ui::ViewController& screen, const std::string& identifier)
+    {
+        auto* view = viewOn(screen, identifier);
+        return view && view->displayedText() ? *view->displayedText() : std::string();
+    }
+
     bool cardIsSetUp()
     {
         auto screen = home();
-        auto name = screen ? screen->frontView->profile_name.lock() : nullptr;
-        return name && name->text() && !name->text()->empty() && !alert();
+        return screen && !textOn(*screen, "profile_name").empty() && !alert();
     }
 
     // Launches, signs in, registers this phone when asked, and waits for the card.
@@ -137,7 +158,7 @@ protected:
     bool photoShown()
     {
         auto screen = home();
-        auto photo = screen ? screen->frontView->profile_img.lock() : nullptr;
+        auto* photo = screen ? shownOn<platform::ui::ImageView>(*screen, "profile_img") : nullptr;
         return photo && photo->image();
     }
 
@@ -161,6 +182,7 @@ protected:
     std::size_t identityRequests(const std::string& path) { return identity.requestLog().forPath(path).size(); }
 
     platform::ui::UiDriver driver;
+    std::shared_ptr<BrowserPages> pages = std::make_shared<BrowserPages>();
     std::optional<int> endedWith;
     platform::MonotonicTime endedAt;
     int ends = 0;

@@ -13,7 +13,9 @@
 #include "platform/foundation/FileURL.h"
 #include "platform/oidc/CredentialStore.h"
 #include "platform/passkit/sim/PassLibrarySimulation.h"
+#include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PageControl.h"
+#include "platform/ui/controls/ScrollView.h"
 #include "platform/ui/graphics/Image.h"
 #include "platform/ui/render/Renderer.h"
 #include "platform/ui/interface/Storyboard.h"
@@ -30,18 +32,6 @@ using devstack::EndpointFault;
 using platform::ui::Font;
 
 namespace {
-
-std::string textOf(const std::weak_ptr<platform::ui::Label>& label)
-{
-    auto shown = label.lock();
-    return shown && shown->text() ? *shown->text() : std::string();
-}
-
-std::string imageNameOf(const std::weak_ptr<platform::ui::ImageView>& view)
-{
-    auto shown = view.lock();
-    return shown ? shown->imageName() : std::string();
-}
 
 std::string fileBytes(const std::filesystem::path& path)
 {
@@ -104,7 +94,29 @@ protected:
         return another;
     }
 
-    bool isSetUp(const std::shared_ptr<MainController>& screen) { return !textOf(screen->frontView->profile_name).empty(); }
+    bool isSetUp(const std::shared_ptr<MainController>& screen) { return !textOn(*screen, "profile_name").empty(); }
+
+    std::string imageNameOn(platform::ui::ViewController& screen, const std::string& identifier)
+    {
+        auto* image = shownOn<platform::ui::ImageView>(screen, identifier);
+        return image ? image->imageName() : std::string();
+    }
+
+    platform::ui::Label* labelOn(platform::ui::ViewController& screen, const std::string& identifier)
+    {
+        return shownOn<platform::ui::Label>(screen, identifier);
+    }
+
+    // The signed-in credential's token, as the home screen handed it to the token manager.
+    static platform::Token currentToken() { return TokenManager::shared().credential()->token(); }
+
+    // The partner's record that the gateway answers, with `edit` applied to the employee's part.
+    std::string leeEmployeeWith(const std::function<void(nlohmann::json& employee)>& edit)
+    {
+        auto employee = devstack::BackendDirectory::seeded().byEmail(leeEmail)->employeeLoginInfo;
+        edit(employee);
+        return nlohmann::json { { "content", { { { "employeeLoginInfo", employee }, { "userToken", "UT-lee-jiwoo-41b2d8" } } } } }.dump();
+    }
 
     // The employee record the gateway answers for the employee, with its photo changed by `edit`.
     std::string kimRecordWith(const std::function<void(nlohmann::json& image)>& edit)
@@ -121,7 +133,7 @@ protected:
         return nlohmann::json { { "content", { { { "employeeLoginInfo", employee }, { "userToken", "UT-kim-minsu-7f3a9c" } } } } }.dump();
     }
 
-    bool signedOut() { return home() && !home()->credential() && !defaults().stringForKey("tokenid"); }
+    bool signedOut() { return home() && !TokenManager::shared().credential() && !defaults().stringForKey("tokenid"); }
 };
 
 } // namespace
@@ -143,23 +155,24 @@ TEST_F(HomeScreenTest, AnEmployeeRegistersThisPhoneAndSeesTheCard)
     ASSERT_TRUE(gateway->serverKey(kimEmail));
     EXPECT_TRUE(gateway->serverKey(kimEmail)->starts_with(session.appToken + " "));
 
-    // The employee face: the interface file's captions stay.
-    const auto& front = *screen->frontView;
-    const auto& back = *screen->backView;
-    EXPECT_EQ(textOf(front.profile_name), "KIM MINSU");
-    EXPECT_EQ(textOf(front.title_label), "STAFF ID CARD");
-    EXPECT_EQ(imageNameOf(front.title_img), "group22");
-    EXPECT_EQ(imageNameOf(back.back_airline_img), "group22");
-    EXPECT_EQ(textOf(back.back_sabun), "사번 Employee No.");
-    EXPECT_EQ(textOf(back.back_sabun_txt), "20190123");
-    EXPECT_EQ(textOf(back.back_department), "소속 Department");
-    EXPECT_EQ(textOf(back.back_department_text), "운항관리팀");
-    EXPECT_EQ(textOf(back.back_rank), "직급 Position");
-    EXPECT_EQ(textOf(back.back_rank_text), "대리");
-    EXPECT_EQ(front.profile_name.lock()->font(), Font::named("BrantwickSansApp-Bold", 22));
-    EXPECT_EQ(back.back_rank.lock()->font(), Font::named("BrantwickSansApp-Bold", 16));
-    EXPECT_EQ(back.back_rank_text.lock()->font(), Font::named("BrantwickSansApp-Regular", 16));
-    auto pages = screen->pageControl.lock();
+    // The employee face: the interface file's captions stay, and the
+    // department, not the card's expiry date, is on the back.
+    EXPECT_FALSE(session.expireDt.empty());
+    EXPECT_EQ(textOn(*screen, "profile_name"), "KIM MINSU");
+    EXPECT_EQ(textOn(*screen, "title_label"), "STAFF ID CARD");
+    EXPECT_EQ(imageNameOn(*screen, "title_img"), "group22");
+    EXPECT_EQ(imageNameOn(*screen, "back_airline_img"), "group22");
+    EXPECT_EQ(textOn(*screen, "back_sabun"), "사번 Employee No.");
+    EXPECT_EQ(textOn(*screen, "back_sabun_txt"), "20190123");
+    EXPECT_EQ(textOn(*screen, "back_department"), "소속 Department");
+    EXPECT_EQ(textOn(*screen, "back_department_text"), "운항관리팀");
+    EXPECT_EQ(textOn(*screen, "back_rank"), "직급 Position");
+    EXPECT_EQ(textOn(*screen, "back_rank_text"), "대리");
+    EXPECT_EQ(labelOn(*screen, "profile_name")->font(), Font::named("BrantwickSansApp-Bold", 22));
+    EXPECT_EQ(labelOn(*screen, "back_rank")->font(), Font::named("BrantwickSansApp-Bold", 16));
+    EXPECT_EQ(labelOn(*screen, "back_rank_text")->font(), Font::named("BrantwickSansApp-Regular", 16));
+    auto* pages = shownOn<platform::ui::PageControl>(*screen, "page_control");
+    ASSERT_TRUE(pages);
     EXPECT_EQ(pages->numberOfPages(), 2);
     EXPECT_EQ(pages->backgroundStyle(), platform::ui::PageControlBackgroundStyle::prominent);
     EXPECT_TRUE(sameDrawing(pages->indicatorImage(0), "paginationDot_sel"));
@@ -179,7 +192,7 @@ TEST_F(HomeScreenTest, AnEmployeeRegistersThisPhoneAndSeesTheCard)
     EXPECT_EQ(defaults().stringForKey("fileURL"), platform::fileURLString(destination));
     auto download = gateway.requestLog().forPath(photoPath).at(0);
     EXPECT_EQ(download.param("id"), "1001");
-    EXPECT_EQ(download.header("login-token"), screen->credential()->token().idToken);
+    EXPECT_EQ(download.header("login-token"), currentToken().idToken);
 
     // The access card runs with the card key as card and site number.
     EXPECT_TRUE(consoleHas("uid : 2019012300000000, mid : 2019012300000000"));
@@ -193,7 +206,7 @@ TEST_F(HomeScreenTest, AnEmployeeRegistersThisPhoneAndSeesTheCard)
     EXPECT_TRUE(consoleHas("애플페이 : Automatic Pass Presentation suppressed"));
 
     // Every line of the road keeps its secrets masked.
-    auto token = screen->credential()->token();
+    auto token = currentToken();
     auto gatewayToken = TokenManager::shared().currentGatewayToken();
     ASSERT_TRUE(gatewayToken && token.idToken && token.refreshToken);
     EXPECT_EQ(consoleCountStartingWith("Apigee Token : Optional(\""), 1u);
@@ -212,18 +225,16 @@ TEST_F(HomeScreenTest, APartnerTakesTheCardOverFromTheOtherPhone)
     auto screen = home();
     EXPECT_EQ(defaults().integerForKey("gubun"), 1);
     EXPECT_EQ(defaults().stringForKey("cardKey"), "7002041700000000");
-    const auto& front = *screen->frontView;
-    const auto& back = *screen->backView;
-    EXPECT_EQ(textOf(front.profile_name), "이지우");
-    EXPECT_EQ(textOf(front.title_label), "스카이라인항공 지상조업");
-    EXPECT_EQ(imageNameOf(front.title_img), "rectangle219");
-    EXPECT_EQ(imageNameOf(back.back_airline_img), "group25");
-    EXPECT_EQ(textOf(back.back_sabun), "출입증번호 ID Number");
-    EXPECT_EQ(textOf(back.back_sabun_txt), "70020417");
-    EXPECT_EQ(textOf(back.back_department), "만료일자 Expiry Date");
-    EXPECT_EQ(textOf(back.back_department_text), "2025-06-30");
-    EXPECT_EQ(textOf(back.back_rank), "출입건물 Authorized Facility");
-    EXPECT_EQ(textOf(back.back_rank_text), "ZEL");
+    EXPECT_EQ(textOn(*screen, "profile_name"), "이지우");
+    EXPECT_EQ(textOn(*screen, "title_label"), "스카이라인항공 지상조업");
+    EXPECT_EQ(imageNameOn(*screen, "title_img"), "rectangle219");
+    EXPECT_EQ(imageNameOn(*screen, "back_airline_img"), "group25");
+    EXPECT_EQ(textOn(*screen, "back_sabun"), "출입증번호 ID Number");
+    EXPECT_EQ(textOn(*screen, "back_sabun_txt"), "70020417");
+    EXPECT_EQ(textOn(*screen, "back_department"), "만료일자 Expiry Date");
+    EXPECT_EQ(textOn(*screen, "back_department_text"), "2025-06-30");
+    EXPECT_EQ(textOn(*screen, "back_rank"), "출입건물 Authorized Facility");
+    EXPECT_EQ(textOn(*screen, "back_rank_text"), "ZEL");
 
     // The other phone's tokens were revoked, and the key is this phone's now.
     ASSERT_EQ(gatewayRequests(gatewayRevokePath), 1u);
@@ -234,32 +245,32 @@ TEST_F(HomeScreenTest, APartnerTakesTheCardOverFromTheOtherPhone)
     EXPECT_TRUE(waitUntil([&] { return photoShown(); }));
 }
 
-TEST_F(HomeScreenTest, TheFacesFollowGubunAndShowTheExpiryDateAlone)
+TEST_F(HomeScreenTest, ThePartnersFaceShowsTheExpiryDateAlone)
 {
+    // An employee's face shows the department whatever the expiry date:
+    // the first test's record has one.
     struct Case {
-        std::int64_t gubun;
         const char* expireDt;
         const char* departmentText;
     };
     const Case cases[] = {
-        { 1, "2025-06-30 23:59:59", "2025-06-30" },
-        { 1, "20250630", "20250630" },
-        { 1, "", "" },
-        { 1, "만료일자는2025년6월30일", "만료일자는2025년" },
-        { 0, "2025-06-30 23:59:59", "운항관리팀" },
+        { "2025-06-30 23:59:59", "2025-06-30" },
+        { "20250630", "20250630" },
+        { "", "" },
+        { "만료일자는2025년6월30일", "만료일자는2025년" },
     };
-    auto board = platform::ui::Storyboard::named("Main");
+    signInAs(leeEmail);
+    reachCard();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expireDt);
-        auto screen = std::static_pointer_cast<MainController>(board->instantiateViewController("MainVC"));
-        screen->loadViewIfNeeded();
-        AppSession::shared().department = "운항관리팀";
-        AppSession::shared().expireDt = c.expireDt;
-        screen->configureCardViews(c.gubun);
-        EXPECT_EQ(textOf(screen->backView->back_department_text), c.departmentText);
-        screen->fillCardTexts(c.gubun);
-        EXPECT_EQ(textOf(screen->backView->back_department_text), c.departmentText);
-        EXPECT_EQ(textOf(screen->frontView->title_label), c.gubun == 0 ? "STAFF ID CARD" : "운항관리팀");
+        gateway->faults().set(recordPath, EndpointFault::reply(200, leeEmployeeWith([&](nlohmann::json& employee) {
+            employee["department"] = "운항관리팀";
+            employee["idcard"]["expireDt"] = c.expireDt;
+        })));
+        auto screen = presentAnotherHome();
+        ASSERT_TRUE(waitUntil([&] { return isSetUp(screen) && !alert(); }));
+        EXPECT_EQ(textOn(*screen, "back_department_text"), c.departmentText);
+        EXPECT_EQ(textOn(*screen, "title_label"), "운항관리팀");
     }
 }
 
@@ -301,18 +312,21 @@ TEST_F(HomeScreenTest, TheCardKeyIsTheEmployeeNumberPaddedToSixteen)
         { "12345678901234567890", "12345678901234567890" },
         { std::nullopt, "0000000000000000" },
     };
-    auto board = platform::ui::Storyboard::named("Main");
+    reachCard();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cardKey);
-        auto screen = std::static_pointer_cast<MainController>(board->instantiateViewController("MainVC"));
-        screen->loadViewIfNeeded();
-        UserItem item;
-        item.employee.emp = c.emp;
-        APIResponse<UserItem> record;
-        record.content = { item };
-        screen->handleUserInfoResponse({ std::nullopt, std::nullopt, std::nullopt, record }, kimEmail, 0);
+        gateway->faults().set(recordPath, EndpointFault::reply(200, kimEmployeeWith([&](nlohmann::json& employee) {
+            if (c.emp)
+                employee["emp"] = *c.emp;
+            else
+                employee.erase("emp");
+        })));
+        auto records = gatewayRequests(recordPath);
+        auto screen = presentAnotherHome();
+        ASSERT_TRUE(waitUntil([&] { return gatewayRequests(recordPath) > records && isSetUp(screen) && !alert(); }));
         EXPECT_EQ(defaults().stringForKey("cardKey"), c.cardKey);
         EXPECT_EQ(AppSession::shared().sabun, c.emp.value_or(""));
+        EXPECT_EQ(textOn(*screen, "back_sabun_txt"), c.emp.value_or(""));
     }
 }
 
@@ -406,10 +420,10 @@ TEST_P(RecordFailureTest, OnlyLogs)
     env.fastForwardBy(std::chrono::seconds(3));
     EXPECT_EQ(consoleCountStartingWith("getEmployee decode failed: "), GetParam().logged ? 1u : 0u);
     EXPECT_FALSE(endedWith);
-    EXPECT_TRUE(home()->credential());
+    EXPECT_TRUE(TokenManager::shared().credential());
     EXPECT_EQ(gatewayRequests(installPath) + gatewayRequests(getKeyPath) + gatewayRequests(gatewayRevokePath), 0u);
     EXPECT_FALSE(defaults().stringForKey("cardKey"));
-    EXPECT_TRUE(textOf(home()->frontView->profile_name).empty());
+    EXPECT_TRUE(textOn(*home(), "profile_name").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, RecordFailureTest,
@@ -459,7 +473,7 @@ TEST_P(RegistrationRefusedTest, RefusingOrLettingTheQuestionRunOutSignsOutAndEnd
     EXPECT_EQ(identityRequests(identityRevokePath), 1u);
     env.fastForwardBy(std::chrono::milliseconds(150));
     EXPECT_EQ(endedWith, 0);
-    EXPECT_TRUE(textOf(home()->frontView->profile_name).empty());
+    EXPECT_TRUE(textOn(*home(), "profile_name").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, RegistrationRefusedTest, ::testing::Values(true, false),
@@ -581,7 +595,7 @@ TEST_F(HomeScreenTest, AMissingIdTokenIsRefreshedBeforeTheRecordIsAskedFor)
 {
     reachCard();
     // The stored token lost its ID token and expires within five minutes.
-    auto token = home()->credential()->token();
+    auto token = currentToken();
     token.idToken = "";
     token.issuedAt = *token.issuedAt - (*token.expiresIn - std::chrono::seconds(100));
     platform::CredentialStore::shared().storeCredential(token);
@@ -589,7 +603,7 @@ TEST_F(HomeScreenTest, AMissingIdTokenIsRefreshedBeforeTheRecordIsAskedFor)
 
     auto screen = presentAnotherHome();
     ASSERT_TRUE(waitUntil([&] { return gatewayRequests(recordPath) == records + 1; }));
-    auto refreshed = screen->credential()->token().idToken;
+    auto refreshed = currentToken().idToken;
     ASSERT_TRUE(refreshed && !refreshed->empty());
     EXPECT_EQ(gateway.requestLog().forPath(recordPath).back().header("login-token"), refreshed);
     EXPECT_EQ(identity.requestLog().forPath("/oauth2/v1/token").back().param("grant_type"), "refresh_token");
@@ -599,8 +613,9 @@ TEST_F(HomeScreenTest, ScrollingHalfAPageShowsTheBackAndTheMenuOpensFromTheCard)
 {
     reachCard();
     auto screen = home();
-    auto scroll = screen->scollView.lock();
-    auto pages = screen->pageControl.lock();
+    auto* scroll = shownOn<platform::ui::ScrollView>(*screen, "card_pages");
+    auto* pages = shownOn<platform::ui::PageControl>(*screen, "page_control");
+    ASSERT_TRUE(scroll && pages);
     scroll->setContentOffset({ scroll->bounds().width() / 2, 0 });
     EXPECT_EQ(pages->currentPage(), 1);
     EXPECT_TRUE(sameDrawing(pages->indicatorImage(1), "paginationDot_sel"));
@@ -619,25 +634,27 @@ TEST_F(HomeScreenTest, ANewLayoutSizeRebuildsThePagesAndFitsTheFacesAgain)
     reachCard();
     auto screen = home();
     driver.window();
-    auto paging = screen->pagingConstraints;
-    auto faces = screen->faceConstraints;
-    ASSERT_EQ(paging.size(), 11u);
-    ASSERT_EQ(faces.size(), 8u);
-    EXPECT_NEAR(screen->frontView->transform().a, 1, 0.01);
+    auto* pages = shownOn<platform::ui::ScrollView>(*screen, "card_pages");
+    auto* front = viewOn(*screen, "card_front_face");
+    auto* back = viewOn(*screen, "card_back_face");
+    ASSERT_TRUE(pages && front && back);
+    EXPECT_NEAR(front->transform().a, 1, 0.01);
 
-    // Narrower than the card: the pages are rebuilt and the faces shrink to fit.
+    // Narrower than the card: two pages of the new width, each face filling
+    // its page and shrunk to fit it.
     screen->view()->setFrame({ 0, 0, 240, 844 });
     driver.window();
-    ASSERT_EQ(screen->pagingConstraints.size(), 11u);
-    for (std::size_t index = 0; index < paging.size(); ++index) {
-        EXPECT_NE(screen->pagingConstraints[index], paging[index]);
-        EXPECT_FALSE(paging[index]->isActive());
+    const auto width = pages->bounds().width();
+    const auto height = pages->bounds().height();
+    EXPECT_LT(width, 320);
+    EXPECT_EQ(pages->contentSize().width, 2 * width);
+    EXPECT_EQ(front->superview()->frame(), (platform::ui::Rect { 0, 0, width, height }));
+    EXPECT_EQ(back->superview()->frame(), (platform::ui::Rect { width, 0, width, height }));
+    for (auto* face : { front, back }) {
+        EXPECT_EQ(face->bounds().width(), width);
+        EXPECT_EQ(face->bounds().height(), height);
+        EXPECT_NEAR(face->transform().a, 238.0 / 320, 0.01);
     }
-    EXPECT_EQ(screen->faceConstraints, faces);
-    for (const auto& constraint : faces)
-        EXPECT_TRUE(constraint->isActive());
-    EXPECT_NEAR(screen->frontView->transform().a, 238.0 / 320, 0.01);
-    EXPECT_NEAR(screen->backView->transform().a, 238.0 / 320, 0.01);
 }
 
 TEST_F(HomeScreenTest, TheSignInPageShowsInTheScreensWindowElseTheKeyWindowElseANewOne)
@@ -698,8 +715,9 @@ TEST_F(HomeScreenTest, ThePictureOfBothFacesShowsTheNameTheNumberAndThePhoto)
     auto screen = home();
     driver.window();
     auto front = platform::ui::Renderer().renderScreen();
-    auto name = screen->frontView->profile_name.lock();
-    auto photo = screen->frontView->profile_img.lock();
+    auto* name = viewOn(*screen, "profile_name");
+    auto* photo = viewOn(*screen, "profile_img");
+    ASSERT_TRUE(name && photo);
     EXPECT_GT(darkPixels(front, onScreen(*name), 1.2), 100) << "the name is not drawn";
     EXPECT_GT(darkPixels(front, onScreen(*photo), 1.2), 1000) << "the photo area is empty";
     // The photo sits inside its frame, the name below it, both on the card.
@@ -710,17 +728,19 @@ TEST_F(HomeScreenTest, ThePictureOfBothFacesShowsTheNameTheNumberAndThePhoto)
     EXPECT_GT(onScreen(*name).minY(), onScreen(*photo).maxY());
     EXPECT_GE(onScreen(*name).width(), name->intrinsicContentSize().width) << "the name is cut";
 
-    auto scroll = screen->scollView.lock();
+    auto* scroll = shownOn<platform::ui::ScrollView>(*screen, "card_pages");
+    ASSERT_TRUE(scroll);
     driver.scroll(*scroll, { scroll->bounds().width(), 0 });
     driver.window();
     auto back = platform::ui::Renderer().renderScreen();
-    auto number = screen->backView->back_sabun_txt.lock();
+    auto* number = viewOn(*screen, "back_sabun_txt");
+    ASSERT_TRUE(number);
     EXPECT_GT(darkPixels(back, onScreen(*number), 1.2), 50) << "the employee number is not drawn";
 }
 
 class SignInUnderAnAlertTest : public HomeScreenTest {
 protected:
-    bool signedIn() { return defaults().stringForKey("tokenid") && signInScreen() && !signInScreen()->isSigningIn; }
+    bool signedIn() { return defaults().stringForKey("tokenid") && signInScreen() && !signingIn(); }
 
     int homeScreens()
     {

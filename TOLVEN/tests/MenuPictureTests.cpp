@@ -1,9 +1,6 @@
 #include "MenuScreensFixture.h"
 #include "ScreenPictures.h"
 
-#include "TOLVEN/home/NotiContentController.h"
-#include "TOLVEN/home/NotiController.h"
-#include "TOLVEN/home/UserViewController.h"
 #include "TOLVEN/signin/AppSession.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/ui/Animation.h"
@@ -62,25 +59,28 @@ TEST_F(MenuPictureTest, TheMenuTheNoticesOneNoticeAndTheUserScreenAreDrawnWhole)
     settle();
     Image shot = picture();
     expectWholeTexts(shot, *menu);
-    auto notices = menu->notiview.lock();
+    auto* notices = driver.find("menu_notice");
+    ASSERT_TRUE(notices);
     Point underNotices = notices->convertPointTo({ 195, notices->bounds().height() - 0.5 }, nullptr);
     EXPECT_TRUE(near(colorAt(shot, underNotices), kLineGray));
 
     ASSERT_TRUE(tap("menu_notice"));
     env.runUntilIdle();
-    auto list = std::dynamic_pointer_cast<NotiController>(driver.topScreen());
-    ASSERT_TRUE(list);
+    auto list = driver.topScreen();
+    ASSERT_EQ(driver.topScreenClassName(), "NotiController");
     shot = picture();
     expectWholeTexts(shot, *list);
 
-    ASSERT_TRUE(driver.tap(list->notiTableView.lock()->cellForRow({ 0, 0 }).get()));
+    ASSERT_TRUE(tapNoticeRow(0));
     env.fastForwardBy(presentationAnimationDuration);
-    auto notice = std::dynamic_pointer_cast<NotiContentController>(driver.topScreen());
-    ASSERT_TRUE(notice);
+    auto notice = driver.topScreen();
+    ASSERT_EQ(driver.topScreenClassName(), "NotiContentController");
     shot = picture();
     expectWholeTexts(shot, *notice);
-    EXPECT_TRUE(hasInk(shot, *notice->content_txt.lock())) << "the body is drawn";
-    auto titleArea = notice->title_layout.lock();
+    ASSERT_TRUE(driver.find("notice_body"));
+    EXPECT_TRUE(hasInk(shot, *driver.find("notice_body"))) << "the body is drawn";
+    auto* titleArea = driver.find("notice_title_area");
+    ASSERT_TRUE(titleArea);
     EXPECT_LT(colorAt(shot, titleArea->convertPointTo({ 195, titleArea->bounds().height() - 0.25 }, nullptr)).red, 0.6);
 
     ASSERT_TRUE(tap("notice_back"));
@@ -90,11 +90,12 @@ TEST_F(MenuPictureTest, TheMenuTheNoticesOneNoticeAndTheUserScreenAreDrawnWhole)
     settle();
     ASSERT_TRUE(tap("menu_user"));
     env.runUntilIdle();
-    auto user = std::dynamic_pointer_cast<UserViewController>(driver.topScreen());
-    ASSERT_TRUE(user);
+    auto user = driver.topScreen();
+    ASSERT_EQ(driver.topScreenClassName(), "UserViewController");
     shot = picture();
     expectWholeTexts(shot, *user);
-    auto circle = user->userImg.lock();
+    auto* circle = driver.find("user_photo");
+    ASSERT_TRUE(circle);
     Rect frame = circle->convertRectTo(circle->bounds(), nullptr);
     EXPECT_TRUE(near(colorAt(shot, { frame.midX(), frame.midY() }), photoBlue));
     EXPECT_FALSE(near(colorAt(shot, { frame.minX() + 2, frame.minY() + 2 }), photoBlue)) << "the corner is cut off the circle";

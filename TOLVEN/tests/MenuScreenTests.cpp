@@ -27,7 +27,6 @@ TEST_F(MenuScreenTest, TheFirstShowingAsksForTheNoticesTwiceAndEveryLaterOneOnce
     EXPECT_EQ(menu->modalPresentationStyle(), ModalPresentationStyle::fullScreen);
     ASSERT_TRUE(TokenManager::shared().credential());
     EXPECT_EQ(TokenManager::shared().credential()->id(), kSignedInTokenId);
-    EXPECT_EQ(menu->credential(), TokenManager::shared().credential());
 
     settle();
     auto requests = noticeRequests();
@@ -43,9 +42,6 @@ TEST_F(MenuScreenTest, TheFirstShowingAsksForTheNoticesTwiceAndEveryLaterOneOnce
     ASSERT_EQ(sent.size(), 2u);
     for (const auto& request : sent)
         EXPECT_FALSE(request.headers.contains("User-Token")) << "no user token yet, so no header at all";
-    ASSERT_EQ(menu->noti_dict.size(), 4u);
-    EXPECT_EQ(menu->noti_dict[0].title, "[필독] 모바일 사원증 사용 안내");
-    EXPECT_EQ(menu->noti_dict[3].id, 4);
 
     // Showing again, once the user screen over it goes away: one request, now with the user token.
     AppSession::shared().userToken = "UT-kim-minsu-7f3a9c";
@@ -58,6 +54,14 @@ TEST_F(MenuScreenTest, TheFirstShowingAsksForTheNoticesTwiceAndEveryLaterOneOnce
     requests = noticeRequests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[2].header("User-Token"), "UT-kim-minsu-7f3a9c");
+
+    // The menu holds the answer's notices for the list, in its order.
+    ASSERT_TRUE(tap("menu_notice"));
+    env.runUntilIdle();
+    auto titles = texts("notice_row_title");
+    ASSERT_EQ(titles.size(), 4u);
+    EXPECT_EQ(titles[0], "[필독] 모바일 사원증 사용 안내");
+    EXPECT_EQ(titles[3], "사내 식당 운영 시간 변경");
 }
 
 TEST_F(MenuScreenTest, TheMenuIsStyledAsItLoads)
@@ -65,8 +69,8 @@ TEST_F(MenuScreenTest, TheMenuIsStyledAsItLoads)
     auto menu = openMenu();
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->view()->backgroundColor(), Color::white());
-    for (const auto& item : { menu->userview, menu->notiview, menu->parkingview }) {
-        auto view = item.lock();
+    for (const char* item : { "menu_user", "menu_notice", "menu_parking" }) {
+        auto* view = driver.find(item);
         ASSERT_TRUE(view);
         auto added = strips(*view);
         ASSERT_EQ(added.size(), 1u);
@@ -74,15 +78,16 @@ TEST_F(MenuScreenTest, TheMenuIsStyledAsItLoads)
         EXPECT_EQ(added[0]->backgroundColor(), kLineGray);
     }
     struct Expected {
-        std::weak_ptr<Label> label;
+        const char* text;
         double size;
     };
-    for (const auto& [label, size] : { Expected { menu->version_lable, 13 }, Expected { menu->baro_label, 20 },
-             Expected { menu->user_label, 16 }, Expected { menu->noti_label, 16 }, Expected { menu->parking_label, 16 } }) {
-        ASSERT_TRUE(label.lock());
-        EXPECT_EQ(label.lock()->font(), Font::named("BrantwickSansApp-Regular", size));
+    for (const auto& [text, size] : { Expected { "버전 1.0.0", 13 }, Expected { "메뉴", 20 }, Expected { "내 정보", 16 },
+             Expected { "공지사항", 16 }, Expected { "주차요금 정산", 16 } }) {
+        SCOPED_TRACE(text);
+        auto* label = labelReading(text);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->font(), Font::named("BrantwickSansApp-Regular", size));
     }
-    EXPECT_EQ(menu->version_lable.lock()->text(), "버전 1.0.0");
 }
 
 TEST_F(MenuScreenTest, EachTapStacksANewScreenWithoutAnimationAndDismissesNothing)
@@ -121,8 +126,8 @@ TEST_F(MenuScreenTest, EachTapStacksANewScreenWithoutAnimationAndDismissesNothin
 TEST_F(MenuScreenTest, NoticesTappedBeforeAnyAnswerShowTheSheetEvenWhenTheBackendHasNotices)
 {
     presentMenuList(*home);
-    auto menu = std::dynamic_pointer_cast<MenuController>(home->presentedViewController());
-    ASSERT_TRUE(menu);
+    auto menu = home->presentedViewController();
+    ASSERT_TRUE(menu && menu->className() == "MenuController");
     // Before the main queue has run once, no answer can have landed.
     ASSERT_TRUE(tap("menu_notice"));
     env.runUntilIdle();
@@ -154,8 +159,12 @@ TEST_F(MenuScreenTest, TheAnswerThatArrivesLastWinsAndAFailedOneEmptiesTheList)
         devstack::EndpointFault { 200, R"({"content":[{"id":9,"title":"늦게 온 공지"}]})", "application/json", 0.5, 1 });
     auto menu = openMenu();
     settle();
-    ASSERT_EQ(menu->noti_dict.size(), 1u);
-    EXPECT_EQ(menu->noti_dict[0].title, "늦게 온 공지");
+    ASSERT_TRUE(tap("menu_notice"));
+    env.runUntilIdle();
+    EXPECT_EQ(texts("notice_row_title"), std::vector<std::string> { "늦게 온 공지" });
+    menu->presentedViewController()->dismiss(false);
+    env.runUntilIdle();
+    settle();
 
     struct Case {
         devstack::EndpointFault answer;
@@ -173,9 +182,8 @@ TEST_F(MenuScreenTest, TheAnswerThatArrivesLastWinsAndAFailedOneEmptiesTheList)
         SCOPED_TRACE(c.failure.value_or("an empty list"));
         console.clear();
         gateway->faults().set(kNoticePath, c.answer);
-        menu->viewWillAppear(false);
+        showAgain(*menu);
         settle();
-        EXPECT_TRUE(menu->noti_dict.empty());
         if (c.failure) {
             EXPECT_TRUE(consoleHas(*c.failure));
         } else {
@@ -184,6 +192,7 @@ TEST_F(MenuScreenTest, TheAnswerThatArrivesLastWinsAndAFailedOneEmptiesTheList)
         ASSERT_TRUE(tap("menu_notice"));
         env.runUntilIdle();
         env.fastForwardBy(presentationAnimationDuration);
+        // No notices to list: the sheet says so.
         ASSERT_TRUE(std::dynamic_pointer_cast<AlertController>(driver.topScreen()));
         EXPECT_TRUE(driver.tapAlertButton("확인"));
         env.fastForwardBy(presentationAnimationDuration);
@@ -215,7 +224,6 @@ TEST_F(MenuScreenTest, TheStoredCredentialGoesToTheTokenManagerAndWithoutOneTheM
         console.clear();
         auto menu = openMenu();
         ASSERT_TRUE(menu);
-        EXPECT_FALSE(menu->credential());
         settle();
         EXPECT_FALSE(TokenManager::shared().credential());
         if (c.consoleLine) {

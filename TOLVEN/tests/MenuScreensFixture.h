@@ -8,7 +8,9 @@
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/oidc/CredentialStore.h"
+#include "platform/ui/controls/Label.h"
 #include "platform/ui/graphics/Image.h"
+#include "platform/ui/testing/UiDriver.h"
 
 #include <filesystem>
 
@@ -71,14 +73,63 @@ protected:
 
     // A new menu over the home screen, as the home screen's menu tap opens it.
     // Its presentation is not animated: it is done after one pass of the main queue.
-    std::shared_ptr<MenuController> openMenu()
+    std::shared_ptr<platform::ui::ViewController> openMenu()
     {
         presentMenuList(*home);
         env.runUntilIdle();
-        return std::dynamic_pointer_cast<MenuController>(driver.topScreen());
+        auto menu = driver.topScreen();
+        return menu && menu->className() == "MenuController" ? menu : nullptr;
     }
 
     bool tap(const std::string& accessibilityIdentifier) { return driver.tap(driver.find(accessibilityIdentifier)); }
+
+    // What the screen on top shows, found by identifier or by text.
+    template<typename T>
+    T* shown(const std::string& accessibilityIdentifier)
+    {
+        return dynamic_cast<T*>(driver.find(accessibilityIdentifier));
+    }
+    platform::ui::Label* labelReading(const std::string& text) { return dynamic_cast<platform::ui::Label*>(driver.findText(text)); }
+    // The labels with this identifier, top to bottom: a column of a list.
+    std::vector<platform::ui::Label*> labels(const std::string& accessibilityIdentifier)
+    {
+        std::vector<platform::ui::Label*> found;
+        for (auto* view : driver.findAll(accessibilityIdentifier))
+            found.push_back(dynamic_cast<platform::ui::Label*>(view));
+        return found;
+    }
+    std::vector<std::string> texts(const std::string& accessibilityIdentifier)
+    {
+        std::vector<std::string> found;
+        for (auto* label : labels(accessibilityIdentifier))
+            found.push_back(label && label->text() ? *label->text() : std::string());
+        return found;
+    }
+    // The view with this identifier among a screen's own views, shown or not.
+    template<typename T>
+    T* shownOn(platform::ui::ViewController& screen, const std::string& accessibilityIdentifier)
+    {
+        return dynamic_cast<T*>(driver.findIn(*screen.view(), accessibilityIdentifier));
+    }
+
+    // The notice list's rows, top to bottom.
+    std::vector<platform::ui::View*> noticeRows() { return driver.findAll("notice_row"); }
+    bool tapNoticeRow(std::size_t index)
+    {
+        auto rows = noticeRows();
+        return index < rows.size() && driver.tap(rows[index]);
+    }
+
+    // Covers `screen` with another screen and uncovers it: it shows again.
+    void showAgain(platform::ui::ViewController& screen)
+    {
+        auto cover = std::make_shared<platform::ui::ViewController>();
+        cover->setModalPresentationStyle(platform::ui::ModalPresentationStyle::fullScreen);
+        screen.present(cover, false);
+        env.runUntilIdle();
+        cover->dismiss(false);
+        env.runUntilIdle();
+    }
 
     std::vector<devstack::RecordedRequest> noticeRequests() { return gateway.requestLog().forPath(kNoticePath); }
 };

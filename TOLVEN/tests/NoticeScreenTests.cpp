@@ -1,13 +1,12 @@
 #include "MenuScreensFixture.h"
 
-#include "TOLVEN/home/NotiContentController.h"
-#include "TOLVEN/home/NotiController.h"
-#include "TOLVEN/home/NotiTableViewCell.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/TableView.h"
 #include "platform/ui/controls/TextView.h"
+#include "platform/ui/interface/Storyboard.h"
 
 using namespace tolven;
 using namespace tolven::testing;
@@ -24,34 +23,29 @@ Font namedFont(double size)
 class NoticeScreenTest : public MenuScreensTest {
 protected:
     // The menu with its notices in, and the list it opens.
-    std::shared_ptr<NotiController> openNotices()
+    std::shared_ptr<ViewController> openNotices()
     {
         menu = openMenu();
         settle();
         console.clear();
         EXPECT_TRUE(tap("menu_notice"));
         env.runUntilIdle();
-        return std::dynamic_pointer_cast<NotiController>(driver.topScreen());
-    }
-
-    std::shared_ptr<NotiTableViewCell> row(NotiController& list, int index)
-    {
-        auto table = list.notiTableView.lock();
-        return table ? std::dynamic_pointer_cast<NotiTableViewCell>(table->cellForRow({ 0, index })) : nullptr;
+        auto list = driver.topScreen();
+        return list && list->className() == "NotiController" ? list : nullptr;
     }
 
     // The one notice of `notice` (a JSON object), opened from its list.
-    std::shared_ptr<NotiContentController> openNotice(const nlohmann::json& notice)
+    std::shared_ptr<ViewController> openNotice(const nlohmann::json& notice)
     {
         gateway->faults().set(kNoticePath, devstack::EndpointFault::reply(200, nlohmann::json { { "content", { notice } } }.dump()));
         auto list = openNotices();
-        if (!list || !driver.tap(row(*list, 0).get()))
+        if (!list || !tapNoticeRow(0))
             return nullptr;
         env.fastForwardBy(presentationAnimationDuration);
-        return std::dynamic_pointer_cast<NotiContentController>(driver.topScreen());
+        return driver.topScreen();
     }
 
-    std::shared_ptr<MenuController> menu;
+    std::shared_ptr<ViewController> menu;
 };
 
 TEST_F(NoticeScreenTest, TheListShowsTheNoticesInOrderAndARowOpensItsNoticeAnimated)
@@ -61,31 +55,36 @@ TEST_F(NoticeScreenTest, TheListShowsTheNoticesInOrderAndARowOpensItsNoticeAnima
     EXPECT_FALSE(list->isBeingPresented()) << "shown without animation";
     EXPECT_EQ(list->modalTransitionStyle(), ModalTransitionStyle::coverVertical);
     EXPECT_EQ(list->modalPresentationStyle(), ModalPresentationStyle::fullScreen);
-    ASSERT_TRUE(list->noti_dict);
-    EXPECT_EQ(*list->noti_dict, menu->noti_dict);
-    EXPECT_EQ(list->noti_title.lock()->font(), namedFont(20));
-    auto table = list->notiTableView.lock();
-    ASSERT_EQ(table->numberOfRows(0), 4);
+    ASSERT_TRUE(labelReading("공지사항"));
+    EXPECT_EQ(labelReading("공지사항")->font(), namedFont(20));
+    auto* table = shown<TableView>("notice_table");
+    ASSERT_TRUE(table);
+    ASSERT_EQ(noticeRows().size(), 4u);
 
     const char* titles[] = { "[필독] 모바일 사원증 사용 안내", "5월 주차 정산 일정", "본사 출입 게이트 점검", "사내 식당 운영 시간 변경" };
     const char* dates[] = { "2024-05-02", "2024-04-29", "2024-04-20", "2024-04-02" };
     ASSERT_GE(console.size(), 8u);
+    auto rowTitles = labels("notice_row_title");
+    auto rowDates = labels("notice_row_date");
+    ASSERT_EQ(rowTitles.size(), 4u);
+    ASSERT_EQ(rowDates.size(), 4u);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        auto cell = row(*list, i);
-        ASSERT_TRUE(cell);
-        EXPECT_EQ(cell->title_label.lock()->text(), titles[i]);
-        EXPECT_EQ(cell->title_label.lock()->font(), namedFont(16));
-        EXPECT_FALSE(cell->title_label.lock()->adjustsFontSizeToFitWidth());
-        EXPECT_EQ(cell->update_label.lock()->text(), dates[i]);
-        EXPECT_EQ(cell->update_label.lock()->font(), namedFont(13));
+        auto* title = rowTitles[static_cast<std::size_t>(i)];
+        auto* date = rowDates[static_cast<std::size_t>(i)];
+        ASSERT_TRUE(title && date);
+        EXPECT_EQ(title->text(), titles[i]);
+        EXPECT_EQ(title->font(), namedFont(16));
+        EXPECT_FALSE(title->adjustsFontSizeToFitWidth());
+        EXPECT_EQ(date->text(), dates[i]);
+        EXPECT_EQ(date->font(), namedFont(13));
         EXPECT_EQ(console[2 * i], titles[i]);
         EXPECT_EQ(console[2 * i + 1], i == 0 ? "true" : "false");
     }
 
-    ASSERT_TRUE(driver.tap(row(*list, 1).get()));
-    auto notice = std::dynamic_pointer_cast<NotiContentController>(list->presentedViewController());
-    ASSERT_TRUE(notice);
+    ASSERT_TRUE(tapNoticeRow(1));
+    auto notice = list->presentedViewController();
+    ASSERT_TRUE(notice && notice->className() == "NotiContentController");
     EXPECT_FALSE(table->indexPathForSelectedRow()) << "the row is deselected";
     EXPECT_EQ(notice->modalTransitionStyle(), ModalTransitionStyle::coverVertical);
     EXPECT_EQ(notice->modalPresentationStyle(), ModalPresentationStyle::fullScreen);
@@ -95,24 +94,32 @@ TEST_F(NoticeScreenTest, TheListShowsTheNoticesInOrderAndARowOpensItsNoticeAnima
     EXPECT_FALSE(notice->isBeingPresented());
     EXPECT_EQ(driver.topScreen(), notice);
 
-    EXPECT_EQ(notice->noti, menu->noti_dict[1]);
-    EXPECT_EQ(notice->noti_dict, list->noti_dict);
-    EXPECT_EQ(notice->noti_title.lock()->text(), "5월 주차 정산 일정");
-    EXPECT_EQ(notice->updateAt_label.lock()->text(), "등록일자 : 2024-04-29");
-    EXPECT_EQ(notice->updateUser_label.lock()->text(), "작성자 : 총무팀 관리자");
+    // The second row's notice, whole.
+    auto* title = shown<Label>("notice_title");
+    auto* date = shown<Label>("notice_date");
+    auto* author = shown<Label>("notice_author");
+    ASSERT_TRUE(title && date && author);
+    EXPECT_EQ(title->text(), "5월 주차 정산 일정");
+    EXPECT_EQ(date->text(), "등록일자 : 2024-04-29");
+    EXPECT_EQ(author->text(), "작성자 : 총무팀 관리자");
     EXPECT_EQ(console.back(), "총무팀");
-    auto body = notice->content_txt.lock();
+    auto* body = shown<TextView>("notice_body");
+    ASSERT_TRUE(body);
     EXPECT_EQ(body->text(), "5월 주차비는 5월 31일까지 결제해 주세요.\n\u2022 P1\n\u2022 P3");
     EXPECT_TRUE(body->isUserInteractionEnabled()) << "a long body is read by scrolling";
     EXPECT_TRUE(body->isScrollEnabled());
     EXPECT_FALSE(body->isEditable());
-    EXPECT_EQ(body->delegate(), std::static_pointer_cast<ScrollViewDelegate>(notice));
+    // The screen is the body's delegate.
+    ASSERT_TRUE(body->delegate());
+    EXPECT_FALSE(body->delegate().owner_before(notice) || notice.owner_before(body->delegate()));
     EXPECT_EQ(body->font(), namedFont(14));
-    EXPECT_EQ(notice->notiContent_title.lock()->font(), namedFont(20));
-    EXPECT_EQ(notice->noti_title.lock()->font(), namedFont(16));
-    EXPECT_EQ(notice->updateAt_label.lock()->font(), namedFont(13));
-    EXPECT_EQ(notice->updateUser_label.lock()->font(), namedFont(13));
-    auto titleArea = notice->title_layout.lock();
+    ASSERT_TRUE(labelReading("공지사항"));
+    EXPECT_EQ(labelReading("공지사항")->font(), namedFont(20));
+    EXPECT_EQ(title->font(), namedFont(16));
+    EXPECT_EQ(date->font(), namedFont(13));
+    EXPECT_EQ(author->font(), namedFont(13));
+    auto* titleArea = driver.find("notice_title_area");
+    ASSERT_TRUE(titleArea);
     auto underline = strips(*titleArea);
     ASSERT_EQ(underline.size(), 1u);
     EXPECT_EQ(underline[0]->frame(), (Rect { 0, titleArea->frame().height() - 0.5, 390, 0.5 }));
@@ -123,7 +130,9 @@ TEST_F(NoticeScreenTest, BackFromANoticeShowsANewListAnimatedAndBackFromTheListA
 {
     auto list = openNotices();
     ASSERT_TRUE(list);
-    ASSERT_TRUE(driver.tap(row(*list, 0).get()));
+    auto listed = texts("notice_row_title");
+    ASSERT_EQ(listed.size(), 4u);
+    ASSERT_TRUE(tapNoticeRow(0));
     env.fastForwardBy(presentationAnimationDuration);
     auto notice = list->presentedViewController();
     ASSERT_TRUE(notice);
@@ -132,23 +141,22 @@ TEST_F(NoticeScreenTest, BackFromANoticeShowsANewListAnimatedAndBackFromTheListA
     ASSERT_TRUE(tap("notice_back"));
     ASSERT_FALSE(console.empty());
     EXPECT_EQ(console.front(), "back 클릭");
-    auto again = std::dynamic_pointer_cast<NotiController>(notice->presentedViewController());
-    ASSERT_TRUE(again);
+    auto again = notice->presentedViewController();
+    ASSERT_TRUE(again && again->className() == "NotiController");
     EXPECT_NE(again, list);
     EXPECT_EQ(again->modalTransitionStyle(), ModalTransitionStyle::coverVertical);
-    EXPECT_EQ(again->noti_dict, list->noti_dict);
     env.fastForwardBy(presentationAnimationDuration - 1ms);
     EXPECT_TRUE(again->isBeingPresented());
     env.fastForwardBy(1ms);
     EXPECT_EQ(driver.topScreen(), again);
-    EXPECT_EQ(again->notiTableView.lock()->numberOfRows(0), 4);
+    EXPECT_EQ(texts("notice_row_title"), listed) << "the same notices";
 
     auto requestsBefore = noticeRequests().size();
     console.clear();
     ASSERT_TRUE(tap("notice_list_back"));
     env.runUntilIdle();
-    auto newMenu = std::dynamic_pointer_cast<MenuController>(again->presentedViewController());
-    ASSERT_TRUE(newMenu);
+    auto newMenu = again->presentedViewController();
+    ASSERT_TRUE(newMenu && newMenu->className() == "MenuController");
     EXPECT_EQ(console.front(), "back 클릭");
     EXPECT_NE(newMenu, menu);
     EXPECT_FALSE(newMenu->isBeingPresented()) << "shown without animation";
@@ -156,7 +164,9 @@ TEST_F(NoticeScreenTest, BackFromANoticeShowsANewListAnimatedAndBackFromTheListA
     EXPECT_EQ(driver.topScreen(), newMenu);
     settle();
     EXPECT_EQ(noticeRequests().size(), requestsBefore + 2) << "the new menu asks for its own notices";
-    EXPECT_EQ(newMenu->noti_dict.size(), 4u);
+    ASSERT_TRUE(tap("menu_notice"));
+    env.runUntilIdle();
+    EXPECT_EQ(texts("notice_row_title"), listed) << "and lists them";
 }
 
 TEST_F(NoticeScreenTest, MissingDatesAuthorsAndBodiesShowAsEmptyTexts)
@@ -166,32 +176,34 @@ TEST_F(NoticeScreenTest, MissingDatesAuthorsAndBodiesShowAsEmptyTexts)
     auto list = openNotices();
     ASSERT_TRUE(list);
     EXPECT_EQ(console, (std::vector<std::string> { "날짜 없는 공지", "nil", "표시만 있는 공지", "nil" }));
-    EXPECT_EQ(row(*list, 0)->update_label.lock()->text(), std::nullopt);
+    auto dates = labels("notice_row_date");
+    ASSERT_FALSE(dates.empty());
+    EXPECT_EQ(dates[0]->text(), std::nullopt);
 
     for (int index : { 0, 1 }) {
         SCOPED_TRACE(index);
-        ASSERT_TRUE(driver.tap(row(*list, index).get()));
+        ASSERT_TRUE(tapNoticeRow(static_cast<std::size_t>(index)));
         env.fastForwardBy(presentationAnimationDuration);
-        auto notice = std::dynamic_pointer_cast<NotiContentController>(list->presentedViewController());
-        ASSERT_TRUE(notice);
-        EXPECT_EQ(notice->updateAt_label.lock()->text(), "등록일자 : ");
-        EXPECT_EQ(notice->updateUser_label.lock()->text(), "작성자 : ");
-        EXPECT_EQ(notice->content_txt.lock()->text(), "");
+        auto notice = list->presentedViewController();
+        ASSERT_TRUE(notice && notice->className() == "NotiContentController");
+        EXPECT_EQ(shown<Label>("notice_date")->text(), "등록일자 : ");
+        EXPECT_EQ(shown<Label>("notice_author")->text(), "작성자 : ");
+        EXPECT_EQ(shown<TextView>("notice_body")->text(), "");
         EXPECT_EQ(console.back(), "nil");
         notice->dismiss(false);
         env.runUntilIdle();
     }
 
     // Screens made without what they are handed show nothing.
-    auto bare = std::dynamic_pointer_cast<NotiController>(Storyboard::named("Main")->instantiateViewController("notiVC"));
+    auto bare = Storyboard::named("Main")->instantiateViewController("notiVC");
     bare->loadViewIfNeeded();
-    EXPECT_EQ(bare->notiTableView.lock()->numberOfRows(0), 0);
-    auto empty = std::dynamic_pointer_cast<NotiContentController>(Storyboard::named("Main")->instantiateViewController("notiContent"));
+    EXPECT_EQ(shownOn<TableView>(*bare, "notice_table")->numberOfRows(0), 0);
+    auto empty = Storyboard::named("Main")->instantiateViewController("notiContent");
     empty->loadViewIfNeeded();
-    EXPECT_EQ(empty->noti_title.lock()->text(), std::nullopt);
-    EXPECT_EQ(empty->updateAt_label.lock()->text(), "등록일자 : ");
-    EXPECT_EQ(empty->updateUser_label.lock()->text(), "작성자 : ");
-    EXPECT_EQ(empty->content_txt.lock()->text(), "");
+    EXPECT_EQ(shownOn<Label>(*empty, "notice_title")->text(), std::nullopt);
+    EXPECT_EQ(shownOn<Label>(*empty, "notice_date")->text(), "등록일자 : ");
+    EXPECT_EQ(shownOn<Label>(*empty, "notice_author")->text(), "작성자 : ");
+    EXPECT_EQ(shownOn<TextView>(*empty, "notice_body")->text(), "");
 }
 
 TEST_F(NoticeScreenTest, ALongBodyScrollsToItsLastParagraph)
@@ -201,7 +213,8 @@ TEST_F(NoticeScreenTest, ALongBodyScrollsToItsLastParagraph)
         paragraphs += "<p>" + std::to_string(i) + "번째 문단: 주차 정산과 출입 게이트 점검 일정을 알려 드립니다.</p>";
     auto notice = openNotice({ { "id", 1 }, { "title", "긴 공지" }, { "content", paragraphs } });
     ASSERT_TRUE(notice);
-    auto body = notice->content_txt.lock();
+    auto* body = shown<TextView>("notice_body");
+    ASSERT_TRUE(body);
     const double visible = body->bounds().height();
     const double bottom = body->contentSize().height + body->adjustedContentInset().bottom;
     ASSERT_GT(bottom, visible * 2) << "sixty paragraphs do not fit";
@@ -217,9 +230,10 @@ TEST_F(NoticeScreenTest, TheUnderlineRunsUnderATitleOfSeveralLines)
     auto notice = openNotice({ { "id", 1 }, { "title", "[필독] 본사 출입 게이트 점검과 주차장 공사로 인한 출입 경로 변경, 모바일 사원증 재발급 절차 및 문의처 안내" },
         { "updateDt", "2024-05-02" }, { "updateUser", "총무팀 관리자" }, { "content", "<p>본문</p>" } });
     ASSERT_TRUE(notice);
-    auto titleArea = notice->title_layout.lock();
-    auto title = notice->noti_title.lock();
-    auto author = notice->updateUser_label.lock();
+    auto* titleArea = driver.find("notice_title_area");
+    auto* title = driver.find("notice_title");
+    auto* author = driver.find("notice_author");
+    ASSERT_TRUE(titleArea && title && author);
     ASSERT_GT(title->frame().height(), 40) << "the title takes several lines";
     auto underline = strips(*titleArea);
     ASSERT_EQ(underline.size(), 1u);
@@ -235,17 +249,14 @@ TEST_F(NoticeScreenTest, TheListKeepsTheBackendsOrderAndShowsTheDateOfTheLastCha
         {"id":8,"title":"고정 공지","topYn":"Y","createDt":"2024-02-01","updateDt":"2024-04-01","updateUser":"총무팀"}]})"));
     auto list = openNotices();
     ASSERT_TRUE(list);
-    ASSERT_EQ(list->notiTableView.lock()->numberOfRows(0), 2);
-    EXPECT_EQ(row(*list, 0)->title_label.lock()->text(), "보통 공지");
-    EXPECT_EQ(row(*list, 0)->update_label.lock()->text(), "2024-05-10");
-    EXPECT_EQ(row(*list, 1)->title_label.lock()->text(), "고정 공지") << "a pinned notice keeps its place";
-    EXPECT_EQ(row(*list, 1)->update_label.lock()->text(), "2024-04-01");
+    ASSERT_EQ(noticeRows().size(), 2u);
+    EXPECT_EQ(texts("notice_row_title"), (std::vector<std::string> { "보통 공지", "고정 공지" })) << "a pinned notice keeps its place";
+    EXPECT_EQ(texts("notice_row_date"), (std::vector<std::string> { "2024-05-10", "2024-04-01" }));
 
-    ASSERT_TRUE(driver.tap(row(*list, 1).get()));
+    ASSERT_TRUE(tapNoticeRow(1));
     env.fastForwardBy(presentationAnimationDuration);
-    auto notice = std::dynamic_pointer_cast<NotiContentController>(driver.topScreen());
-    ASSERT_TRUE(notice);
-    EXPECT_EQ(notice->updateAt_label.lock()->text(), "등록일자 : 2024-04-01");
+    ASSERT_EQ(driver.topScreenClassName(), "NotiContentController");
+    EXPECT_EQ(shown<Label>("notice_date")->text(), "등록일자 : 2024-04-01");
 }
 
 } // namespace

@@ -2,9 +2,8 @@
 
 #include "DevstackFixture.h"
 
-#include "TOLVEN/parking/CostHeaderView.h"
-#include "TOLVEN/parking/CostRowCell.h"
 #include "TOLVEN/parking/ParkingController.h"
+#include "TOLVEN/parking/PaymentPage.h"
 #include "TOLVEN/signin/AppSession.h"
 #include "TOLVEN/signin/TokenManager.h"
 #include "platform/foundation/DateFormatter.h"
@@ -12,6 +11,11 @@
 #include "platform/oidc/CredentialStore.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/PickerView.h"
+#include "platform/ui/controls/TextField.h"
 #include "platform/web/testing/FakeWebEngine.h"
 
 #include <filesystem>
@@ -90,11 +94,11 @@ protected:
 
     // Signs in and opens a new parking screen over the screen on top, as the
     // menu's parking tap does, and lets the cars and the fees arrive.
-    std::shared_ptr<ParkingController> openParking()
+    std::shared_ptr<platform::ui::ViewController> openParking()
     {
         signIn();
-        auto screen = std::dynamic_pointer_cast<ParkingController>(home->storyboard()->instantiateViewController("parkingVC"));
-        EXPECT_TRUE(screen);
+        auto screen = home->storyboard()->instantiateViewController("parkingVC");
+        EXPECT_TRUE(screen && screen->className() == "ParkingController");
         if (!screen)
             return nullptr;
         screen->setModalTransitionStyle(platform::ui::ModalTransitionStyle::coverVertical);
@@ -108,63 +112,118 @@ protected:
     // The gateway answers `path` with `body` from now on.
     void answer(const std::string& path, const std::string& body) { gateway->faults().set(path, devstack::EndpointFault::reply(200, body)); }
 
-    // The rows on screen, top to bottom.
-    std::vector<ShownRow> shownRows(ParkingController& screen)
+    static std::string textOf(const platform::ui::View* view)
     {
-        driver.window();
-        std::vector<ShownRow> rows;
-        auto table = screen.costTableView.lock();
-        for (int row = 0; table && row < table->numberOfRows(0); ++row) {
-            auto cell = std::dynamic_pointer_cast<CostRowCell>(table->cellForRow({ 0, row }));
-            if (!cell)
-                continue;
-            auto text = [](const std::weak_ptr<platform::ui::Label>& label) { return label.lock()->text().value_or(""); };
-            rows.push_back({ text(cell->areaLabel), text(cell->monLabel), text(cell->daysLabel), text(cell->feeLabel), cell->isChecked });
+        return view && view->displayedText() ? *view->displayedText() : std::string();
+    }
+
+    // A check box's look: its image is the checked one.
+    static bool looksChecked(const platform::ui::View* box)
+    {
+        if (!box)
+            return false;
+        for (const auto& child : box->subviews()) {
+            auto* image = dynamic_cast<const platform::ui::ImageView*>(child.get());
+            if (image && image->imageName() == "checkbox-checked")
+                return true;
         }
+        return false;
+    }
+
+    // The rows on screen, top to bottom, with the pages over them or not.
+    std::vector<ShownRow> shownRows()
+    {
+        auto column = [this](const char* identifier) {
+            std::vector<std::string> texts;
+            for (auto* view : driver.findAll(identifier))
+                texts.push_back(textOf(view));
+            return texts;
+        };
+        auto areas = column("cost_area");
+        auto months = column("cost_month");
+        auto days = column("cost_days");
+        auto fees = column("cost_fee");
+        auto boxes = driver.findAll("cost_row_check");
+        EXPECT_TRUE(months.size() == areas.size() && days.size() == areas.size() && fees.size() == areas.size()
+            && boxes.size() == areas.size());
+        std::vector<ShownRow> rows;
+        for (std::size_t index = 0; index < areas.size() && index < months.size() && index < days.size() && index < fees.size()
+             && index < boxes.size();
+             ++index)
+            rows.push_back({ areas[index], months[index], days[index], fees[index], looksChecked(boxes[index]) });
         return rows;
     }
 
-    std::shared_ptr<CostRowCell> row(ParkingController& screen, int index)
+    // The indexes of the checked rows, top to bottom.
+    std::vector<int> checkedRows()
     {
-        driver.window();
-        auto table = screen.costTableView.lock();
-        return std::dynamic_pointer_cast<CostRowCell>(table->cellForRow({ 0, index }));
+        std::vector<int> checked;
+        auto rows = shownRows();
+        for (std::size_t index = 0; index < rows.size(); ++index) {
+            if (rows[index].checked)
+                checked.push_back(static_cast<int>(index));
+        }
+        return checked;
     }
 
-    bool tapRowBox(ParkingController& screen, int index)
+    bool tapRowBox(int index)
     {
-        auto cell = row(screen, index);
-        return cell && driver.tap(cell->checkBoxView.lock().get());
+        auto boxes = driver.findAll("cost_row_check");
+        return index >= 0 && static_cast<std::size_t>(index) < boxes.size() && driver.tap(boxes[static_cast<std::size_t>(index)]);
     }
 
-    std::shared_ptr<CostHeaderView> header(ParkingController& screen)
-    {
-        driver.window();
-        return std::dynamic_pointer_cast<CostHeaderView>(screen.costTableView.lock()->headerView(0));
-    }
+    bool allSelectedShown() { return looksChecked(driver.find("cost_select_all")); }
+    bool tapSelectAll() { return driver.tap(driver.find("cost_select_all")); }
 
-    bool tapSelectAll(ParkingController& screen)
+    platform::ui::TextField* carField() { return dynamic_cast<platform::ui::TextField*>(driver.find("car_field")); }
+    std::optional<std::string> carShown()
     {
-        auto shown = header(screen);
-        return shown && driver.tap(shown->checkBoxView.lock().get());
+        auto* field = carField();
+        return field ? field->text() : std::nullopt;
     }
+    // The car picker while it is open.
+    platform::ui::PickerView* carPicker() { return dynamic_cast<platform::ui::PickerView*>(driver.find("car_picker")); }
 
     // Opens the car picker with a tap on the car field and spins it to `row`.
-    bool pickCar(ParkingController& screen, int row)
+    bool pickCar(int row)
     {
-        auto field = screen.carNumberTextField.lock();
-        if (!driver.tap(field.get()) || !field->isFirstResponder())
+        auto* field = carField();
+        if (!driver.tap(field) || !field->isFirstResponder() || !carPicker())
             return false;
-        driver.pickRow(static_cast<platform::ui::PickerView&>(*field->inputView()), row);
+        driver.pickRow(*carPicker(), row);
         return true;
     }
 
-    std::string total(ParkingController& screen) { return screen.allCost.lock()->text().value_or(""); }
+    std::string total() { return textOf(driver.find("total_amount")); }
 
-    bool payButtonTakesTaps(ParkingController& screen)
+    platform::ui::Button* payButton() { return dynamic_cast<platform::ui::Button*>(driver.find("pay_button")); }
+    bool payButtonTakesTaps()
     {
-        auto button = screen.costBtn.lock();
-        return button->isUserInteractionEnabled() && button->isEnabled();
+        auto* button = payButton();
+        return button && button->isUserInteractionEnabled() && button->isEnabled();
+    }
+
+    // Taps the pay button and lets the order's answer land.
+    void tapPay()
+    {
+        driver.tap(driver.find("pay_button"));
+        settle();
+        env.runUntilIdle();
+    }
+
+    // The user pays, the order fails, and the failure's "확인" loads
+    // everything again: the screen's way to load its cars and fees anew.
+    void reloadThroughAFailedOrder()
+    {
+        if (checkedRows().empty()) {
+            ASSERT_TRUE(tapRowBox(0));
+        }
+        gateway->faults().set(kOrderPath, devstack::EndpointFault::withStatus(500, 1));
+        tapPay();
+        env.fastForwardBy(platform::ui::presentationAnimationDuration);
+        ASSERT_TRUE(alert());
+        ASSERT_EQ(alert()->message(), ParkingController::orderFailureMessage);
+        dismissAlert();
     }
 
     // Taps the alert's "확인" and lets it go.
@@ -181,12 +240,26 @@ protected:
         return top && !top->isBeingPresented() ? top : nullptr;
     }
 
-    // The HTML of the last page loaded into the screen's payment web view, with no base address; "" without one.
-    std::string paymentPage(ParkingController& screen)
+    // The payment page and its newest pop-up on screen; nothing when closed.
+    platform::WebView* paymentWebView() { return dynamic_cast<platform::WebView*>(driver.find("pay_web_view")); }
+    platform::WebView* newestPopup() { return dynamic_cast<platform::WebView*>(driver.find("pay_popup_web_view")); }
+    std::vector<platform::ui::View*> popupsShown() { return driver.findAll("pay_popup_web_view"); }
+
+    // Whether a tap in the middle of the window lands on `view` or inside it: it lies over the screen.
+    bool liesOnTop(const platform::ui::View* view)
     {
-        if (!screen.payWebView)
+        auto* shown = driver.window();
+        auto* hit = shown ? shown->hitTest(shown->bounds().center()) : nullptr;
+        return view && hit && (hit == view || hit->isDescendantOf(*view));
+    }
+
+    // The HTML of the last page loaded into the payment web view, with no base address; "" without one.
+    std::string paymentPage()
+    {
+        auto* page = paymentWebView();
+        if (!page)
             return "";
-        const auto& loaded = platform::FakeWebEngine::pageOf(*screen.payWebView).loadedHTML();
+        const auto& loaded = platform::FakeWebEngine::pageOf(*page).loadedHTML();
         return loaded.empty() || loaded.back().second ? "" : loaded.back().first;
     }
 

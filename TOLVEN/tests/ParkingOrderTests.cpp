@@ -12,14 +12,6 @@ using nlohmann::json;
 
 class ParkingOrderTest : public ParkingTest {
 protected:
-    // Taps the pay button and lets the order's answer land.
-    void tapPay()
-    {
-        ASSERT_TRUE(driver.tap(driver.find("pay_button")));
-        settle();
-        env.runUntilIdle();
-    }
-
     // Moves the virtual clock on to `localTime` in Seoul.
     void stepTo(const std::string& localTime)
     {
@@ -28,15 +20,15 @@ protected:
         env.fastForwardBy(target - env.manualClock().now());
     }
 
-    std::shared_ptr<ParkingController> screen;
+    std::shared_ptr<ViewController> screen;
 };
 
 TEST_F(ParkingOrderTest, OrderListsTheCheckedMonthsInTableOrderAndHandsTheFormToThePage)
 {
     // The backend's fees of the first car: March, April and May.
     screen = openParking();
-    ASSERT_TRUE(tapRowBox(*screen, 2));
-    ASSERT_TRUE(tapRowBox(*screen, 1));
+    ASSERT_TRUE(tapRowBox(2));
+    ASSERT_TRUE(tapRowBox(1));
     tapPay();
 
     auto taken = gateway->feeOrders();
@@ -56,7 +48,7 @@ TEST_F(ParkingOrderTest, OrderListsTheCheckedMonthsInTableOrderAndHandsTheFormTo
 
     // What was sent is logged, its secrets masked.
     EXPECT_TRUE(consoleHas(gateway.url(kOrderPath)));
-    EXPECT_TRUE(consoleHas(json(ParkingFeeRequest { kKimNumber, makeCostDataList({ 1, 2 }, screen->cost_list) }).dump()));
+    EXPECT_TRUE(consoleHas(taken[0].order.dump()));
     auto headers = std::find_if(console.begin(), console.end(), [](const auto& line) { return line.starts_with("Content-Type: "); });
     ASSERT_NE(headers, console.end());
     EXPECT_NE(headers->find("\nUser-Agent: brantwickMcard\nUser-Token: UT-k…\nAuthorization: Bearer "), std::string::npos) << *headers;
@@ -64,62 +56,61 @@ TEST_F(ParkingOrderTest, OrderListsTheCheckedMonthsInTableOrderAndHandsTheFormTo
         EXPECT_EQ(line.find(kKimUserToken), std::string::npos) << line;
 
     // The page holds the backend's form, laid over the screen.
-    ASSERT_TRUE(screen->payWebView);
-    EXPECT_EQ(screen->view()->subviews().back(), screen->payWebView);
-    EXPECT_FALSE(screen->payWebView->isHidden());
+    ASSERT_TRUE(paymentWebView());
+    EXPECT_TRUE(liesOnTop(paymentWebView()));
     const auto& form = taken[0].form;
     for (const char* key : { "moid", "mid", "buyerName", "buyerEmail", "encryptData", "ediDate" })
-        EXPECT_NE(paymentPage(*screen).find("value=\"" + form[key].get<std::string>() + "\""), std::string::npos) << key;
-    EXPECT_NE(paymentPage(*screen).find("name=\"Amt\" value=\"95000\""), std::string::npos);
+        EXPECT_NE(paymentPage().find("value=\"" + form[key].get<std::string>() + "\""), std::string::npos) << key;
+    EXPECT_NE(paymentPage().find("name=\"Amt\" value=\"95000\""), std::string::npos);
     // Its signature is in the page, and never whole in the console.
     for (const auto& line : console)
         EXPECT_EQ(line.find(form["encryptData"].get<std::string>()), std::string::npos) << line;
     // The selection stays for the payment.
-    EXPECT_EQ(screen->selectedRows, (std::set<std::int64_t> { 1, 2 }));
+    EXPECT_EQ(checkedRows(), (std::vector<int> { 1, 2 }));
 }
 
 TEST_F(ParkingOrderTest, PageWaitsALittleWhileTheApplicationIsNotActive)
 {
     screen = openParking();
-    ASSERT_TRUE(tapRowBox(*screen, 0));
+    ASSERT_TRUE(tapRowBox(0));
     driver.resignActive();
     tapPay();
-    EXPECT_FALSE(screen->payWebView);
+    EXPECT_FALSE(paymentWebView());
     env.fastForwardBy(ParkingController::inactivePageDelay - std::chrono::milliseconds(1));
-    EXPECT_FALSE(screen->payWebView);
+    EXPECT_FALSE(paymentWebView());
     env.fastForwardBy(std::chrono::milliseconds(1));
-    EXPECT_TRUE(screen->payWebView);
+    EXPECT_TRUE(paymentWebView());
 }
 
 TEST_F(ParkingOrderTest, AnswersWithoutAnOrderObjectShowNothing)
 {
     screen = openParking();
-    ASSERT_TRUE(tapRowBox(*screen, 1));
+    ASSERT_TRUE(tapRowBox(1));
     for (const char* body : { R"({"content": []})", R"({"content": [{"moid": "M1"}, "x"]})", R"([{"moid": "M1"}])", R"({"content": null})",
              R"("text")" }) {
         SCOPED_TRACE(body);
         answer(kOrderPath, body);
         tapPay();
         env.fastForwardBy(presentationAnimationDuration);
-        EXPECT_FALSE(screen->payWebView);
+        EXPECT_FALSE(paymentWebView());
         EXPECT_FALSE(alert());
-        EXPECT_EQ(screen->selectedRows, (std::set<std::int64_t> { 1 }));
+        EXPECT_EQ(checkedRows(), (std::vector<int> { 1 }));
     }
     EXPECT_TRUE(consoleHas(R"({"content":[{"moid":"M1"},"x"]})"));
 
     answer(kOrderPath, R"({"content": [{"moid": "first", "amt": 15000}, {"moid": "second"}]})");
     tapPay();
-    ASSERT_TRUE(screen->payWebView);
-    EXPECT_NE(paymentPage(*screen).find("value=\"first\""), std::string::npos);
-    EXPECT_EQ(paymentPage(*screen).find("second"), std::string::npos);
-    EXPECT_NE(paymentPage(*screen).find("name=\"VbankExpDate\" value=\"\""), std::string::npos);
+    ASSERT_TRUE(paymentWebView());
+    EXPECT_NE(paymentPage().find("value=\"first\""), std::string::npos);
+    EXPECT_EQ(paymentPage().find("second"), std::string::npos);
+    EXPECT_NE(paymentPage().find("name=\"VbankExpDate\" value=\"\""), std::string::npos);
 }
 
 TEST_F(ParkingOrderTest, FailedOrderStartsTheScreenOverAndAFailedFeeLoadKeepsTheRows)
 {
     screen = openParking();
-    auto before = shownRows(*screen);
-    ASSERT_TRUE(tapRowBox(*screen, 0));
+    auto before = shownRows();
+    ASSERT_TRUE(tapRowBox(0));
     gateway->faults().set(kOrderPath, devstack::EndpointFault::withStatus(500));
     tapPay();
     env.fastForwardBy(presentationAnimationDuration);
@@ -130,58 +121,62 @@ TEST_F(ParkingOrderTest, FailedOrderStartsTheScreenOverAndAFailedFeeLoadKeepsThe
     gateway->faults().set(kFeesPath, devstack::EndpointFault::withStatus(503));
     dismissAlert();
     settle();
-    EXPECT_TRUE(screen->selectedRows.empty());
-    EXPECT_EQ(total(*screen), "0");
+    EXPECT_TRUE(checkedRows().empty());
+    EXPECT_EQ(total(), "0");
     EXPECT_EQ(requests(kCarsPath).size(), 2u);
     EXPECT_EQ(requests(kFeesPath).size(), 2u);
     EXPECT_TRUE(consoleHas("cost list error: Response status code was unacceptable: 503."));
-    EXPECT_EQ(shownRows(*screen), before);
+    EXPECT_EQ(shownRows(), before);
     // The rows held are gone: the next pick empties the table.
-    ASSERT_TRUE(pickCar(*screen, 0));
-    EXPECT_TRUE(shownRows(*screen).empty());
+    ASSERT_TRUE(pickCar(0));
+    EXPECT_TRUE(shownRows().empty());
 }
 
 TEST_F(ParkingOrderTest, TapsWhileAnOrderIsUnderWayAreIgnored)
 {
     screen = openParking();
-    ASSERT_TRUE(tapRowBox(*screen, 0));
+    ASSERT_TRUE(tapRowBox(0));
     ASSERT_TRUE(driver.tap(driver.find("pay_button")));
     ASSERT_TRUE(driver.tap(driver.find("pay_button")));
     settle();
     env.runUntilIdle();
     EXPECT_EQ(requests(kOrderPath).size(), 1u);
-    ASSERT_TRUE(screen->payWebView);
-    EXPECT_EQ(platform::FakeWebEngine::pageOf(*screen->payWebView).loadedHTML().size(), 1u);
+    ASSERT_TRUE(paymentWebView());
+    auto& page = platform::FakeWebEngine::pageOf(*paymentWebView());
+    EXPECT_EQ(page.loadedHTML().size(), 1u);
 
-    // Once the answer is handled, the next tap orders again.
-    screen->tapCostBtn();
-    settle();
+    // Once the answer is handled, the next tap orders again: the page closes
+    // at its stop address, and the pay button is in reach with the months still checked.
+    page.simulateNavigationAction({ { "https://" + GatewayConfiguration::webHost() + "/stop" }, platform::FrameInfo { true } });
     env.runUntilIdle();
+    ASSERT_FALSE(paymentWebView());
+    tapPay();
     EXPECT_EQ(requests(kOrderPath).size(), 2u);
 }
 
 TEST_F(ParkingOrderTest, AnOrderValueWithANulCharacterIsRefused)
 {
     screen = openParking();
-    ASSERT_TRUE(tapRowBox(*screen, 0));
+    ASSERT_TRUE(tapRowBox(0));
     json order { { "amt", std::string("15000\0", 6) + "\"/><input name=\"x" }, { "moid", "M1" } };
     answer(kOrderPath, json { { "content", json::array({ order }) } }.dump());
     tapPay();
     env.fastForwardBy(presentationAnimationDuration);
-    EXPECT_FALSE(screen->payWebView);
+    EXPECT_FALSE(paymentWebView());
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->title(), ParkingController::orderFailureTitle);
     EXPECT_EQ(alert()->message(), ParkingController::orderFailureMessage);
     dismissAlert();
     settle();
-    EXPECT_TRUE(screen->selectedRows.empty());
+    EXPECT_TRUE(checkedRows().empty());
     EXPECT_EQ(requests(kCarsPath).size(), 2u);
 }
 
 TEST_F(ParkingOrderTest, NothingIsOrderedWithoutATotal)
 {
     screen = openParking();
-    screen->tapCostBtn();
+    EXPECT_FALSE(payButtonTakesTaps());
+    driver.tap(driver.find("pay_button"));
     settle();
     EXPECT_TRUE(requests(kOrderPath).empty());
 }
@@ -192,7 +187,7 @@ TEST_F(ParkingOrderTest, NoPaymentFromQuarterToMidnightOfTheDevicesClock)
     // No page covers the screen: the pay button stays in reach.
     answer(kOrderPath, R"({"content": []})");
     screen = openParking();
-    ASSERT_TRUE(tapRowBox(*screen, 0));
+    ASSERT_TRUE(tapRowBox(0));
 
     stepTo("2024-05-06 23:44:59");
     tapPay();

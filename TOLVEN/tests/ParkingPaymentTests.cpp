@@ -38,12 +38,12 @@ protected:
     FakeWebPage& openPaymentPage()
     {
         screen = openParking();
-        EXPECT_TRUE(tapRowBox(*screen, 0));
+        EXPECT_TRUE(tapRowBox(0));
         EXPECT_TRUE(driver.tap(driver.find("pay_button")));
         settle();
         env.runUntilIdle();
-        EXPECT_TRUE(screen->payWebView);
-        return FakeWebEngine::pageOf(*screen->payWebView);
+        EXPECT_TRUE(paymentWebView());
+        return FakeWebEngine::pageOf(*paymentWebView());
     }
 
     std::optional<NavigationActionPolicy> navigate(FakeWebPage& page, const std::optional<std::string>& url,
@@ -63,7 +63,7 @@ protected:
         env.fastForwardBy(presentationAnimationDuration);
     }
 
-    std::shared_ptr<ParkingController> screen;
+    std::shared_ptr<ViewController> screen;
 };
 
 TEST_F(ParkingPaymentTest, FormIsThePageWithTheGatewaysScriptAndEscapedOrderValues)
@@ -74,11 +74,10 @@ TEST_F(ParkingPaymentTest, FormIsThePageWithTheGatewaysScriptAndEscapedOrderValu
     EXPECT_EQ(platform::DateFormatter("yyyyMMdd", "en_US_POSIX").string(env.manualClock().now()), "20240506");
     EXPECT_EQ(todayDateString(), "20240507");
 
-    auto screen = std::make_shared<ParkingController>();
     auto order = json::parse(R"({"amt": 15000, "moid": "PK2405-1", "mid": "tolven001m", "buyerName": "김\"><script>alert(1)</script>",
         "buyerTel": "010-1234-5678", "buyerEmail": "kim&lee@brantwick.com", "encryptData": "e3b0c442", "goodsCl": 1,
         "ediDate": "20240507001000", "extra": "ignored"})");
-    EXPECT_EQ(screen->makePaymentFormHTML(order),
+    EXPECT_EQ(PaymentPage::makePaymentFormHTML(order),
         "<html lang=\"ko\">\n"
         "<head>\n"
         "  <meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"/>\n"
@@ -130,9 +129,9 @@ TEST(OrderValueTextTest, NumbersAreWrittenAsThePlatformDescribesThem)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value.dump());
-        EXPECT_EQ(ParkingController::orderValueText("amt", json { { "amt", c.value } }), c.text);
+        EXPECT_EQ(PaymentPage::orderValueText("amt", json { { "amt", c.value } }), c.text);
     }
-    EXPECT_EQ(ParkingController::orderValueText("amt", json::object()), "");
+    EXPECT_EQ(PaymentPage::orderValueText("amt", json::object()), "");
 }
 
 TEST_F(ParkingPaymentTest, PageIsConfiguredForTheGatewaysScriptAndItsPopups)
@@ -144,7 +143,7 @@ TEST_F(ParkingPaymentTest, PageIsConfiguredForTheGatewaysScriptAndItsPopups)
     EXPECT_TRUE(configuration.websiteDataStore->isPersistent());
     const auto& scripts = configuration.userContentController->userScripts();
     ASSERT_EQ(scripts.size(), 1u);
-    EXPECT_EQ(scripts[0].source, screen->returnPageScript());
+    EXPECT_EQ(scripts[0].source, PaymentPage::returnPageScript());
     EXPECT_EQ(scripts[0].injectionTime, platform::UserScriptInjectionTime::atDocumentStart);
     EXPECT_TRUE(scripts[0].forMainFrameOnly);
     // The script knows the return host, quoted as a script's text.
@@ -193,7 +192,7 @@ TEST_F(ParkingPaymentTest, NavigationPolicyRules)
         SCOPED_TRACE(c.name);
         auto opened = Application::shared().openedURLs().size();
         auto loaded = page.loadedRequests().size();
-        screen->awaitingPGResult = false;
+        auto evaluated = page.evaluatedScripts().size();
         EXPECT_EQ(navigate(page, c.url, c.frame), c.decision);
         EXPECT_EQ(Application::shared().openedURLs().size(), opened + (c.handedToSystem ? 1 : 0));
         if (c.handedToSystem) {
@@ -203,8 +202,10 @@ TEST_F(ParkingPaymentTest, NavigationPolicyRules)
         if (c.loadedIntoPage) {
             EXPECT_EQ(page.loadedRequests().back().url, c.url);
         }
-        EXPECT_EQ(screen->awaitingPGResult, c.armsResult);
-        EXPECT_TRUE(screen->payWebView);
+        // An armed page reads the result when it finishes; the finish also disarms it.
+        page.simulateFinish();
+        EXPECT_EQ(page.evaluatedScripts().size() > evaluated, c.armsResult);
+        EXPECT_TRUE(paymentWebView());
     }
     // A form posted into a new window goes into the page as the same post.
     const platform::WebRequest post { "https://pg.test/payment/auth", "POST", "Tid=T1&Amt=15000" };
@@ -220,36 +221,39 @@ TEST_F(ParkingPaymentTest, NavigationPolicyRules)
 TEST_F(ParkingPaymentTest, StopAddressClosesThePageAndKeepsTheSelection)
 {
     auto& page = openPaymentPage();
-    auto popup = screen->createPopupWebView(page.configuration());
+    ASSERT_TRUE(page.simulateWindowOpen({ { "https://pg.test/popup" }, std::nullopt }));
+    auto popup = newestPopup()->shared_from_this();
     EXPECT_EQ(page.simulateNavigationAction({ { kStopAddress + "?reason=cancel" }, FrameInfo { true } }), NavigationActionPolicy::cancel);
     // Closed as a later step, after the decision.
-    EXPECT_TRUE(screen->payWebView);
+    EXPECT_TRUE(paymentWebView());
     env.runUntilIdle();
-    EXPECT_FALSE(screen->payWebView);
-    EXPECT_EQ(screen->selectedRows, (std::set<std::int64_t> { 0 }));
+    EXPECT_FALSE(paymentWebView());
+    EXPECT_EQ(checkedRows(), (std::vector<int> { 0 }));
     EXPECT_EQ(requests(kCarsPath).size(), 1u);
     // A pop-up stays.
-    EXPECT_EQ(popup->superview(), screen->view().get());
+    EXPECT_EQ(newestPopup(), popup.get());
 }
 
 TEST_F(ParkingPaymentTest, SuccessClosesThePageEmptiesTheSelectionAndLoadsTheCarsAgain)
 {
     auto& page = openPaymentPage();
     reachReturnPage(page, json(R"({"resultMessage": "success", "message": "정상 승인되었습니다."})"));
-    EXPECT_FALSE(screen->awaitingPGResult);
+    // Read once: a later finish does not read again.
+    page.simulateFinish();
+    env.runUntilIdle();
     // The return page is whitened again before its text is read.
-    EXPECT_EQ(page.evaluatedScripts(), (std::vector<std::string> { screen->returnPageScript(), "document.body.innerText" }));
+    EXPECT_EQ(page.evaluatedScripts(), (std::vector<std::string> { PaymentPage::returnPageScript(), "document.body.innerText" }));
     ASSERT_TRUE(alert());
-    EXPECT_EQ(alert()->title(), ParkingController::paymentSuccessTitle);
-    EXPECT_EQ(alert()->message(), ParkingController::paymentSuccessMessage);
-    EXPECT_TRUE(screen->payWebView);
+    EXPECT_EQ(alert()->title(), PaymentPage::paymentSuccessTitle);
+    EXPECT_EQ(alert()->message(), PaymentPage::paymentSuccessMessage);
+    EXPECT_TRUE(paymentWebView());
     EXPECT_TRUE(consoleHas("↩️ 200 https://pay.test:8443/api/result?Tid=T1&Signature=abcd…"));
 
     dismissAlert();
     settle();
-    EXPECT_FALSE(screen->payWebView);
-    EXPECT_TRUE(screen->selectedRows.empty());
-    EXPECT_EQ(total(*screen), "0");
+    EXPECT_FALSE(paymentWebView());
+    EXPECT_TRUE(checkedRows().empty());
+    EXPECT_EQ(total(), "0");
     EXPECT_EQ(requests(kCarsPath).size(), 2u);
     EXPECT_EQ(requests(kFeesPath).size(), 2u);
 }
@@ -262,17 +266,17 @@ TEST_F(ParkingPaymentTest, FailedAndUnreadableResultsAlsoCloseThePageAndItsPopup
         const char* message;
     };
     const Case cases[] = {
-        { json(R"({"resultMessage": "FAIL", "message": "카드 승인이 거절되었습니다."})"), ParkingController::paymentFailureTitle, "카드 승인이 거절되었습니다." },
-        { json(R"({"resultMessage": "CANCEL", "message": ""})"), ParkingController::paymentFailureTitle, ParkingController::paymentFailureFallbackMessage },
-        { json(R"({"resultMessage": "UNSUCCESSFUL", "message": "잔액 부족"})"), ParkingController::paymentFailureTitle, "잔액 부족" },
-        { json(R"({"resultMessage": " SUCCESS", "message": ""})"), ParkingController::paymentFailureTitle, ParkingController::paymentFailureFallbackMessage },
-        { json(R"({"resultMessage": 3001, "message": "한도 초과"})"), ParkingController::paymentFailureTitle, "한도 초과" },
-        { json(R"({"message": 12})"), ParkingController::paymentFailureTitle, ParkingController::paymentFailureFallbackMessage },
-        { json("결과를 처리하지 못했습니다."), ParkingController::paymentUnreadableTitle, ParkingController::paymentUnreadableMessage },
-        { json(R"("SUCCESS")"), ParkingController::paymentUnreadableTitle, ParkingController::paymentUnreadableMessage },
-        { json(R"([{"resultMessage": "SUCCESS"}])"), ParkingController::paymentUnreadableTitle, ParkingController::paymentUnreadableMessage },
-        { json(42), ParkingController::paymentUnreadableTitle, ParkingController::paymentUnreadableMessage },
-        { std::nullopt, ParkingController::paymentUnreadableTitle, ParkingController::paymentUnreadableMessage },
+        { json(R"({"resultMessage": "FAIL", "message": "카드 승인이 거절되었습니다."})"), PaymentPage::paymentFailureTitle, "카드 승인이 거절되었습니다." },
+        { json(R"({"resultMessage": "CANCEL", "message": ""})"), PaymentPage::paymentFailureTitle, PaymentPage::paymentFailureFallbackMessage },
+        { json(R"({"resultMessage": "UNSUCCESSFUL", "message": "잔액 부족"})"), PaymentPage::paymentFailureTitle, "잔액 부족" },
+        { json(R"({"resultMessage": " SUCCESS", "message": ""})"), PaymentPage::paymentFailureTitle, PaymentPage::paymentFailureFallbackMessage },
+        { json(R"({"resultMessage": 3001, "message": "한도 초과"})"), PaymentPage::paymentFailureTitle, "한도 초과" },
+        { json(R"({"message": 12})"), PaymentPage::paymentFailureTitle, PaymentPage::paymentFailureFallbackMessage },
+        { json("결과를 처리하지 못했습니다."), PaymentPage::paymentUnreadableTitle, PaymentPage::paymentUnreadableMessage },
+        { json(R"("SUCCESS")"), PaymentPage::paymentUnreadableTitle, PaymentPage::paymentUnreadableMessage },
+        { json(R"([{"resultMessage": "SUCCESS"}])"), PaymentPage::paymentUnreadableTitle, PaymentPage::paymentUnreadableMessage },
+        { json(42), PaymentPage::paymentUnreadableTitle, PaymentPage::paymentUnreadableMessage },
+        { std::nullopt, PaymentPage::paymentUnreadableTitle, PaymentPage::paymentUnreadableMessage },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? c.text->dump() : "undefined");
@@ -288,11 +292,11 @@ TEST_F(ParkingPaymentTest, FailedAndUnreadableResultsAlsoCloseThePageAndItsPopup
         dismissAlert();
         settle();
         // A charge that went through after all shows as paid, not as a month to pay again.
-        EXPECT_FALSE(screen->payWebView);
-        EXPECT_FALSE(screen->popupWebView);
+        EXPECT_FALSE(paymentWebView());
+        EXPECT_TRUE(popupsShown().empty());
         for (const auto& view : screen->view()->subviews())
             EXPECT_FALSE(std::dynamic_pointer_cast<platform::WebView>(view));
-        EXPECT_TRUE(screen->selectedRows.empty());
+        EXPECT_TRUE(checkedRows().empty());
         EXPECT_EQ(requests(kCarsPath).size(), cars + 1);
     }
 }
@@ -313,7 +317,10 @@ TEST_F(ParkingPaymentTest, OnlyThePaymentPagesFinishAfterTheReturnPageReadsTheRe
     popup->setScriptResult("document.body.innerText", json("카드사 인증 중입니다."));
     popup->simulateLoad(kReturnPage);
     env.runUntilIdle();
-    EXPECT_FALSE(screen->awaitingPGResult);
+    EXPECT_TRUE(popup->evaluatedScripts().empty());
+    page.simulateFinish();
+    env.runUntilIdle();
+    EXPECT_TRUE(page.evaluatedScripts().empty());
 
     // The return page fails to load: a pop-up that finishes first is not
     // read; the payment page's next finish is, without whitening a page that
@@ -326,13 +333,12 @@ TEST_F(ParkingPaymentTest, OnlyThePaymentPagesFinishAfterTheReturnPageReadsTheRe
     env.fastForwardBy(presentationAnimationDuration);
     EXPECT_TRUE(popup->evaluatedScripts().empty());
     EXPECT_FALSE(alert());
-    EXPECT_TRUE(screen->awaitingPGResult);
     page.simulateFinish();
     env.runUntilIdle();
     env.fastForwardBy(presentationAnimationDuration);
     EXPECT_EQ(page.evaluatedScripts(), (std::vector<std::string> { "document.body.innerText" }));
     ASSERT_TRUE(alert());
-    EXPECT_EQ(alert()->title(), ParkingController::paymentSuccessTitle);
+    EXPECT_EQ(alert()->title(), PaymentPage::paymentSuccessTitle);
 
     page.simulateFailure({ "WebKitErrorDomain", 102, "Frame load interrupted", std::nullopt });
     EXPECT_TRUE(consoleHas("❌ didFail navigation: Frame load interrupted"));
@@ -343,22 +349,25 @@ TEST_F(ParkingPaymentTest, PopupsOpenOverThePageAndOnlyTheNewestClosesItself)
     auto& page = openPaymentPage();
     auto* first = page.simulateWindowOpen({ { "https://pg.test/payment/popup" }, FrameInfo { true } });
     ASSERT_TRUE(first);
-    auto firstView = screen->popupWebView;
-    EXPECT_EQ(screen->view()->subviews().back(), firstView);
+    auto firstView = newestPopup()->shared_from_this();
+    EXPECT_TRUE(liesOnTop(firstView.get()));
     auto* second = page.simulateWindowOpen({ { "https://pg.test/payment/popup" }, FrameInfo { true } });
     ASSERT_TRUE(second);
-    auto secondView = screen->popupWebView;
+    auto secondView = newestPopup()->shared_from_this();
     EXPECT_NE(firstView, secondView);
+    EXPECT_TRUE(liesOnTop(secondView.get()));
 
     first->simulateWindowClose();
     page.simulateWindowClose();
     EXPECT_EQ(firstView->superview(), screen->view().get());
-    EXPECT_EQ(screen->popupWebView, secondView);
-    EXPECT_TRUE(screen->payWebView);
+    EXPECT_EQ(newestPopup(), secondView.get());
+    EXPECT_TRUE(paymentWebView());
 
     second->simulateWindowClose();
-    EXPECT_FALSE(screen->popupWebView);
     EXPECT_EQ(secondView->superview(), nullptr);
+    EXPECT_EQ(firstView->superview(), screen->view().get());
+    // No newest pop-up is left: the older one still cannot close itself.
+    first->simulateWindowClose();
     EXPECT_EQ(firstView->superview(), screen->view().get());
 }
 
@@ -388,7 +397,7 @@ TEST_F(ParkingPaymentTest, AHugeScriptAlertShowsOnlyItsBeginning)
     env.fastForwardBy(presentationAnimationDuration);
     ASSERT_TRUE(alert());
     auto shown = alert()->message().value_or("");
-    EXPECT_LE(shown.size(), 4 * ParkingController::alertMessageLimit + std::string("…").size());
+    EXPECT_LE(shown.size(), 4 * PaymentPage::alertMessageLimit + std::string("…").size());
     EXPECT_TRUE(shown.ends_with("…"));
     // Cut between characters, never inside one.
     EXPECT_EQ(shown, huge.substr(0, shown.size() - std::string("…").size()) + "…");
@@ -397,10 +406,10 @@ TEST_F(ParkingPaymentTest, AHugeScriptAlertShowsOnlyItsBeginning)
     EXPECT_TRUE(*dismissed);
 
     // A short one stays whole.
-    page.simulateAlert(std::string(ParkingController::alertMessageLimit, 'x'));
+    page.simulateAlert(std::string(PaymentPage::alertMessageLimit, 'x'));
     env.fastForwardBy(presentationAnimationDuration);
     ASSERT_TRUE(alert());
-    EXPECT_EQ(alert()->message(), std::string(ParkingController::alertMessageLimit, 'x'));
+    EXPECT_EQ(alert()->message(), std::string(PaymentPage::alertMessageLimit, 'x'));
 }
 
 TEST_F(ParkingPaymentTest, DownloadsLandInTheTemporaryFolderUnderTheirOwnName)
@@ -417,12 +426,13 @@ TEST_F(ParkingPaymentTest, DownloadsLandInTheTemporaryFolderUnderTheirOwnName)
     EXPECT_TRUE(consoleHas("❌ download failed: Network error"));
 
     for (const char* name : { "..", "", "/" })
-        EXPECT_EQ(ParkingController::downloadDestination(name), platform::temporaryFolder() / "download") << name;
+        EXPECT_EQ(PaymentPage::downloadDestination(name), platform::temporaryFolder() / "download") << name;
 
-    platform::Download fromAction({ "https://pg.test/receipt" }, [] { });
-    screen->navigationActionDidBecomeDownload(*screen->payWebView, { { "https://pg.test/receipt" }, FrameInfo { true } }, fromAction);
+    // A link that becomes a download goes the same way.
+    page.simulateDownload(NavigationAction { { "https://pg.test/receipt" }, FrameInfo { true } });
     EXPECT_TRUE(consoleHas("⬇️ became download from navigationAction: https://pg.test/receipt"));
-    EXPECT_EQ(fromAction.delegate().get(), static_cast<platform::DownloadDelegate*>(screen.get()));
+    ASSERT_TRUE(page.downloadDestination() && *page.downloadDestination());
+    EXPECT_EQ(**page.downloadDestination(), platform::temporaryFolder() / "receipt");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "ParkingFixture.h"
 #include "ScreenPictures.h"
 
+#include "TOLVEN/parking/ParkingColors.h"
+
 #include "platform/ui/graphics/Image.h"
 #include "platform/ui/render/Renderer.h"
 
@@ -31,8 +33,8 @@ protected:
 TEST_F(ParkingPictureTest, CheckedRowsTheTotalAndThePayButtonAreDrawnWhole)
 {
     auto screen = openParking();
-    ASSERT_TRUE(tapRowBox(*screen, 0));
-    ASSERT_TRUE(tapRowBox(*screen, 2));
+    ASSERT_TRUE(tapRowBox(0));
+    ASSERT_TRUE(tapRowBox(2));
     Image shot = picture();
 
     // Every text is drawn, in a frame as wide as the text: nothing is cut.
@@ -44,19 +46,22 @@ TEST_F(ParkingPictureTest, CheckedRowsTheTotalAndThePayButtonAreDrawnWhole)
         EXPECT_GT(inkIn(shot, *label), 20);
         EXPECT_GE(label->frame().width() + 0.5, label->intrinsicContentSize().width);
     });
-    EXPECT_EQ(total(*screen), "100,000");
+    EXPECT_EQ(total(), "100,000");
 
     // The pay button's blue beside its title, and the checked boxes' dark blue.
-    auto button = screen->costBtn.lock();
+    auto* button = payButton();
+    ASSERT_TRUE(button);
     Rect frame = button->convertRectTo(button->bounds(), nullptr);
-    EXPECT_TRUE(near(colorAt(shot, { frame.minX() + 14, frame.midY() }), screen->payBlue));
+    EXPECT_TRUE(near(colorAt(shot, { frame.minX() + 14, frame.midY() }), payBlueColor()));
     EXPECT_GT(inkIn(shot, button->titleLabel()), 20);
-    auto box = row(*screen, 0)->checkBoxView.lock();
+    auto boxes = driver.findAll("cost_row_check");
+    ASSERT_GE(boxes.size(), 2u);
+    auto* box = boxes[0];
     Rect boxFrame = box->convertRectTo(box->bounds(), nullptr);
-    EXPECT_TRUE(near(colorAt(shot, { boxFrame.minX() + 5, boxFrame.midY() }), screen->brandBlue));
-    auto unchecked = row(*screen, 1)->checkBoxView.lock();
+    EXPECT_TRUE(near(colorAt(shot, { boxFrame.minX() + 5, boxFrame.midY() }), brandBlueColor()));
+    auto* unchecked = boxes[1];
     Rect uncheckedFrame = unchecked->convertRectTo(unchecked->bounds(), nullptr);
-    EXPECT_FALSE(near(colorAt(shot, { uncheckedFrame.minX() + 5, uncheckedFrame.midY() }), screen->brandBlue));
+    EXPECT_FALSE(near(colorAt(shot, { uncheckedFrame.minX() + 5, uncheckedFrame.midY() }), brandBlueColor()));
 }
 
 } // namespace

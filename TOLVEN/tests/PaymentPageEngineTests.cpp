@@ -32,7 +32,7 @@ protected:
         env.setInfoValue(GatewayConfiguration::paymentScriptHostKey, hostOf(paymentGateway.url()));
         Application::shared().registerExternalScheme("ispmobile");
         screen = openParking();
-        ASSERT_TRUE(screen && tapRowBox(*screen, 0));
+        ASSERT_TRUE(screen && tapRowBox(0));
     }
 
     void TearDown() override
@@ -48,17 +48,29 @@ protected:
     void payAndReachTheCardPage()
     {
         auto cardPage = paymentGateway.url(PaymentGateway::cardPagePath);
-        screen->requestPayment();
-        ASSERT_TRUE(env.runUntil([&] { return screen->payWebView && screen->payWebView->url() == cardPage && !screen->payWebView->isLoading(); }));
+        ASSERT_TRUE(driver.tap(driver.find("pay_button")));
+        ASSERT_TRUE(env.runUntil([&] { return payPage() && payPage()->url() == cardPage && !payPage()->isLoading(); }));
         ASSERT_TRUE(env.runUntil([&] { return text("document.getElementById('pay') !== null") == true; }));
     }
 
     std::optional<nlohmann::json> text(const std::string& script, platform::WebView* view = nullptr)
     {
-        return platform::testing::evaluate(env, view ? *view : *screen->payWebView, script);
+        return platform::testing::evaluate(env, view ? *view : *payPage(), script);
     }
 
-    void click(const std::string& id) { screen->payWebView->evaluateJavaScript("document.getElementById('" + id + "').click()"); }
+    // The page on screen, held while a step looks at it.
+    std::shared_ptr<platform::WebView> payPage()
+    {
+        auto* page = paymentWebView();
+        return page ? std::static_pointer_cast<platform::WebView>(page->shared_from_this()) : nullptr;
+    }
+    std::shared_ptr<platform::WebView> popupPage()
+    {
+        auto* popup = newestPopup();
+        return popup ? std::static_pointer_cast<platform::WebView>(popup->shared_from_this()) : nullptr;
+    }
+
+    void click(const std::string& id) { payPage()->evaluateJavaScript("document.getElementById('" + id + "').click()"); }
 
     // The alert that the page's end shows, once it is on screen.
     std::shared_ptr<AlertController> awaitAlert()
@@ -71,7 +83,7 @@ protected:
     std::shared_ptr<platform::WebKitEngine> engine;
     devstack::testing::RunningService<PaymentGateway> paymentGateway;
     devstack::testing::RunningService<devstack::PaymentResultService> returnHost;
-    std::shared_ptr<ParkingController> screen;
+    std::shared_ptr<ViewController> screen;
 };
 
 } // namespace
@@ -85,35 +97,32 @@ TEST_F(PaymentPageEngineTest, PaysThroughTheCardPageWithPopupsACardApplicationAn
 
     // A lost content process: the card page comes back, sent the same form again, with the same transaction.
     auto before = paymentGateway.requestLog().forPath(PaymentGateway::cardPagePath).size();
-    webkit_web_view_terminate_web_process(platform::WebKitEngine::nativeView(*screen->payWebView));
+    webkit_web_view_terminate_web_process(platform::WebKitEngine::nativeView(*payPage()));
     ASSERT_TRUE(env.runUntil([&] { return paymentGateway.requestLog().forPath(PaymentGateway::cardPagePath).size() > before; }));
-    ASSERT_TRUE(env.runUntil([&] { return !screen->payWebView->isLoading() && text("document.getElementById('pay') !== null") == true; }));
+    ASSERT_TRUE(env.runUntil([&] { return !payPage()->isLoading() && text("document.getElementById('pay') !== null") == true; }));
     EXPECT_EQ(paymentGateway->payments().size(), 1u);
 
     // Two pop-ups: the first's close comes while the second is the newest and is ignored.
-    screen->payWebView->evaluateJavaScript("window.open('/payment/popup?closeAfter=300');"
+    payPage()->evaluateJavaScript("window.open('/payment/popup?closeAfter=300');"
                                            "window.open('/payment/popup?closeAfter=900');");
-    ASSERT_TRUE(env.runUntil([&] { return screen->popupWebView && screen->popupWebView->url().value_or("").find("900") != std::string::npos; }));
-    auto second = screen->popupWebView;
-    auto popups = [&] {
-        std::vector<std::shared_ptr<View>> shown;
-        for (const auto& view : screen->view()->subviews()) {
-            if (view != screen->payWebView && std::dynamic_pointer_cast<platform::WebView>(view))
-                shown.push_back(view);
-        }
-        return shown;
-    };
-    ASSERT_EQ(popups().size(), 2u);
-    ASSERT_TRUE(env.runUntil([&] { return !screen->popupWebView; }));
-    EXPECT_EQ(second->superview(), nullptr);
-    ASSERT_EQ(popups().size(), 1u);
-    EXPECT_NE(popups()[0], second);
+    ASSERT_TRUE(env.runUntil([&] { return popupPage() && popupPage()->url().value_or("").find("900") != std::string::npos; }));
+    auto second = popupPage();
+    ASSERT_EQ(popupsShown().size(), 2u);
+    ASSERT_TRUE(env.runUntil([&] { return second->superview() == nullptr; }));
+    ASSERT_EQ(popupsShown().size(), 1u);
+    EXPECT_NE(popupsShown()[0], second.get());
 
     // The return page in a sub-frame is not the payment's end.
-    screen->payWebView->evaluateJavaScript("var frame = document.createElement('iframe'); frame.src = '" + returnHost.url("/api/result")
+    payPage()->evaluateJavaScript("var frame = document.createElement('iframe'); frame.src = '" + returnHost.url("/api/result")
         + "'; frame.onload = function () { document.title = 'framed'; }; document.body.appendChild(frame);");
     ASSERT_TRUE(env.runUntil([&] { return text("document.title") == nlohmann::json("framed"); }));
-    EXPECT_FALSE(screen->awaitingPGResult);
+    // Nor does it arm the reading: the page's next finish reads nothing.
+    auto loads = paymentGateway.requestLog().forPath(PaymentGateway::cardPagePath).size();
+    payPage()->reload();
+    ASSERT_TRUE(env.runUntil([&] { return paymentGateway.requestLog().forPath(PaymentGateway::cardPagePath).size() > loads; }));
+    ASSERT_TRUE(env.runUntil([&] { return !payPage()->isLoading() && text("document.getElementById('pay') !== null") == true; }));
+    env.runUntilIdle();
+    EXPECT_FALSE(std::dynamic_pointer_cast<AlertController>(driver.topScreen()));
 
     // The card application's link goes to the system; the page stays.
     click("isp");
@@ -124,13 +133,13 @@ TEST_F(PaymentPageEngineTest, PaysThroughTheCardPageWithPopupsACardApplicationAn
     click("pay");
     auto shown = awaitAlert();
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->title(), ParkingController::paymentSuccessTitle);
-    EXPECT_EQ(shown->message(), ParkingController::paymentSuccessMessage);
+    EXPECT_EQ(shown->title(), PaymentPage::paymentSuccessTitle);
+    EXPECT_EQ(shown->message(), PaymentPage::paymentSuccessMessage);
     EXPECT_EQ(paymentGateway->payments().back().outcome, PaymentGateway::Outcome::approved);
     dismissAlert();
     settle();
-    EXPECT_FALSE(screen->payWebView);
-    EXPECT_TRUE(screen->selectedRows.empty());
+    EXPECT_FALSE(paymentWebView());
+    EXPECT_TRUE(checkedRows().empty());
     EXPECT_EQ(requests(kCarsPath).size(), 2u);
 }
 
@@ -143,14 +152,14 @@ TEST_F(PaymentPageEngineTest, FailuresWhitenTheReturnPageAndCloseItAfterTheAlert
         const char* message;
     };
     const Case cases[] = {
-        { "fail", false, ParkingController::paymentFailureTitle, "카드 승인이 거절되었습니다." },
-        { "failSilently", false, ParkingController::paymentFailureTitle, ParkingController::paymentFailureFallbackMessage },
-        { "pay", true, ParkingController::paymentUnreadableTitle, ParkingController::paymentUnreadableMessage },
+        { "fail", false, PaymentPage::paymentFailureTitle, "카드 승인이 거절되었습니다." },
+        { "failSilently", false, PaymentPage::paymentFailureTitle, PaymentPage::paymentFailureFallbackMessage },
+        { "pay", true, PaymentPage::paymentUnreadableTitle, PaymentPage::paymentUnreadableMessage },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
-        if (screen->selectedRows.empty()) {
-            ASSERT_TRUE(tapRowBox(*screen, 0));
+        if (checkedRows().empty()) {
+            ASSERT_TRUE(tapRowBox(0));
         }
         payAndReachTheCardPage();
         returnHost->setAnswersUnreadable(c.unreadable);
@@ -164,15 +173,15 @@ TEST_F(PaymentPageEngineTest, FailuresWhitenTheReturnPageAndCloseItAfterTheAlert
         EXPECT_EQ(text("getComputedStyle(document.documentElement).backgroundColor"), nlohmann::json("rgb(255, 255, 255)"));
         dismissAlert();
         settle();
-        EXPECT_FALSE(screen->payWebView);
-        EXPECT_TRUE(screen->selectedRows.empty());
+        EXPECT_FALSE(paymentWebView());
+        EXPECT_TRUE(checkedRows().empty());
     }
     returnHost->setAnswersUnreadable(false);
 
-    ASSERT_TRUE(tapRowBox(*screen, 0));
+    ASSERT_TRUE(tapRowBox(0));
     payAndReachTheCardPage();
     click("cancel");
-    ASSERT_TRUE(env.runUntil([&] { return !screen->payWebView; }));
-    EXPECT_EQ(screen->selectedRows, (std::set<std::int64_t> { 0 }));
+    ASSERT_TRUE(env.runUntil([&] { return !paymentWebView(); }));
+    EXPECT_EQ(checkedRows(), (std::vector<int> { 0 }));
     EXPECT_FALSE(alert());
 }

@@ -1,10 +1,12 @@
 #include "ShellFixture.h"
+#include "SignInPages.h"
 
 #include "TOLVEN/signin/AppSession.h"
 #include "TOLVEN/signin/ViewController.h"
 #include "devstack/identity/IdentityProvider.h"
 #include "devstack/server/testing/RunningService.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpSession.h"
 #include "platform/oidc/CredentialStore.h"
 #include "platform/oidc/ProviderClock.h"
 #include "platform/testing/Seams.h"
@@ -64,7 +66,38 @@ protected:
 
     void signInAs(const std::string& username, const std::string& password = "Tolven!2024")
     {
-        platform::WebAuthenticationSession::setFactory(platform::HeadlessWebAuthenticationSession::factory({ username, password }));
+        usePages(platform::HeadlessWebAuthenticationSession::factory({ username, password }));
+    }
+
+    // The browser pages come from `factory`, counted.
+    void usePages(platform::WebAuthenticationSession::Factory factory)
+    {
+        platform::WebAuthenticationSession::setFactory(factory ? countingPages(pages, std::move(factory)) : nullptr);
+    }
+
+    // A sign-in is under way: a browser page is open or a token request is on its way.
+    bool signingIn() const { return pages->open > 0 || platform::defaultHttpSession().requestsInFlight() > 0; }
+
+    // The tokens the screen took, as stored.
+    std::vector<std::string> storedTokens()
+    {
+        std::vector<std::string> tokens { AppSession::shared().accessToken,
+            platform::UserDefaults::standard().stringForKey("refreshToken").value_or("") };
+        auto id = platform::UserDefaults::standard().stringForKey("tokenid");
+        auto credential = id ? platform::CredentialStore::shared().findCredentialById(*id) : nullptr;
+        tokens.push_back(credential ? credential->token().idToken.value_or("") : "");
+        return tokens;
+    }
+
+    // Covers the sign-in screen with another screen and uncovers it: it appears again.
+    void appearAgain(UiViewController& screen)
+    {
+        auto cover = std::make_shared<UiViewController>();
+        cover->setModalPresentationStyle(platform::ui::ModalPresentationStyle::fullScreen);
+        screen.present(cover, false);
+        env.runUntilIdle();
+        cover->dismiss(false);
+        env.runUntilIdle();
     }
 
     std::shared_ptr<tolven::ViewController> signInScreen()
@@ -93,14 +126,17 @@ protected:
     bool settle()
     {
         return runUntil([this] {
-            return signInScreen() && !signInScreen()->isSigningIn && presented() && !presented()->isBeingPresented();
+            return signInScreen() && !signingIn() && presented() && !presented()->isBeingPresented();
         });
     }
 
     std::size_t requests(const char* path) { return provider.requestLog().forPath(path).size(); }
 
     devstack::testing::RunningService<devstack::IdentityProvider> provider;
+    std::shared_ptr<BrowserPages> pages = std::make_shared<BrowserPages>();
 };
+
+constexpr const char* kBluetoothPrompt = "\n===============================\n[ViewController] 블루투스 권한 요청\n===============================\n";
 
 } // namespace
 
@@ -109,8 +145,7 @@ TEST_F(SignInTest, FirstLaunchSignsInInTheBrowserAndTheCardRunsWithTheActiveScen
     launch();
     ASSERT_TRUE(signInScreen());
     EXPECT_TRUE(platform::UserDefaults::standard().boolForKey("init"));
-    EXPECT_TRUE(signInScreen()->centralManager);
-    EXPECT_EQ(count("\n===============================\n[ViewController] 블루투스 권한 요청\n===============================\n"), 1u);
+    EXPECT_EQ(count(kBluetoothPrompt), 1u);
 
     ASSERT_TRUE(settle());
     ASSERT_TRUE(homeShown());
@@ -120,9 +155,10 @@ TEST_F(SignInTest, FirstLaunchSignsInInTheBrowserAndTheCardRunsWithTheActiveScen
     EXPECT_FALSE(AppSession::shared().accessToken.empty());
     EXPECT_TRUE(platform::UserDefaults::standard().stringForKey("tokenid"));
     EXPECT_TRUE(platform::UserDefaults::standard().stringForKey("refreshToken"));
-    ASSERT_FALSE(signInScreen()->idToken.empty());
-    ASSERT_FALSE(signInScreen()->refreshToken.empty());
-    for (const auto& token : { signInScreen()->access_token, signInScreen()->refreshToken, signInScreen()->idToken }) {
+    auto tokens = storedTokens();
+    for (const auto& token : tokens)
+        ASSERT_FALSE(token.empty());
+    for (const auto& token : tokens) {
         for (const auto& line : console)
             EXPECT_EQ(line.find(token), std::string::npos) << "a token on the console";
     }
@@ -149,7 +185,7 @@ TEST_F(SignInTest, LaterLaunchesTakeTheStoredTokenOrTheRefreshToken)
     launch();
     ASSERT_TRUE(settle() && homeShown());
     EXPECT_EQ(requests("/oauth2/v1/token"), tokenRequests);
-    EXPECT_FALSE(signInScreen()->centralManager);
+    EXPECT_EQ(count(kBluetoothPrompt), 1u) << "the permission is asked on the first launch only";
 
     // No stored credential: the refresh token brings a new one.
     auto& store = platform::CredentialStore::shared();
@@ -173,7 +209,7 @@ TEST_F(SignInTest, AFailedRefreshTokenShowsTheErrorAndFallsBackToTheBrowser)
     // The alert came first and holds the screen; the browser sign-in ran behind it.
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->title(), "로그인 실패");
-    EXPECT_TRUE(runUntil([&] { return requests("/oauth2/v1/authorize") == 1 && !signInScreen()->isSigningIn; }));
+    EXPECT_TRUE(runUntil([&] { return requests("/oauth2/v1/authorize") == 1 && !signingIn(); }));
     EXPECT_TRUE(platform::UserDefaults::standard().stringForKey("tokenid"));
 }
 
@@ -196,12 +232,11 @@ TEST_F(SignInTest, ForcedReauthenticationLogsOutForgetsTheCredentialAndSignsInAg
     auto oldTokenId = *platform::UserDefaults::standard().stringForKey("tokenid");
 
     auto again = std::static_pointer_cast<tolven::ViewController>(signInScreen()->storyboard()->instantiateViewController("ViewVC"));
-    again->shouldForceReauth = true;
+    again->requireReauthentication();
     presented()->present(again, false);
     ASSERT_TRUE(runUntil([&] {
-        return again->presentedViewController() && !again->isSigningIn && !again->presentedViewController()->isBeingPresented();
+        return again->presentedViewController() && !signingIn() && !again->presentedViewController()->isBeingPresented();
     }));
-    EXPECT_FALSE(again->shouldForceReauth);
     ASSERT_EQ(requests("/oauth2/v1/logout"), 1u);
     auto logout = provider.requestLog().forPath("/oauth2/v1/logout")[0];
     EXPECT_TRUE(logout.param("id_token_hint"));
@@ -209,16 +244,29 @@ TEST_F(SignInTest, ForcedReauthenticationLogsOutForgetsTheCredentialAndSignsInAg
     EXPECT_FALSE(platform::CredentialStore::shared().findCredentialById(oldTokenId));
     EXPECT_NE(platform::UserDefaults::standard().stringForKey("tokenid"), oldTokenId);
     EXPECT_EQ(again->presentedViewController()->className(), "MainController");
+
+    // Once: appearing again takes the new credential.
+    again->presentedViewController()->dismiss(false);
+    ASSERT_TRUE(runUntil([&] { return again->presentedViewController() && !again->presentedViewController()->isBeingPresented(); }));
+    EXPECT_EQ(requests("/oauth2/v1/logout"), 1u);
+    EXPECT_EQ(again->presentedViewController()->className(), "MainController");
 }
 
 TEST_F(SignInTest, ForcedReauthenticationWithoutAStoredCredentialLeavesTheHintOut)
 {
-    platform::UserDefaults::standard().setBool("init", true);
-    platform::UserDefaults::standard().setString("tokenid", "no-such-token");
     launch();
-    signInScreen()->shouldForceReauth = true;
-    signInScreen()->viewDidAppear(false);
-    ASSERT_TRUE(runUntil([&] { return requests("/oauth2/v1/logout") == 1 && homeShown() && !presented()->isBeingPresented(); }));
+    ASSERT_TRUE(settle() && homeShown());
+    auto& store = platform::CredentialStore::shared();
+    store.deleteCredential(*store.findCredentialById(*platform::UserDefaults::standard().stringForKey("tokenid")));
+    platform::UserDefaults::standard().setString("tokenid", "no-such-token");
+
+    auto again = std::static_pointer_cast<tolven::ViewController>(signInScreen()->storyboard()->instantiateViewController("ViewVC"));
+    again->requireReauthentication();
+    presented()->present(again, false);
+    ASSERT_TRUE(runUntil([&] {
+        return requests("/oauth2/v1/logout") == 1 && again->presentedViewController() && !signingIn()
+            && !again->presentedViewController()->isBeingPresented();
+    }));
     EXPECT_FALSE(provider.requestLog().forPath("/oauth2/v1/logout")[0].param("id_token_hint"));
     EXPECT_NE(platform::UserDefaults::standard().stringForKey("tokenid"), "no-such-token");
 }
@@ -232,7 +280,7 @@ TEST_F(SignInTest, AValidStoredTokenWithoutAnIdTokenLeavesTheScreenBlank)
     token.issuedAt = platform::ProviderClock::now();
     token.expiresIn = std::chrono::hours(1);
     platform::CredentialStore::shared().storeCredential(token);
-    platform::WebAuthenticationSession::setFactory({});
+    usePages({});
     launch();
     env.fastForwardBy(1s);
     EXPECT_FALSE(presented());
@@ -245,7 +293,7 @@ TEST_F(SignInTest, AValidStoredTokenWithoutAnIdTokenLeavesTheScreenBlank)
 TEST_F(SignInTest, BluetoothNotAuthorisedAsksForThePermission)
 {
     simulatedPhone().setBluetoothState(platform::ManagerState::unauthorized);
-    platform::WebAuthenticationSession::setFactory({});
+    usePages({});
     launch();
     // Presented without animation: it is up before any time has passed.
     env.runUntilIdle();
@@ -280,6 +328,28 @@ public:
     void cancel() override { }
 };
 
+// A sign-in page that waits for the user: it shows once the test lets it go on.
+class HeldPage final : public platform::WebAuthenticationSession {
+public:
+    HeldPage(std::unique_ptr<platform::WebAuthenticationSession> page, std::string url, std::optional<std::string> scheme,
+        std::vector<std::function<void()>>& held)
+        : WebAuthenticationSession(std::move(url), std::move(scheme), [](auto, auto) { })
+        , page_(std::move(page))
+        , held_(held)
+    {
+    }
+    bool start() override
+    {
+        held_.push_back([page = page_.get()] { page->start(); });
+        return true;
+    }
+    void cancel() override { page_->cancel(); }
+
+private:
+    std::unique_ptr<platform::WebAuthenticationSession> page_;
+    std::vector<std::function<void()>>& held_;
+};
+
 // Keychain writes fail: the store's file is in the way of every rename.
 class FailingKeychainWrites {
 public:
@@ -306,12 +376,14 @@ TEST_F(SignInTest, TheDelayedSignInOfTheFirstLaunchComesTwoSecondsAfterBluetooth
 {
     launch();
     // The first browser sign-in ends without the clock moving.
-    ASSERT_TRUE(env.runUntil([&] { return homeShown() && !signInScreen()->isSigningIn; }));
+    ASSERT_TRUE(env.runUntil([&] { return homeShown() && !signingIn(); }));
     env.fastForwardBy(std::chrono::milliseconds(1999));
-    EXPECT_FALSE(signInScreen()->isSigningIn);
+    EXPECT_FALSE(signingIn());
+    EXPECT_EQ(pages->opened, 1);
     env.fastForwardBy(std::chrono::milliseconds(1));
-    EXPECT_TRUE(signInScreen()->isSigningIn);
-    ASSERT_TRUE(runUntil([&] { return !signInScreen()->isSigningIn; }));
+    EXPECT_TRUE(signingIn());
+    EXPECT_EQ(pages->opened, 2);
+    ASSERT_TRUE(runUntil([&] { return !signingIn(); }));
     EXPECT_EQ(requests("/oauth2/v1/authorize"), 2u);
 }
 
@@ -346,11 +418,31 @@ TEST_F(SignInTest, AnEmptyStoredRefreshTokenTakesTheBrowserRoad)
 
 TEST_F(SignInTest, ASignInAskedForWhileOneRunsDoesNothing)
 {
-    platform::UserDefaults::standard().setBool("init", true);
+    // The first launch's page stays open until the user is done with it, so
+    // the delayed sign-in comes while it runs.
+    std::vector<std::function<void()>> heldPages;
+    auto headless = platform::HeadlessWebAuthenticationSession::factory({ kEmployee, "Tolven!2024" });
+    usePages([&heldPages, headless](std::string url, std::optional<std::string> scheme, auto completion) {
+        return std::unique_ptr<platform::WebAuthenticationSession>(
+            std::make_unique<HeldPage>(headless(url, scheme, completion), url, scheme, heldPages));
+    });
     launch();
-    ASSERT_TRUE(signInScreen()->isSigningIn);
-    signInScreen()->signIn();
-    signInScreen()->signInWithRefreshToken("some-refresh-token");
+    ASSERT_TRUE(env.runUntil([&] { return pages->opened == 1; }));
+    ASSERT_TRUE(signingIn());
+    // A second page would open within moments of being asked for.
+    auto anotherPage = [&] { return env.runUntil([&] { return pages->opened > 1; }, 300ms); };
+    env.fastForwardBy(3s);
+    EXPECT_FALSE(anotherPage()) << "the delayed sign-in while one runs";
+    // Appearing again, with a refresh token stored meanwhile, asks nothing either.
+    platform::UserDefaults::standard().setString("refreshToken", "some-refresh-token");
+    appearAgain(*signInScreen());
+    platform::UserDefaults::standard().removeObject("refreshToken");
+    appearAgain(*signInScreen());
+    EXPECT_FALSE(anotherPage());
+    EXPECT_EQ(requests("/oauth2/v1/token"), 0u);
+
+    for (auto& page : std::exchange(heldPages, {}))
+        page();
     ASSERT_TRUE(settle() && homeShown());
     EXPECT_EQ(requests("/oauth2/v1/authorize"), 1u);
     EXPECT_EQ(requests("/oauth2/v1/token"), 1u);
@@ -385,16 +477,16 @@ TEST_F(SignInTest, ALogoutPageThatTheUserClosesStillForgetsTheCredentialAndSigns
     ASSERT_TRUE(settle() && homeShown());
     auto oldTokenId = *platform::UserDefaults::standard().stringForKey("tokenid");
     auto headless = platform::HeadlessWebAuthenticationSession::factory({ kEmployee, "Tolven!2024" });
-    platform::WebAuthenticationSession::setFactory([headless](std::string url, std::optional<std::string> scheme, auto completion) {
+    usePages([headless](std::string url, std::optional<std::string> scheme, auto completion) {
         if (url.find("/oauth2/v1/logout") != std::string::npos)
             return std::unique_ptr<platform::WebAuthenticationSession>(std::make_unique<ClosedPage>(url, scheme, completion));
         return headless(url, scheme, completion);
     });
     auto again = std::static_pointer_cast<tolven::ViewController>(signInScreen()->storyboard()->instantiateViewController("ViewVC"));
-    again->shouldForceReauth = true;
+    again->requireReauthentication();
     presented()->present(again, false);
     ASSERT_TRUE(runUntil([&] {
-        return again->presentedViewController() && !again->isSigningIn && !again->presentedViewController()->isBeingPresented();
+        return again->presentedViewController() && !signingIn() && !again->presentedViewController()->isBeingPresented();
     }));
     EXPECT_EQ(requests("/oauth2/v1/logout"), 0u);
     EXPECT_FALSE(platform::CredentialStore::shared().findCredentialById(oldTokenId));

@@ -1,6 +1,5 @@
 #include "MenuScreensFixture.h"
 
-#include "TOLVEN/home/UserViewController.h"
 #include "TOLVEN/signin/AppSession.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/ui/controls/ImageView.h"
@@ -35,9 +34,9 @@ protected:
         return "file://" + host + path.replace(path.find(' '), 1, "%20");
     }
 
-    std::shared_ptr<UserViewController> loadedScreen()
+    std::shared_ptr<ViewController> loadedScreen()
     {
-        auto screen = std::dynamic_pointer_cast<UserViewController>(Storyboard::named("Main")->instantiateViewController("UserVC"));
+        auto screen = Storyboard::named("Main")->instantiateViewController("UserVC");
         screen->loadViewIfNeeded();
         return screen;
     }
@@ -51,57 +50,62 @@ TEST_F(UserScreenTest, ShowsTheSessionAndTheSavedPhotoInACircle)
     auto menu = openMenu();
     ASSERT_TRUE(tap("menu_user"));
     env.runUntilIdle();
-    auto screen = std::dynamic_pointer_cast<UserViewController>(driver.topScreen());
-    ASSERT_TRUE(screen);
+    auto screen = driver.topScreen();
+    ASSERT_EQ(driver.topScreenClassName(), "UserViewController");
     EXPECT_EQ(screen->view()->backgroundColor(), Color::white());
 
-    auto photo = screen->userImg.lock();
-    ASSERT_TRUE(photo->image());
+    auto* photo = shown<ImageView>("user_photo");
+    ASSERT_TRUE(photo && photo->image());
     EXPECT_EQ(photo->image()->size(), (Size { 60, 60 }));
     EXPECT_EQ(photo->layer().cornerRadius(), 50);
     EXPECT_EQ(photo->layer().borderWidth(), 1);
     EXPECT_EQ(photo->layer().borderColor(), Color::clear());
     EXPECT_TRUE(photo->clipsToBounds());
 
+    // The captions by their texts, the values by their places.
     struct Text {
-        std::weak_ptr<Label> label;
+        Label* label;
         std::string text;
         double size;
     };
     const Text texts[] = {
-        { screen->title_label, "내 정보", 20 }, { screen->userName, "김민수", 16 }, { screen->sabun_label, "사번", 15 },
-        { screen->company, "소속", 15 }, { screen->position, "직급", 15 }, { screen->email, "이메일", 15 },
-        { screen->sabunText, "20190123", 15 }, { screen->groupText, "운항관리팀", 15 }, { screen->positionText, "대리", 15 },
-        { screen->emailText, "kim.minsu@brantwick.com", 15 },
+        { labelReading("내 정보"), "내 정보", 20 }, { shown<Label>("user_name"), "김민수", 16 }, { labelReading("사번"), "사번", 15 },
+        { labelReading("소속"), "소속", 15 }, { labelReading("직급"), "직급", 15 }, { labelReading("이메일"), "이메일", 15 },
+        { shown<Label>("user_sabun"), "20190123", 15 }, { shown<Label>("user_group"), "운항관리팀", 15 },
+        { shown<Label>("user_position"), "대리", 15 }, { shown<Label>("user_email"), "kim.minsu@brantwick.com", 15 },
     };
     for (const auto& [label, text, size] : texts) {
         SCOPED_TRACE(text);
-        ASSERT_TRUE(label.lock());
-        EXPECT_EQ(label.lock()->text(), text);
-        EXPECT_EQ(label.lock()->font(), namedFont(size));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), text);
+        EXPECT_EQ(label->font(), namedFont(size));
     }
-    for (const auto& value : { screen->sabunText, screen->groupText, screen->positionText, screen->emailText })
-        EXPECT_EQ(value.lock()->textAlignment(), TextAlignment::right);
+    for (const char* value : { "user_sabun", "user_group", "user_position", "user_email" })
+        EXPECT_EQ(shown<Label>(value)->textAlignment(), TextAlignment::right);
 
-    auto underline = strips(*screen->userLayout.lock());
+    ASSERT_TRUE(driver.find("user_profile"));
+    auto underline = strips(*driver.find("user_profile"));
     ASSERT_EQ(underline.size(), 1u);
     EXPECT_EQ(underline[0]->frame(), (Rect { 0, 194, 390, 2 }));
     EXPECT_EQ(underline[0]->backgroundColor(), kLineBlack);
-    for (const auto& row : { screen->groupLayout, screen->positionLayout, screen->emailLayout }) {
-        auto line = strips(*row.lock());
+    for (const char* row : { "user_group_row", "user_position_row", "user_email_row" }) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(driver.find(row));
+        auto line = strips(*driver.find(row));
         ASSERT_EQ(line.size(), 1u);
         EXPECT_EQ(line[0]->frame(), (Rect { 0, 0, 390, 1 }));
         EXPECT_EQ(line[0]->backgroundColor(), kLineGray);
     }
-    EXPECT_TRUE(strips(*screen->sabunLayout.lock()).empty());
+    ASSERT_TRUE(driver.find("user_sabun_row"));
+    EXPECT_TRUE(strips(*driver.find("user_sabun_row")).empty());
 
     // Back: a new menu on top, which asks for the notices again.
     settle();
     auto requestsBefore = noticeRequests().size();
     ASSERT_TRUE(tap("user_back"));
     env.runUntilIdle();
-    auto newMenu = std::dynamic_pointer_cast<MenuController>(screen->presentedViewController());
-    ASSERT_TRUE(newMenu);
+    auto newMenu = screen->presentedViewController();
+    ASSERT_TRUE(newMenu && newMenu->className() == "MenuController");
     EXPECT_NE(newMenu, menu);
     EXPECT_FALSE(newMenu->isBeingPresented());
     EXPECT_EQ(newMenu->modalTransitionStyle(), ModalTransitionStyle::coverVertical);
@@ -135,14 +139,15 @@ TEST_F(UserScreenTest, APhotoThatIsMissingOrNoImageLeavesTheCircleEmptyWithoutAM
             platform::UserDefaults::standard().removeObject("fileURL");
         console.clear();
         auto screen = loadedScreen();
-        EXPECT_EQ(screen->userImg.lock()->image() != nullptr, c.shown);
-        EXPECT_EQ(screen->userName.lock()->text(), "김민수");
+        EXPECT_EQ(shownOn<ImageView>(*screen, "user_photo")->image() != nullptr, c.shown);
+        EXPECT_EQ(shownOn<Label>(*screen, "user_name")->text(), "김민수");
         EXPECT_TRUE(console.empty());
     }
     // A photo deleted after it was saved.
     platform::UserDefaults::standard().setString("fileURL", photoAddress());
     std::filesystem::remove(photoPath);
-    EXPECT_FALSE(loadedScreen()->userImg.lock()->image());
+    auto screen = loadedScreen();
+    EXPECT_FALSE(shownOn<ImageView>(*screen, "user_photo")->image());
 }
 
 } // namespace

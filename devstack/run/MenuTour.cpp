@@ -1,12 +1,10 @@
 #include "devstack/run/MenuTour.h"
 
-#include "TOLVEN/home/MenuController.h"
-#include "TOLVEN/home/NotiContentController.h"
-#include "TOLVEN/home/NotiController.h"
-#include "TOLVEN/home/UserViewController.h"
+#include "TOLVEN/signin/APISession.h"
+#include "platform/net/HttpSession.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/Label.h"
-#include "platform/ui/controls/TableView.h"
 #include "platform/ui/controls/TextView.h"
 
 #include <memory>
@@ -18,18 +16,21 @@ namespace {
 
 using namespace platform::ui;
 
-// The screen on top once its presentation is over, when it is a `Screen`.
-template<typename Screen>
-std::shared_ptr<Screen> settled(Tour& tour)
+// Whether the screen on top is of `className` and its presentation is over.
+bool settledOn(Tour& tour, const std::string& className)
 {
-    auto top = std::dynamic_pointer_cast<Screen>(tour.driver().topScreen());
-    return top && !top->isBeingPresented() ? top : nullptr;
+    auto top = tour.driver().topScreen();
+    return top && top->className() == className && !top->isBeingPresented();
 }
 
-std::string textOf(const std::weak_ptr<Label>& outlet)
+std::string textOf(const View* view)
 {
-    auto label = outlet.lock();
-    return label && label->text() ? *label->text() : std::string();
+    return view && view->displayedText() ? *view->displayedText() : std::string();
+}
+
+std::string shownText(Tour& tour, const std::string& identifier)
+{
+    return textOf(tour.driver().find(identifier));
 }
 
 // A step that taps the view with `identifier`.
@@ -47,63 +48,47 @@ std::vector<TourStep> menuTour()
 {
     std::vector<TourStep> steps;
 
+    // The menu's notices have landed once nothing is on its way any more:
+    // the list then opens rather than the sheet that says there are none.
     steps.push_back({ "menu", tapping("menu"),
-        [](Tour& tour) {
-            auto menu = settled<tolven::MenuController>(tour);
-            return menu && !menu->noti_dict.empty();
-        },
-        "5-menu.png",
-        [](Tour& tour) {
-            return "the menu has " + std::to_string(settled<tolven::MenuController>(tour)->noti_dict.size()) + " notices in";
-        } });
+        [](Tour& tour) { return settledOn(tour, "MenuController") && tolven::apiSession()->requestsInFlight() == 0; }, "5-menu.png",
+        [](Tour&) { return std::string("the menu opens and loads the notices"); } });
 
-    steps.push_back({ "notices", tapping("menu_notice"), [](Tour& tour) { return settled<tolven::NotiController>(tour) != nullptr; },
-        "6-notices.png",
-        [](Tour& tour) {
-            auto table = settled<tolven::NotiController>(tour)->notiTableView.lock();
-            return "the notice list shows " + std::to_string(table ? table->numberOfRows(0) : 0) + " rows";
-        } });
+    steps.push_back({ "notices", tapping("menu_notice"),
+        [](Tour& tour) { return settledOn(tour, "NotiController") && !tour.driver().findAll("notice_row").empty(); }, "6-notices.png",
+        [](Tour& tour) { return "the notice list shows " + std::to_string(tour.driver().findAll("notice_row").size()) + " rows"; } });
 
     steps.push_back({ "notice",
         [](Tour& tour) {
-            auto list = settled<tolven::NotiController>(tour);
-            auto table = list ? list->notiTableView.lock() : nullptr;
-            auto row = table ? table->cellForRow({ 0, 0 }) : nullptr;
-            if (!tour.driver().tap(row.get()))
+            auto rows = tour.driver().findAll("notice_row");
+            if (rows.empty() || !tour.driver().tap(rows.front()))
                 tour.fail("the notice list has no first row to tap");
         },
-        [](Tour& tour) { return settled<tolven::NotiContentController>(tour) != nullptr; }, "7-notice.png",
+        [](Tour& tour) { return settledOn(tour, "NotiContentController"); }, "7-notice.png",
         [](Tour& tour) {
-            auto notice = settled<tolven::NotiContentController>(tour);
-            auto body = notice->content_txt.lock();
-            std::string text = body ? body->text() : std::string();
-            return "\"" + textOf(notice->noti_title) + "\", " + textOf(notice->updateAt_label) + ": "
-                + text.substr(0, text.find('\n')) + " ...";
+            auto text = shownText(tour, "notice_body");
+            return "\"" + shownText(tour, "notice_title") + "\", " + shownText(tour, "notice_date") + ": " + text.substr(0, text.find('\n'))
+                + " ...";
         } });
 
-    steps.push_back({ "back to the notices", tapping("notice_back"),
-        [](Tour& tour) { return settled<tolven::NotiController>(tour) != nullptr; }, {},
+    steps.push_back({ "back to the notices", tapping("notice_back"), [](Tour& tour) { return settledOn(tour, "NotiController"); }, {},
         [](Tour&) { return std::string("a new notice list with the same notices"); } });
 
-    steps.push_back({ "back to the menu", tapping("notice_list_back"),
-        [](Tour& tour) { return settled<tolven::MenuController>(tour) != nullptr; }, {},
+    steps.push_back({ "back to the menu", tapping("notice_list_back"), [](Tour& tour) { return settledOn(tour, "MenuController"); }, {},
         [](Tour&) { return std::string("a new menu, which asks for the notices again"); } });
 
     steps.push_back({ "user", tapping("menu_user"),
         [](Tour& tour) {
-            auto user = settled<tolven::UserViewController>(tour);
-            auto photo = user ? user->userImg.lock() : nullptr;
-            return photo && photo->image() && !textOf(user->userName).empty();
+            auto* photo = dynamic_cast<ImageView*>(tour.driver().find("user_photo"));
+            return settledOn(tour, "UserViewController") && photo && photo->image() && !shownText(tour, "user_name").empty();
         },
         "8-user.png",
         [](Tour& tour) {
-            auto user = settled<tolven::UserViewController>(tour);
-            return "the user screen shows " + textOf(user->userName) + ", " + textOf(user->groupText) + ", "
-                + textOf(user->emailText) + " with the photo";
+            return "the user screen shows " + shownText(tour, "user_name") + ", " + shownText(tour, "user_group") + ", "
+                + shownText(tour, "user_email") + " with the photo";
         } });
 
-    steps.push_back({ "back to the menu again", tapping("user_back"),
-        [](Tour& tour) { return settled<tolven::MenuController>(tour) != nullptr; }, {},
+    steps.push_back({ "back to the menu again", tapping("user_back"), [](Tour& tour) { return settledOn(tour, "MenuController"); }, {},
         [](Tour&) { return std::string("a new menu"); } });
 
     steps.push_back({ "back to the card", tapping("menu_back"),

@@ -1,44 +1,67 @@
 #include "devstack/run/ParkingTour.h"
 
-#include "TOLVEN/parking/CostRowCell.h"
-#include "TOLVEN/parking/ParkingController.h"
-
 #include "platform/ui/AlertController.h"
+#include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/PickerView.h"
+#include "platform/ui/controls/TextField.h"
+#include "platform/web/WebView.h"
+
+#include <memory>
 
 namespace devstack {
 
 namespace {
 
 using namespace platform::ui;
-using tolven::ParkingController;
 
 // The car the user picks, the second of the seeded employee's.
 constexpr int pickedCar = 1;
 
-std::shared_ptr<ParkingController> parkingScreen(Tour& tour)
+bool onParkingScreen(Tour& tour)
 {
-    return std::dynamic_pointer_cast<ParkingController>(tour.driver().topScreen());
+    return tour.driver().topScreenClassName() == "ParkingController";
 }
 
-std::string textOf(const std::weak_ptr<Label>& label)
+std::string textOf(const View* view)
 {
-    auto shown = label.lock();
-    return shown && shown->text() ? *shown->text() : std::string();
+    return view && view->displayedText() ? *view->displayedText() : std::string();
 }
 
-std::string carShown(ParkingController& screen)
+TextField* carField(Tour& tour)
 {
-    auto field = screen.carNumberTextField.lock();
+    return dynamic_cast<TextField*>(tour.driver().find("car_field"));
+}
+
+std::string carShown(Tour& tour)
+{
+    auto* field = carField(tour);
     return field && field->text() ? *field->text() : std::string();
 }
 
-bool tapRowBox(Tour& tour, ParkingController& screen, int row)
+// The monthly fees the table shows.
+std::size_t feesShown(Tour& tour)
 {
-    auto table = screen.costTableView.lock();
-    auto cell = table ? std::dynamic_pointer_cast<tolven::CostRowCell>(table->cellForRow({ 0, row })) : nullptr;
-    auto box = cell ? cell->checkBoxView.lock() : nullptr;
-    return box && tour.driver().tap(box.get());
+    return tour.driver().findAll("cost_fee").size();
+}
+
+// The fee rows whose box shows the checked image.
+std::size_t checkedShown(Tour& tour)
+{
+    std::size_t checked = 0;
+    for (auto* box : tour.driver().findAll("cost_row_check")) {
+        for (const auto& child : box->subviews()) {
+            auto* image = dynamic_cast<const ImageView*>(child.get());
+            if (image && image->imageName() == "checkbox-checked")
+                ++checked;
+        }
+    }
+    return checked;
+}
+
+bool tapRowBox(Tour& tour, std::size_t row)
+{
+    auto boxes = tour.driver().findAll("cost_row_check");
+    return row < boxes.size() && tour.driver().tap(boxes[row]);
 }
 
 } // namespace
@@ -46,6 +69,8 @@ bool tapRowBox(Tour& tour, ParkingController& screen, int row)
 std::vector<TourStep> parkingTour()
 {
     std::vector<TourStep> steps;
+    // The cars the picker offers, counted when it opens.
+    auto cars = std::make_shared<int>(0);
 
     steps.push_back({ "menu",
         [](Tour& tour) {
@@ -60,53 +85,45 @@ std::vector<TourStep> parkingTour()
             if (!tour.driver().tap(tour.driver().find("menu_parking")))
                 tour.fail("the menu has no parking item to tap");
         },
-        [](Tour& tour) {
-            auto screen = parkingScreen(tour);
-            return screen && !screen->cost_list.empty() && !carShown(*screen).empty();
-        },
+        [](Tour& tour) { return onParkingScreen(tour) && feesShown(tour) > 0 && !carShown(tour).empty(); },
         "9-parking.png",
         [](Tour& tour) {
-            auto screen = parkingScreen(tour);
-            return "the parking screen shows car " + carShown(*screen) + " of " + std::to_string(screen->parking_list.size()) + " with "
-                + std::to_string(screen->cost_list.size()) + " monthly fees";
+            return "the parking screen shows car " + carShown(tour) + " with " + std::to_string(feesShown(tour)) + " monthly fees";
         } });
 
     steps.push_back({ "car",
-        [](Tour& tour) {
-            auto screen = parkingScreen(tour);
-            auto field = screen ? screen->carNumberTextField.lock() : nullptr;
-            auto* picker = field ? dynamic_cast<PickerView*>(field->inputView().get()) : nullptr;
-            if (!picker || !tour.driver().tap(field.get()) || !field->isFirstResponder())
+        [cars](Tour& tour) {
+            auto* field = carField(tour);
+            if (!field || !tour.driver().tap(field) || !field->isFirstResponder())
                 return tour.fail("the car field does not open its picker");
-            if (picker->numberOfRows(0) <= pickedCar)
+            auto* picker = dynamic_cast<PickerView*>(tour.driver().find("car_picker"));
+            if (!picker)
+                return tour.fail("the car field opens no picker");
+            *cars = picker->numberOfRows(0);
+            if (*cars <= pickedCar)
                 return tour.fail("the picker has no second car");
             tour.driver().pickRow(*picker, pickedCar);
         },
         [](Tour& tour) {
-            auto screen = parkingScreen(tour);
-            auto field = screen ? screen->carNumberTextField.lock() : nullptr;
-            return field && !field->isFirstResponder() && screen->cost_list.size() >= 2;
+            auto* field = carField(tour);
+            return field && !field->isFirstResponder() && feesShown(tour) >= 2;
         },
         {},
-        [](Tour& tour) {
-            auto screen = parkingScreen(tour);
-            return "the user picks car " + carShown(*screen) + ": " + std::to_string(screen->cost_list.size()) + " monthly fees";
+        [cars](Tour& tour) {
+            return "the user picks car " + carShown(tour) + " of " + std::to_string(*cars) + ": " + std::to_string(feesShown(tour))
+                + " monthly fees";
         } });
 
     steps.push_back({ "total",
         [](Tour& tour) {
-            auto screen = parkingScreen(tour);
-            if (!screen || !tapRowBox(tour, *screen, 0) || !tapRowBox(tour, *screen, 1))
+            if (!onParkingScreen(tour) || !tapRowBox(tour, 0) || !tapRowBox(tour, 1))
                 tour.fail("the first two fees cannot be checked");
         },
-        [](Tour& tour) {
-            auto screen = parkingScreen(tour);
-            return screen && screen->selectedRows.size() == 2 && textOf(screen->allCost) != "0";
-        },
+        [](Tour& tour) { return checkedShown(tour) == 2 && textOf(tour.driver().find("total_amount")) != "0"; },
         "10-parking-total.png",
         [](Tour& tour) {
-            auto screen = parkingScreen(tour);
-            return "two months checked: " + textOf(screen->total_label) + " " + textOf(screen->allCost) + " " + textOf(screen->won_label);
+            auto shown = [&tour](const char* identifier) { return textOf(tour.driver().find(identifier)); };
+            return "two months checked: " + shown("total_caption") + " " + shown("total_amount") + " " + shown("total_unit");
         } });
 
     steps.push_back({ "pay",
@@ -114,14 +131,10 @@ std::vector<TourStep> parkingTour()
             if (!tour.driver().tap(tour.driver().find("pay_button")))
                 tour.fail("the pay button takes no tap");
         },
-        [](Tour& tour) {
-            auto screen = parkingScreen(tour);
-            auto alert = std::dynamic_pointer_cast<AlertController>(tour.driver().topScreen());
-            return (screen && screen->payWebView && !screen->payWebView->isHidden()) || (alert && !alert->isBeingPresented());
-        },
+        [](Tour& tour) { return tour.driver().find("pay_web_view") != nullptr || tour.settledAlert() != nullptr; },
         {},
         [](Tour& tour) {
-            auto alert = std::dynamic_pointer_cast<AlertController>(tour.driver().topScreen());
+            auto alert = tour.settledAlert();
             if (alert)
                 return "the application answers \"" + alert->title().value_or("") + "\": " + alert->message().value_or("");
             return std::string("the backend takes the order and the payment page opens with its form");

@@ -1,24 +1,32 @@
 #include "devstack/run/PaymentTour.h"
 
-#include "TOLVEN/parking/ParkingController.h"
-
 #include "platform/ui/AlertController.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/web/WebView.h"
 
 namespace devstack {
 
 namespace {
 
 using namespace platform::ui;
-using tolven::ParkingController;
 
-// The parking screen under whatever the tour looks at now.
-std::shared_ptr<ParkingController> parkingScreen(Tour& tour)
+// The payment page while it is on screen.
+platform::WebView* paymentPage(Tour& tour)
 {
-    for (auto screen = tour.driver().topScreen(); screen; screen = screen->presentingViewController()) {
-        if (auto parking = std::dynamic_pointer_cast<ParkingController>(screen))
-            return parking;
+    return dynamic_cast<platform::WebView*>(tour.driver().find("pay_web_view"));
+}
+
+// Whether any fee row's box shows the checked image.
+bool anyRowChecked(Tour& tour)
+{
+    for (auto* box : tour.driver().findAll("cost_row_check")) {
+        for (const auto& child : box->subviews()) {
+            auto* image = dynamic_cast<const ImageView*>(child.get());
+            if (image && image->imageName() == "checkbox-checked")
+                return true;
+        }
     }
-    return nullptr;
+    return false;
 }
 
 } // namespace
@@ -29,17 +37,17 @@ std::vector<TourStep> paymentTour(std::string cardPageUrl)
 
     steps.push_back({ "card page", {},
         [cardPageUrl](Tour& tour) {
-            auto screen = parkingScreen(tour);
-            return screen && screen->payWebView && screen->payWebView->url() == cardPageUrl && !screen->payWebView->isLoading();
+            auto* page = paymentPage(tour);
+            return page && page->url() == cardPageUrl && !page->isLoading();
         },
         {}, [](Tour&) { return std::string("the payment gateway's card page takes the order's form"); } });
 
     steps.push_back({ "paid",
         [](Tour& tour) {
-            auto screen = parkingScreen(tour);
-            if (!screen || !screen->payWebView)
+            auto* page = paymentPage(tour);
+            if (!page)
                 return tour.fail("the payment page is gone");
-            screen->payWebView->evaluateJavaScript("document.getElementById('pay').click()");
+            page->evaluateJavaScript("document.getElementById('pay').click()");
         },
         [](Tour& tour) { return tour.settledAlert() != nullptr; },
         "11-payment-success.png",
@@ -54,13 +62,13 @@ std::vector<TourStep> paymentTour(std::string cardPageUrl)
                 tour.fail("the alert has no \"확인\"");
         },
         [](Tour& tour) {
-            auto screen = parkingScreen(tour);
-            return screen && tour.driver().topScreen() == screen && !screen->payWebView && screen->selectedRows.empty()
-                && !screen->cost_list.empty();
+            return tour.driver().topScreenClassName() == "ParkingController" && !paymentPage(tour) && !anyRowChecked(tour)
+                && !tour.driver().findAll("cost_fee").empty();
         },
         {},
         [](Tour& tour) {
-            return "the page closes and the screen shows " + std::to_string(parkingScreen(tour)->cost_list.size()) + " monthly fees again";
+            return "the page closes and the screen shows " + std::to_string(tour.driver().findAll("cost_fee").size())
+                + " monthly fees again";
         } });
 
     return steps;

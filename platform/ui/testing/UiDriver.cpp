@@ -10,6 +10,7 @@
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/render/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -113,6 +114,47 @@ View* UiDriver::find(const std::string& accessibilityIdentifier) const
     if (!w)
         return nullptr;
     return findFrontMost(*w, [&](View& v) { return v.accessibilityIdentifier() == accessibilityIdentifier; });
+}
+
+View* UiDriver::findIn(View& root, const std::string& accessibilityIdentifier) const
+{
+    window();
+    // Visible within the tree; the window above it may be off screen.
+    std::function<View*(View&)> search = [&](View& view) -> View* {
+        if (view.isHidden() || view.alpha() < 0.01)
+            return nullptr;
+        const auto& children = view.subviews();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            if (View* found = search(**it))
+                return found;
+        }
+        return view.accessibilityIdentifier() == accessibilityIdentifier ? &view : nullptr;
+    };
+    return search(root);
+}
+
+std::vector<View*> UiDriver::findAll(const std::string& accessibilityIdentifier) const
+{
+    std::vector<View*> found;
+    Window* w = window();
+    if (!w)
+        return found;
+    std::function<void(View&)> collect = [&](View& view) {
+        if (view.isHidden() || view.alpha() < 0.01)
+            return;
+        if (view.accessibilityIdentifier() == accessibilityIdentifier)
+            found.push_back(&view);
+        for (const auto& child : view.subviews())
+            collect(*child);
+    };
+    collect(*w);
+    auto origin = [](View* view) { return view->convertPointTo({ 0, 0 }, nullptr); };
+    std::stable_sort(found.begin(), found.end(), [&](View* a, View* b) {
+        auto pa = origin(a);
+        auto pb = origin(b);
+        return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
+    });
+    return found;
 }
 
 View* UiDriver::findText(const std::string& text) const

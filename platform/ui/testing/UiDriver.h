@@ -38,6 +38,13 @@ public:
     // this text; nothing when there is none.
     View* find(const std::string& accessibilityIdentifier) const;
     View* findText(const std::string& text) const;
+    // Every visible view with this accessibility identifier, as a user reads
+    // them: top to bottom, then left to right (the rows of a table, say).
+    std::vector<View*> findAll(const std::string& accessibilityIdentifier) const;
+    // The top-most view with this identifier visible in `root`'s tree,
+    // whatever window it is in and whether that window is on screen: a
+    // screen's own views, say.
+    View* findIn(View& root, const std::string& accessibilityIdentifier) const;
 
     // Taps the middle of `view` as it is on screen; a covered, hidden or
     // disabled view does not get it. True when something took the tap.

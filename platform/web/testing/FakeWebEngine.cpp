@@ -113,6 +113,21 @@ std::shared_ptr<Download> FakeWebPage::simulateDownload(const NavigationResponse
     return download;
 }
 
+std::shared_ptr<Download> FakeWebPage::simulateDownload(const NavigationAction& action)
+{
+    auto download = std::make_shared<Download>(action.request, [] { });
+    client_.navigationActionDidBecomeDownload(action, *download);
+    auto address = action.request.url.value_or("");
+    address = address.substr(0, address.find_first_of("?#"));
+    auto name = address.substr(address.find_last_of('/') + 1);
+    download->decideDestination({ action.request.url, 200, "application/octet-stream", std::nullopt }, name.empty() ? "download" : name,
+        [this, alive = alive_](std::optional<std::filesystem::path> destination) {
+            if (*alive)
+                downloadDestination_ = std::move(destination);
+        });
+    return download;
+}
+
 void FakeWebPage::load(const WebRequest& request)
 {
     loadedRequests_.push_back(request);

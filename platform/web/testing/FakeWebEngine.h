@@ -52,6 +52,9 @@ public:
     std::shared_ptr<bool> simulateAlert(const std::string& message);
     // A download that a navigation response became; the destination asked at once.
     std::shared_ptr<Download> simulateDownload(const NavigationResponse& response);
+    // A download that a navigation action became (a link with a download
+    // attribute); the destination asked at once, for the address's file name.
+    std::shared_ptr<Download> simulateDownload(const NavigationAction& action);
     // Where the last download's delegate chose to write, once it answered.
     const std::optional<std::optional<std::filesystem::path>>& downloadDestination() const { return downloadDestination_; }
 

@@ -1,6 +1,7 @@
 // The payment page: the order's form in a web view, the gateway's flow in it
 // and in its pop-ups, and the result read from the return page.
-#include "TOLVEN/parking/ParkingController.h"
+#include "TOLVEN/parking/PaymentPage.h"
+#include "TOLVEN/signin/GatewayConfiguration.h"
 #include "TOLVEN/signin/SecretMasking.h"
 
 #include "platform/foundation/AppPaths.h"
@@ -10,6 +11,8 @@
 #include "platform/foundation/URLComponents.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+#include "platform/web/WebDownload.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,6 +27,13 @@ using platform::DispatchQueue;
 using platform::NavigationActionPolicy;
 
 namespace {
+
+constexpr const char* returnPath = "/api/result";
+
+std::string stopAddress()
+{
+    return "https://" + GatewayConfiguration::webHost() + "/stop";
+}
 
 // A value for an attribute between double quotes: a quote or markup in an
 // order value must not end the attribute. The browser decodes it again, so
@@ -73,19 +83,6 @@ std::string shownMessage(const std::string& text, std::size_t limit)
     return text;
 }
 
-void presentAlert(ParkingController& screen, std::optional<std::string> title, std::optional<std::string> message,
-    std::function<void()> onConfirm = {})
-{
-    if (message)
-        message = shownMessage(*message, ParkingController::alertMessageLimit);
-    auto alert = std::make_shared<AlertController>(std::move(title), std::move(message), AlertControllerStyle::alert);
-    alert->addAction(std::make_shared<AlertAction>("확인", AlertActionStyle::defaultStyle, [onConfirm = std::move(onConfirm)](AlertAction&) {
-        if (onConfirm)
-            onConfirm();
-    }));
-    screen.present(alert, true);
-}
-
 // A JavaScript string literal; the hosts come from the bundle, which may hold
 // text that is not UTF-8.
 std::string scriptString(const std::string& text)
@@ -95,13 +92,90 @@ std::string scriptString(const std::string& text)
 
 } // namespace
 
+class PaymentPage::Delegates final : public platform::NavigationDelegate,
+                                     public platform::UIDelegate,
+                                     public platform::DownloadDelegate {
+public:
+    explicit Delegates(PaymentPage& page)
+        : page(page)
+    {
+    }
+
+    PaymentPage& page;
+
+private:
+    void decidePolicyForNavigationAction(platform::WebView& webView, const platform::NavigationAction& action,
+        std::function<void(NavigationActionPolicy)> decisionHandler) override
+    {
+        page.decidePolicy(webView, action, decisionHandler);
+    }
+    void decidePolicyForNavigationResponse(platform::WebView& webView, const platform::NavigationResponse& response,
+        std::function<void(platform::NavigationResponsePolicy)> decisionHandler) override
+    {
+        page.decideResponsePolicy(webView, response, decisionHandler);
+    }
+    void didFinishNavigation(platform::WebView& webView) override { page.checkPaymentResultPage(webView); }
+    void didFailProvisionalNavigation(platform::WebView&, const platform::WebError& error) override
+    {
+        platform::console("❌ didFailProvisionalNavigation: " + error.description);
+    }
+    void didFailNavigation(platform::WebView&, const platform::WebError& error) override
+    {
+        platform::console("❌ didFail navigation: " + error.description);
+    }
+    void webContentProcessDidTerminate(platform::WebView& webView) override { webView.reload(); }
+    void navigationActionDidBecomeDownload(platform::WebView&, const platform::NavigationAction& action, platform::Download& download) override
+    {
+        page.becameDownload(download, "navigationAction", action.request.url);
+    }
+    void navigationResponseDidBecomeDownload(platform::WebView&, const platform::NavigationResponse& response,
+        platform::Download& download) override
+    {
+        page.becameDownload(download, "response", response.response.url);
+    }
+
+    std::shared_ptr<platform::WebView> createWebView(platform::WebView&, const platform::WebViewConfiguration& configuration,
+        const platform::NavigationAction&, const platform::WindowFeatures&) override
+    {
+        return page.openPopup(configuration);
+    }
+    void webViewDidClose(platform::WebView& webView) override { page.closePopup(webView); }
+    void runJavaScriptAlertPanel(platform::WebView&, const std::string& message, const platform::FrameInfo&,
+        std::function<void()> completionHandler) override
+    {
+        page.presentAlert(std::nullopt, message, std::move(completionHandler));
+    }
+
+    void decideDestination(platform::Download&, const platform::WebResponse&, const std::string& suggestedFilename,
+        std::function<void(std::optional<std::filesystem::path>)> completionHandler) override
+    {
+        completionHandler(downloadDestination(suggestedFilename));
+    }
+    void downloadDidFail(platform::Download&, const platform::WebError& error) override
+    {
+        platform::console("❌ download failed: " + error.description);
+    }
+    void downloadDidFinish(platform::Download&) override { platform::console("✅ download finished"); }
+};
+
 std::string todayDateString()
 {
     static const platform::DateFormatter formatter("yyyyMMdd", "ko_KR", "Asia/Seoul");
     return formatter.string(platform::clock().now());
 }
 
-std::string ParkingController::orderValueText(const std::string& key, const nlohmann::json& order)
+PaymentPage::PaymentPage(ViewController& screen, std::function<void()> resultConfirmed)
+    : screen_(screen)
+    , resultConfirmed_(std::move(resultConfirmed))
+    , delegates_(std::make_shared<Delegates>(*this))
+    , stopAddress_(stopAddress())
+    , returnHost_(GatewayConfiguration::paymentReturnHost())
+{
+}
+
+PaymentPage::~PaymentPage() = default;
+
+std::string PaymentPage::orderValueText(const std::string& key, const nlohmann::json& order)
 {
     auto found = order.find(key);
     if (found == order.end())
@@ -118,7 +192,7 @@ std::string ParkingController::orderValueText(const std::string& key, const nloh
     return found->dump();
 }
 
-std::string ParkingController::makePaymentFormHTML(const nlohmann::json& order) const
+std::string PaymentPage::makePaymentFormHTML(const nlohmann::json& order)
 {
     auto value = [&order](const char* key) { return orderValueText(key, order); };
     const std::pair<const char*, std::string> fields[] = {
@@ -128,7 +202,7 @@ std::string ParkingController::makePaymentFormHTML(const nlohmann::json& order) 
         { "Amt", value("amt") },
         { "Moid", value("moid") },
         { "Mid", value("mid") },
-        { "ReturnUrl", "https://" + pgReturnHost + pgReturnPath },
+        { "ReturnUrl", "https://" + GatewayConfiguration::paymentReturnHost() + returnPath },
         { "BuyerName", value("buyerName") },
         { "BuyerTel", value("buyerTel") },
         { "BuyerEmail", value("buyerEmail") },
@@ -137,7 +211,7 @@ std::string ParkingController::makePaymentFormHTML(const nlohmann::json& order) 
         { "GoodsCl", value("goodsCl") },
         { "EdiDate", value("ediDate") },
         { "ClientType", "HYB" },
-        { "StopUrl", stopScheme },
+        { "StopUrl", stopAddress() },
         { "UrlScheme", "tolvenapp://main" },
     };
     std::string html = "<html lang=\"ko\">\n"
@@ -146,7 +220,8 @@ std::string ParkingController::makePaymentFormHTML(const nlohmann::json& order) 
                        "  <meta name=\"viewport\" content=\"width=device-width, initial-scale=1, shrink-to-fit=no\"/>\n"
                        "  <title>SmartroPAY</title>\n"
                        "  <script src=\"https://"
-        + escapedAttribute(pgScriptHost) + "/asset/js/SmartroPAY-1.0.min.js?version=" + todayDateString() + "\"></script>\n"
+        + escapedAttribute(GatewayConfiguration::paymentScriptHost()) + "/asset/js/SmartroPAY-1.0.min.js?version=" + todayDateString()
+        + "\"></script>\n"
         + "  <script type=\"text/javascript\">\n"
           "    window.onload = function(){ smartropay.init({mode:\"REAL\"}); smartropay.payment({FormId:'tranMgr'}); };\n"
           "  </script>\n"
@@ -158,12 +233,12 @@ std::string ParkingController::makePaymentFormHTML(const nlohmann::json& order) 
     return html + "  </form>\n</body>\n</html>";
 }
 
-std::string ParkingController::returnPageScript() const
+std::string PaymentPage::returnPageScript()
 {
     return "(function () {\n"
            "  try {\n"
            "    if (location.host !== "
-        + scriptString(pgReturnHost) + " || location.pathname !== " + scriptString(pgReturnPath)
+        + scriptString(GatewayConfiguration::paymentReturnHost()) + " || location.pathname !== " + scriptString(returnPath)
         + ") return;\n"
           "    var style = document.createElement('style');\n"
           "    style.type = 'text/css';\n"
@@ -175,14 +250,26 @@ std::string ParkingController::returnPageScript() const
           "})();";
 }
 
-void ParkingController::placeWebView(platform::WebView& webView)
+void PaymentPage::presentAlert(std::optional<std::string> title, std::optional<std::string> message, std::function<void()> onConfirm)
 {
-    webView.setNavigationDelegate(std::static_pointer_cast<platform::NavigationDelegate>(self()));
-    webView.setUIDelegate(std::static_pointer_cast<platform::UIDelegate>(self()));
+    if (message)
+        message = shownMessage(*message, alertMessageLimit);
+    auto alert = std::make_shared<AlertController>(std::move(title), std::move(message), AlertControllerStyle::alert);
+    alert->addAction(std::make_shared<AlertAction>("확인", AlertActionStyle::defaultStyle, [onConfirm = std::move(onConfirm)](AlertAction&) {
+        if (onConfirm)
+            onConfirm();
+    }));
+    screen_.present(alert, true);
+}
+
+void PaymentPage::placeWebView(platform::WebView& webView)
+{
+    webView.setNavigationDelegate(std::static_pointer_cast<platform::NavigationDelegate>(delegates_));
+    webView.setUIDelegate(std::static_pointer_cast<platform::UIDelegate>(delegates_));
     webView.setOpaque(false);
     webView.setBackgroundColor(Color::systemBackground());
     webView.setTranslatesAutoresizingMaskIntoConstraints(false);
-    auto& root = *view();
+    auto& root = *screen_.view();
     root.addSubview(webView.shared_from_this());
     LayoutConstraint::activate({ webView.topAnchor().constraintEqualTo(root.safeAreaLayoutGuide().topAnchor()),
         webView.leadingAnchor().constraintEqualTo(root.leadingAnchor()),
@@ -190,33 +277,44 @@ void ParkingController::placeWebView(platform::WebView& webView)
         webView.bottomAnchor().constraintEqualTo(root.bottomAnchor()) });
 }
 
-void ParkingController::setupPayWebView()
+void PaymentPage::open(const std::string& html)
 {
-    if (payWebView)
-        return;
-    platform::WebViewConfiguration configuration;
-    configuration.defaultWebpagePreferences.allowsContentJavaScript = true;
-    configuration.preferences.javaScriptCanOpenWindowsAutomatically = true;
-    configuration.websiteDataStore = platform::WebsiteDataStore::defaultDataStore();
-    configuration.userContentController->addUserScript({ returnPageScript(), platform::UserScriptInjectionTime::atDocumentStart, true });
-    auto page = std::make_shared<platform::WebView>(Rect {}, std::move(configuration));
-    page->setAccessibilityIdentifier("pay_web_view");
-    placeWebView(*page);
-    payWebView = page;
+    if (!payWebView_) {
+        platform::WebViewConfiguration configuration;
+        configuration.defaultWebpagePreferences.allowsContentJavaScript = true;
+        configuration.preferences.javaScriptCanOpenWindowsAutomatically = true;
+        configuration.websiteDataStore = platform::WebsiteDataStore::defaultDataStore();
+        configuration.userContentController->addUserScript({ returnPageScript(), platform::UserScriptInjectionTime::atDocumentStart, true });
+        auto page = std::make_shared<platform::WebView>(Rect {}, std::move(configuration));
+        page->setAccessibilityIdentifier("pay_web_view");
+        placeWebView(*page);
+        payWebView_ = page;
+    }
+    screen_.view()->bringSubviewToFront(*payWebView_);
+    payWebView_->setHidden(false);
+    payWebView_->setOpaque(false);
+    payWebView_->setBackgroundColor(Color::systemBackground());
+    payWebView_->loadHTMLString(html, std::nullopt);
 }
 
-void ParkingController::closePayWebView()
+void PaymentPage::close()
 {
-    if (!payWebView)
-        return;
-    payWebView->setHidden(true);
-    payWebView->setNavigationDelegate({});
-    payWebView->setUIDelegate({});
-    payWebView->removeFromSuperview();
-    payWebView.reset();
+    closePayWebView();
+    closePopupWebViews();
 }
 
-void ParkingController::closePopupWebViews()
+void PaymentPage::closePayWebView()
+{
+    if (!payWebView_)
+        return;
+    payWebView_->setHidden(true);
+    payWebView_->setNavigationDelegate({});
+    payWebView_->setUIDelegate({});
+    payWebView_->removeFromSuperview();
+    payWebView_.reset();
+}
+
+void PaymentPage::closePopupWebViews()
 {
     for (const auto& weak : std::exchange(popups_, {})) {
         if (auto popup = weak.lock()) {
@@ -225,28 +323,19 @@ void ParkingController::closePopupWebViews()
             popup->removeFromSuperview();
         }
     }
-    popupWebView.reset();
+    popupWebView_.reset();
 }
 
-void ParkingController::finishPaymentAndReload()
-{
-    closePayWebView();
-    closePopupWebViews();
-    selectedRows.clear();
-    applyCarFilter();
-    fetchParkingList();
-}
-
-bool ParkingController::isReturnPage(const std::optional<std::string>& address) const
+bool PaymentPage::isReturnPage(const std::optional<std::string>& address) const
 {
     auto parts = address ? platform::URLComponents::parse(*address) : std::nullopt;
     if (!parts || !parts->host())
         return false;
     auto host = *parts->host() + (parts->port() ? ":" + std::to_string(*parts->port()) : "");
-    return host == pgReturnHost && parts->percentEncodedPath() == pgReturnPath;
+    return host == returnHost_ && parts->percentEncodedPath() == returnPath;
 }
 
-void ParkingController::paymentNavigationPolicy(platform::WebView& webView, const platform::NavigationAction& action,
+void PaymentPage::decidePolicy(platform::WebView& webView, const platform::NavigationAction& action,
     const std::function<void(NavigationActionPolicy)>& decisionHandler)
 {
     if (!action.request.url)
@@ -264,84 +353,58 @@ void ParkingController::paymentNavigationPolicy(platform::WebView& webView, cons
         return;
     }
     bool web = scheme == "http" || scheme == "https";
-    if (web && address.starts_with(stopScheme)) {
+    if (web && address.starts_with(stopAddress_)) {
         decisionHandler(NavigationActionPolicy::cancel);
-        DispatchQueue::main().async([weak = weakSelf()] {
-            if (auto self = weak.lock())
-                self->closePayWebView();
+        DispatchQueue::main().async([weak = liveness()] {
+            if (auto alive = weak.lock())
+                alive->page.closePayWebView();
         });
         return;
     }
     if (web) {
         // An engine that cannot tell the frame here arms at the main frame's response.
-        if (&webView == payWebView.get() && action.targetFrame->isMainFrame == true && isReturnPage(address))
-            awaitingPGResult = true;
+        if (&webView == payWebView_.get() && action.targetFrame->isMainFrame == true && isReturnPage(address))
+            awaitingResult_ = true;
         return decisionHandler(NavigationActionPolicy::allow);
     }
     if (scheme == "ispmobile" || scheme == "tolvenapp" || Application::shared().canOpenURL(address)) {
         decisionHandler(NavigationActionPolicy::cancel);
-        DispatchQueue::main().async([weak = weakSelf(), address] {
-            if (auto self = weak.lock())
-                self->openExternally(address);
+        DispatchQueue::main().async([weak = liveness(), address] {
+            if (weak.lock())
+                Application::shared().open(address);
         });
         return;
     }
     decisionHandler(NavigationActionPolicy::allow);
 }
 
-void ParkingController::decidePolicyForNavigationAction(platform::WebView& webView, const platform::NavigationAction& action,
-    std::function<void(NavigationActionPolicy)> decisionHandler)
-{
-    paymentNavigationPolicy(webView, action, decisionHandler);
-}
-
-void ParkingController::openExternally(const std::string& address)
-{
-    Application::shared().open(address);
-}
-
-void ParkingController::logNavigationResponse(const platform::NavigationResponse& response,
+void PaymentPage::decideResponsePolicy(platform::WebView& webView, const platform::NavigationResponse& response,
     const std::function<void(platform::NavigationResponsePolicy)>& decisionHandler)
 {
+    if (&webView == payWebView_.get() && response.isForMainFrame && isReturnPage(response.response.url))
+        awaitingResult_ = true;
     if (response.response.httpStatusCode)
         platform::console("↩️ " + std::to_string(*response.response.httpStatusCode) + " "
             + maskAddressSecrets(response.response.url.value_or("")));
     decisionHandler(platform::NavigationResponsePolicy::allow);
 }
 
-void ParkingController::decidePolicyForNavigationResponse(platform::WebView& webView, const platform::NavigationResponse& response,
-    std::function<void(platform::NavigationResponsePolicy)> decisionHandler)
-{
-    if (&webView == payWebView.get() && response.isForMainFrame && isReturnPage(response.response.url))
-        awaitingPGResult = true;
-    logNavigationResponse(response, decisionHandler);
-}
-
-void ParkingController::didFailProvisionalNavigation(platform::WebView&, const platform::WebError& error)
-{
-    platform::console("❌ didFailProvisionalNavigation: " + error.description);
-}
-
-void ParkingController::didFailNavigation(platform::WebView&, const platform::WebError& error)
-{
-    platform::console("❌ didFail navigation: " + error.description);
-}
-
-void ParkingController::checkPaymentResultPage(platform::WebView& webView)
+void PaymentPage::checkPaymentResultPage(platform::WebView& webView)
 {
     // A pop-up that finishes first is no answer to the payment.
-    if (!awaitingPGResult || &webView != payWebView.get())
+    if (!awaitingResult_ || &webView != payWebView_.get())
         return;
-    awaitingPGResult = false;
+    awaitingResult_ = false;
     if (isReturnPage(webView.url()))
         webView.evaluateJavaScript(returnPageScript());
     webView.evaluateJavaScript("document.body.innerText",
-        [weak = weakSelf()](std::optional<nlohmann::json> result, std::optional<platform::WebError> error) {
-            handlePaymentResult(weak, result, error);
+        [weak = liveness()](std::optional<nlohmann::json> result, std::optional<platform::WebError>) {
+            if (auto alive = weak.lock())
+                alive->page.showPaymentResult(result);
         });
 }
 
-ParkingController::PaymentResult ParkingController::readPaymentResult(const std::optional<nlohmann::json>& pageText)
+PaymentPage::PaymentResult PaymentPage::readPaymentResult(const std::optional<nlohmann::json>& pageText)
 {
     nlohmann::json page;
     if (pageText && pageText->is_string())
@@ -360,71 +423,45 @@ ParkingController::PaymentResult ParkingController::readPaymentResult(const std:
     return { false, paymentFailureTitle, message.empty() ? paymentFailureFallbackMessage : message };
 }
 
-void ParkingController::handlePaymentResult(const std::weak_ptr<ParkingController>& screen, const std::optional<nlohmann::json>& result,
-    const std::optional<platform::WebError>&)
+void PaymentPage::showPaymentResult(const std::optional<nlohmann::json>& pageText)
 {
-    auto self = screen.lock();
-    if (!self)
-        return;
-    auto read = readPaymentResult(result);
+    auto read = readPaymentResult(pageText);
     // Whatever the page says, the charge may have gone through: the fresh fee
     // list tells, and the blank return page must not stay over the screen.
-    presentAlert(*self, read.title, read.message, [screen] {
-        if (auto self = screen.lock())
-            self->finishPaymentAndReload();
+    presentAlert(read.title, read.message, [weak = liveness()] {
+        if (auto alive = weak.lock()) {
+            alive->page.close();
+            alive->page.resultConfirmed_();
+        }
     });
 }
 
-std::shared_ptr<platform::WebView> ParkingController::createPopupWebView(const platform::WebViewConfiguration& configuration)
+std::shared_ptr<platform::WebView> PaymentPage::openPopup(const platform::WebViewConfiguration& configuration)
 {
     auto popup = std::make_shared<platform::WebView>(Rect {}, configuration);
+    popup->setAccessibilityIdentifier("pay_popup_web_view");
     placeWebView(*popup);
-    popupWebView = popup;
+    popupWebView_ = popup;
     std::erase_if(popups_, [](const auto& weak) { return weak.expired(); });
     popups_.push_back(popup);
     return popup;
 }
 
-std::shared_ptr<platform::WebView> ParkingController::createWebView(platform::WebView&, const platform::WebViewConfiguration& configuration,
-    const platform::NavigationAction&, const platform::WindowFeatures&)
+void PaymentPage::closePopup(platform::WebView& webView)
 {
-    return createPopupWebView(configuration);
-}
-
-void ParkingController::closePopupWebView(platform::WebView& webView)
-{
-    if (&webView != popupWebView.get())
+    if (&webView != popupWebView_.get())
         return;
-    popupWebView->removeFromSuperview();
-    popupWebView.reset();
+    popupWebView_->removeFromSuperview();
+    popupWebView_.reset();
 }
 
-void ParkingController::presentJavaScriptAlert(const std::string& message, std::function<void()> completionHandler)
+void PaymentPage::becameDownload(platform::Download& download, const std::string& from, const std::optional<std::string>& address)
 {
-    presentAlert(*this, std::nullopt, message, std::move(completionHandler));
+    download.setDelegate(std::static_pointer_cast<platform::DownloadDelegate>(delegates_));
+    platform::console("⬇️ became download from " + from + ": " + maskAddressSecrets(address.value_or("")));
 }
 
-void ParkingController::runJavaScriptAlertPanel(platform::WebView&, const std::string& message, const platform::FrameInfo&,
-    std::function<void()> completionHandler)
-{
-    presentJavaScriptAlert(message, std::move(completionHandler));
-}
-
-void ParkingController::navigationActionDidBecomeDownload(platform::WebView&, const platform::NavigationAction& action,
-    platform::Download& download)
-{
-    download.setDelegate(std::static_pointer_cast<platform::DownloadDelegate>(self()));
-    platform::console("⬇️ became download from navigationAction: " + maskAddressSecrets(action.request.url.value_or("")));
-}
-
-void ParkingController::navigationResponseDidBecomeDownload(platform::WebView&, const platform::NavigationResponse& response,
-    platform::Download& download)
-{
-    download.setDelegate(std::static_pointer_cast<platform::DownloadDelegate>(self()));
-    platform::console("⬇️ became download from response: " + maskAddressSecrets(response.response.url.value_or("")));
-}
-
-std::filesystem::path ParkingController::downloadDestination(const std::string& suggestedFilename)
+std::filesystem::path PaymentPage::downloadDestination(const std::string& suggestedFilename)
 {
     auto name = std::filesystem::path(suggestedFilename).filename();
     if (name.empty() || name == "." || name == "..")
@@ -433,22 +470,6 @@ std::filesystem::path ParkingController::downloadDestination(const std::string& 
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     return folder / name;
-}
-
-void ParkingController::decideDestination(platform::Download&, const platform::WebResponse&, const std::string& suggestedFilename,
-    std::function<void(std::optional<std::filesystem::path>)> completionHandler)
-{
-    completionHandler(downloadDestination(suggestedFilename));
-}
-
-void ParkingController::downloadDidFail(platform::Download&, const platform::WebError& error)
-{
-    platform::console("❌ download failed: " + error.description);
-}
-
-void ParkingController::downloadDidFinish(platform::Download&)
-{
-    platform::console("✅ download finished");
 }
 
 } // namespace tolven

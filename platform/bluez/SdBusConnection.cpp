@@ -1,4 +1,4 @@
-#include "platform/bluetooth/bluez/internal/SdBusConnection.h"
+#include "platform/bluez/SdBusConnection.h"
 
 #include "platform/bluez/testing/BluezSeams.h"
 

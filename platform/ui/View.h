@@ -185,6 +185,12 @@ public:
     // A view that keeps what it holds clear of the unsafe area itself (a scroll
     // view through its content inset) gives its subviews no safe-area insets.
     virtual bool takesSafeAreaForContent() const { return false; }
+    // A view whose content lies apart from its bounds (a scroll view) gives the
+    // content's size, which its content layout guide spans and layout solves
+    // for; nothing when the content guide is the bounds.
+    virtual std::optional<Size> separateContentSize() const { return std::nullopt; }
+    // Layout's answer for that size.
+    virtual void adoptLaidOutContentSize(Size) { }
     LayoutGuide& safeAreaLayoutGuide() { return safeAreaGuide_; }
     // Margins; the guide adds the safe area when insetsLayoutMarginsFromSafeArea is set.
     DirectionalEdgeInsets directionalLayoutMargins() const { return margins_; }

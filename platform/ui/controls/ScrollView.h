@@ -42,6 +42,8 @@ public:
         setNeedsLayout();
     }
     bool takesSafeAreaForContent() const override { return adjustment_ != ContentInsetAdjustmentBehavior::never; }
+    std::optional<Size> separateContentSize() const override { return contentSize_; }
+    void adoptLaidOutContentSize(Size size) override { setContentSize(size); }
 
     bool isPagingEnabled() const { return pagingEnabled_; }
     void setPagingEnabled(bool enabled) { pagingEnabled_ = enabled; }

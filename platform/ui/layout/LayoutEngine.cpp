@@ -3,7 +3,6 @@
 #include "platform/foundation/Console.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
-#include "platform/ui/controls/ScrollView.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 
 #include <algorithm>
@@ -723,10 +722,10 @@ bool LayoutEngine::writeBack()
     for (ViewRecord* record : order_) {
         if (record->content[0] == noSymbol)
             continue;
-        if (auto* scroll = dynamic_cast<ScrollView*>(record->view)) {
+        if (auto current = record->view->separateContentSize()) {
             Size size {std::max(0.0, tidy(solver_.value(record->content[0]))), std::max(0.0, tidy(solver_.value(record->content[1])))};
-            if (!(scroll->contentSize() == size))
-                scroll->setContentSize(size);
+            if (!(*current == size))
+                record->view->adoptLaidOutContentSize(size);
         }
     }
     return remeasure;
@@ -817,7 +816,7 @@ void LayoutEngine::addAnchor(Expression& out, const LayoutAnchor& anchor, View& 
     ViewRecord& record = *recordIn(view);
     LayoutGuide* guide = anchor.guide();
     auto kind = guide ? guide->kind() : LayoutGuide::Kind::scrollFrame;
-    if (kind == LayoutGuide::Kind::scrollContent && dynamic_cast<ScrollView*>(&view)) {
+    if (kind == LayoutGuide::Kind::scrollContent && view.separateContentSize()) {
         // The content starts at the scroll view's own origin, whatever the
         // offset, and is as large as the solved content size.
         if (startFactor != 0) {

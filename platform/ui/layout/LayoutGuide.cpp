@@ -1,7 +1,6 @@
 #include "platform/ui/layout/LayoutGuide.h"
 
 #include "platform/ui/View.h"
-#include "platform/ui/controls/ScrollView.h"
 
 namespace platform::ui {
 
@@ -13,8 +12,8 @@ Rect LayoutGuide::layoutFrame() const
     case Kind::layoutMargins:
         return owner_.layoutMarginsFrame();
     case Kind::scrollContent:
-        if (auto* scroll = dynamic_cast<const ScrollView*>(&owner_))
-            return {{0, 0}, scroll->contentSize()};
+        if (auto size = owner_.separateContentSize())
+            return {{0, 0}, *size};
         return owner_.bounds();
     case Kind::scrollFrame:
         return owner_.bounds();

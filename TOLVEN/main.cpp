@@ -1,6 +1,7 @@
 #include "TOLVEN/AppDelegate.h"
 #include "TOLVEN/ApplicationClasses.h"
 #include "platform/bluetooth/bluez/BluezRadio.h"
+#include "platform/location/bluez/BluezLocationServices.h"
 #include "platform/security/secretservice/SecretServiceKeychain.h"
 #include "platform/sim/SimulatedPhone.h"
 #include "platform/ui/ApplicationMain.h"

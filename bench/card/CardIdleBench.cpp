@@ -25,6 +25,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/location/LocationServices.h"
+#include "platform/location/bluez/BluezLocationServices.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -99,6 +100,7 @@ int main(int argc, char** argv)
     auto& phone = air->addDevice("phone");
     std::unique_ptr<platform::testing::MockBluez> mock;
     std::unique_ptr<platform::BluezRadio> radio;
+    std::unique_ptr<platform::BluezLocationServices> bluezLocation;
     if (bluez) {
         mock = std::make_unique<platform::testing::MockBluez>();
         if (!mock->available()) {
@@ -112,9 +114,10 @@ int main(int argc, char** argv)
             std::printf("no BlueZ radio: %s\n", problem.c_str());
             return 1;
         }
+        bluezLocation = std::make_unique<platform::BluezLocationServices>(*radio);
     }
     platform::BluetoothRadio* bluetooth = radio ? static_cast<platform::BluetoothRadio*>(radio.get()) : &phone;
-    platform::LocationServices* location = radio ? static_cast<platform::LocationServices*>(radio.get()) : &phone;
+    platform::LocationServices* location = radio ? static_cast<platform::LocationServices*>(bluezLocation.get()) : &phone;
     platform::BluetoothRadio::install(bluetooth);
     platform::LocationServices::install(location);
     int advertisements = 0;
@@ -157,6 +160,7 @@ int main(int argc, char** argv)
         std::printf("  %-16s %ld = %.2f/s\n", (name + ":").c_str(), count, count / wall);
 
     card.reset();
+    bluezLocation.reset();
     radio.reset();
     platform::BluetoothRadio::install(nullptr);
     platform::LocationServices::install(nullptr);

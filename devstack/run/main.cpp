@@ -22,6 +22,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/glib/GLibScheduler.h"
+#include "platform/location/bluez/BluezLocationServices.h"
 #include "platform/sim/SimulatedPhone.h"
 #include "platform/web/WebAuthenticationSession.h"
 #include "platform/web/headless/HeadlessWebAuthenticationSession.h"

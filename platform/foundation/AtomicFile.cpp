@@ -1,6 +1,6 @@
 #include "platform/foundation/AtomicFile.h"
 
-#include "platform/testing/Seams.h"
+#include "platform/foundation/testing/FoundationSeams.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

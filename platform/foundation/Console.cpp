@@ -1,6 +1,6 @@
 #include "platform/foundation/Console.h"
 
-#include "platform/testing/Seams.h"
+#include "platform/foundation/testing/FoundationSeams.h"
 
 #include <cstdio>
 #include <mutex>

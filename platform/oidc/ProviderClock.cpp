@@ -1,6 +1,6 @@
 #include "platform/oidc/ProviderClock.h"
 
-#include "platform/testing/Seams.h"
+#include "platform/oidc/testing/OidcSeams.h"
 
 #include <atomic>
 #include <ctime>

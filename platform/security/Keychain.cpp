@@ -1,7 +1,7 @@
 #include "platform/security/Keychain.h"
 
 #include "platform/security/FileKeychain.h"
-#include "platform/testing/Seams.h"
+#include "platform/security/testing/SecuritySeams.h"
 
 #include <atomic>
 #include <mutex>

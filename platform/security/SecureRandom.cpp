@@ -1,6 +1,6 @@
 #include "platform/security/SecureRandom.h"
 
-#include "platform/testing/Seams.h"
+#include "platform/security/testing/SecuritySeams.h"
 
 #include <sys/random.h>
 

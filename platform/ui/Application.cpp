@@ -4,10 +4,10 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/testing/Seams.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/interface/ClassRegistry.h"
 #include "platform/ui/interface/Storyboard.h"
+#include "platform/ui/testing/UiSeams.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 #include "platform/ui/Screen.h"
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/testing/Seams.h"
+#include "platform/ui/testing/UiSeams.h"
 
 namespace platform::ui {
 

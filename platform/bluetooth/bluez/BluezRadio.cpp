@@ -2,9 +2,7 @@
 
 #include "platform/bluetooth/bluez/internal/BluezCentralManager.h"
 #include "platform/bluetooth/bluez/internal/BluezPeripheralManager.h"
-#include "platform/bluetooth/bluez/internal/BluezSession.h"
-#include "platform/foundation/Console.h"
-#include "platform/location/bluez/BluezLocationManager.h"
+#include "platform/bluez/BluezSession.h"
 
 #include <condition_variable>
 #include <cstdlib>
@@ -90,11 +88,6 @@ std::unique_ptr<PeripheralManager> BluezRadio::makePeripheralManager()
     return std::make_unique<bluez::BluezPeripheralManager>(session_);
 }
 
-std::unique_ptr<LocationManager> BluezRadio::makeLocationManager()
-{
-    return std::make_unique<bluez::BluezLocationManager>(session_);
-}
-
 std::optional<std::string> bluetoothAdapterChoice(int argc, const char* const* argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -107,22 +100,6 @@ std::optional<std::string> bluetoothAdapterChoice(int argc, const char* const* a
     if (const char* named = std::getenv("TOLVEN_BLUETOOTH_ADAPTER"); named && *named)
         return std::string(named);
     return std::nullopt;
-}
-
-bool installBluezRadio(const std::string& adapter)
-{
-    std::string problem;
-    auto radio = BluezRadio::open(adapter, problem);
-    if (!radio) {
-        console("Bluetooth: " + problem + "; using the simulated radio");
-        return false;
-    }
-    // Like the simulated phone, the radio stays for the whole process.
-    auto* installed = radio.release();
-    BluetoothRadio::install(installed);
-    LocationServices::install(installed);
-    console("Bluetooth: adapter " + adapter + " through BlueZ");
-    return true;
 }
 
 } // namespace platform

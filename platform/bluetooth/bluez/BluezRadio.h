@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/bluetooth/BluetoothRadio.h"
-#include "platform/location/LocationServices.h"
 
 #include <chrono>
 #include <memory>
@@ -15,11 +14,11 @@ class BluezSession;
 }
 
 // This device's Bluetooth adapter under BlueZ, reached over the system bus:
-// its managers advertise, scan and connect through the adapter, and its
-// location managers range iBeacons from the adapter's discovery. Install it as
-// the BluetoothRadio and the LocationServices. The bus is served by a thread
+// its managers advertise, scan and connect through the adapter. Install it as
+// the BluetoothRadio; BluezLocationServices ranges iBeacons through the same
+// connection (installBluezRadio installs both). The bus is served by a thread
 // of its own; every delegate event still arrives on the main queue.
-class BluezRadio final : public BluetoothRadio, public LocationServices {
+class BluezRadio final : public BluetoothRadio {
 public:
     // Connects to the bus at `busAddress` (empty: the system bus) and looks
     // at `adapter` ("hci0"), waiting up to `wait` of real time for BlueZ to
@@ -31,9 +30,11 @@ public:
 
     const std::string& adapterName() const { return adapterName_; }
 
+    // The connection to BlueZ, for whatever else uses this adapter.
+    const std::shared_ptr<bluez::BluezSession>& session() const { return session_; }
+
     std::unique_ptr<CentralManager> makeCentralManager() override;
     std::unique_ptr<PeripheralManager> makePeripheralManager() override;
-    std::unique_ptr<LocationManager> makeLocationManager() override;
 
 private:
     BluezRadio(std::shared_ptr<bluez::BluezSession> session, std::string adapterName);
@@ -46,11 +47,5 @@ private:
 // it, in the environment value TOLVEN_BLUETOOTH_ADAPTER; nothing when neither
 // names one.
 std::optional<std::string> bluetoothAdapterChoice(int argc, const char* const* argv);
-
-// Installs the BluezRadio of `adapter` as this process's Bluetooth and
-// location, when BlueZ offers that adapter, and says which radio runs in one
-// console line. Returns whether it did; otherwise nothing is installed, and
-// the caller's simulated radio stays. The radio lives until the process ends.
-bool installBluezRadio(const std::string& adapter);
 
 } // namespace platform

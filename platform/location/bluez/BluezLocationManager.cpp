@@ -1,6 +1,6 @@
 #include "platform/location/bluez/BluezLocationManager.h"
 
-#include "platform/bluetooth/bluez/internal/BluezSession.h"
+#include "platform/bluez/BluezSession.h"
 #include "platform/foundation/DispatchQueue.h"
 
 #include <cmath>

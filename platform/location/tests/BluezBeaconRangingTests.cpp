@@ -1,6 +1,7 @@
 // Beacon regions ranged from BlueZ's discovery, against a mock of BlueZ.
 #include "platform/bluetooth/bluez/tests/BluezTestFixture.h"
 #include "platform/location/bluez/BluezLocationManager.h"
+#include "platform/location/bluez/BluezLocationServices.h"
 
 namespace platform::testing {
 namespace {
@@ -33,7 +34,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         beacon = mock.addDevice("hci0", "B1:EA:C0:00:00:01", {}, -80);
-        manager = radio->makeLocationManager();
+        manager = BluezLocationServices(*radio).makeLocationManager();
         manager->setDelegate(&recorder);
     }
 

@@ -2,7 +2,7 @@
 
 #include "platform/persistence/PersistenceError.h"
 
-#include "platform/testing/Seams.h"
+#include "platform/persistence/testing/PersistenceSeams.h"
 
 #include <sqlite3.h>
 

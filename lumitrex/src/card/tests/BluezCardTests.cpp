@@ -5,6 +5,7 @@
 #include "common/LibrarySuite.h"
 #include "platform/bluetooth/bluez/BluezRadio.h"
 #include "platform/bluetooth/bluez/testing/MockBluez.h"
+#include "platform/location/bluez/BluezLocationServices.h"
 
 namespace lumitrex::testing {
 namespace {
@@ -35,8 +36,9 @@ protected:
         std::string problem;
         radio = platform::BluezRadio::open("hci0", problem, mock.address());
         ASSERT_TRUE(radio) << problem;
+        location = std::make_unique<platform::BluezLocationServices>(*radio);
         platform::BluetoothRadio::install(radio.get());
-        platform::LocationServices::install(radio.get());
+        platform::LocationServices::install(location.get());
     }
 
     ~CardOnBluez() override
@@ -69,6 +71,7 @@ protected:
     platform::TestEnvironment env;
     MockBluez mock;
     std::unique_ptr<platform::BluezRadio> radio;
+    std::unique_ptr<platform::BluezLocationServices> location;
     std::shared_ptr<MobileCardEngine> card;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/bluetooth/AdvertisementData.h"
-#include "platform/bluetooth/bluez/internal/BluezAdapter.h"
 #include "platform/bluetooth/bluez/internal/BluezLiveAdvertisement.h"
+#include "platform/bluez/BluezAdapter.h"
 
 #include <functional>
 #include <memory>

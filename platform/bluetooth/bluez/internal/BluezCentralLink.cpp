@@ -2,6 +2,7 @@
 
 #include "platform/bluetooth/CentralManager.h"
 #include "platform/bluetooth/bluez/internal/BluezCentralManager.h"
+#include "platform/bluetooth/bluez/internal/BluezManagerState.h"
 #include "platform/bluetooth/bluez/internal/BluezRemotePeripheral.h"
 #include "platform/foundation/DispatchQueue.h"
 

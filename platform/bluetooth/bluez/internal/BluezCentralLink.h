@@ -3,7 +3,7 @@
 #include "platform/bluetooth/AdvertisementData.h"
 #include "platform/bluetooth/BluetoothError.h"
 #include "platform/bluetooth/Peripheral.h"
-#include "platform/bluetooth/bluez/internal/BluezSession.h"
+#include "platform/bluez/BluezSession.h"
 
 #include <functional>
 #include <map>

@@ -41,7 +41,13 @@ void BluezCentralManager::scanForPeripherals(std::optional<std::vector<Bluetooth
     scanFilter_ = serviceUUIDs;
     scanOptions_ = options;
     heardThisScan_.clear();
-    link_->run([request = DiscoveryRequest { std::move(serviceUUIDs), options.allowDuplicates }](BluezCentralLink& link) { link.scan(request); });
+    DiscoveryRequest request { std::nullopt, options.allowDuplicates };
+    if (serviceUUIDs) {
+        request.serviceUUIDs.emplace();
+        for (const auto& uuid : *serviceUUIDs)
+            request.serviceUUIDs->push_back(uuid.uuidString());
+    }
+    link_->run([request = std::move(request)](BluezCentralLink& link) { link.scan(request); });
 }
 
 void BluezCentralManager::stopScan()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/bluetooth/MutableService.h"
-#include "platform/bluetooth/bluez/internal/BluezAdapter.h"
+#include "platform/bluez/BluezAdapter.h"
 
 #include <functional>
 #include <string>

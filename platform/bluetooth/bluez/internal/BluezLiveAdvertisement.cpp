@@ -1,6 +1,6 @@
 #include "platform/bluetooth/bluez/internal/BluezLiveAdvertisement.h"
 
-#include "platform/bluetooth/bluez/internal/BluezAdapter.h"
+#include "platform/bluez/BluezAdapter.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/bluetooth/AdvertisementData.h"
-#include "platform/bluetooth/bluez/internal/SdBusConnection.h"
+#include "platform/bluez/SdBusConnection.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include "platform/bluetooth/bluez/internal/BluezAdvertisement.h"
 #include "platform/bluetooth/bluez/internal/BluezGattApplication.h"
+#include "platform/bluetooth/bluez/internal/BluezManagerState.h"
 #include "platform/foundation/Console.h"
 
 #include <utility>

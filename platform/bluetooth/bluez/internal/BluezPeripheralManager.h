@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/bluetooth/PeripheralManager.h"
-#include "platform/bluetooth/bluez/internal/BluezSession.h"
+#include "platform/bluez/BluezSession.h"
 
 #include <cstdint>
 #include <memory>

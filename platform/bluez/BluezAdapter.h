@@ -1,8 +1,6 @@
 #pragma once
 
-#include "platform/bluetooth/BluetoothUUID.h"
-#include "platform/bluetooth/ManagerState.h"
-#include "platform/bluetooth/bluez/internal/BluezBus.h"
+#include "platform/bluez/BluezBus.h"
 
 #include <cstdint>
 #include <map>
@@ -27,7 +25,7 @@ inline constexpr Duration kRequestTimeout = std::chrono::seconds(5);
 
 using Properties = std::map<std::string, Variant>;
 
-// What the managers learn from the adapter, in the platform's terms.
+// What the managers learn from the adapter.
 enum class AdapterState {
     unknown, // not looked at yet
     absent, // no BlueZ on the bus, or no such adapter
@@ -35,8 +33,6 @@ enum class AdapterState {
     poweredOff,
     poweredOn,
 };
-
-ManagerState managerStateFor(AdapterState state);
 
 // Something on the bus thread that follows the adapter.
 class AdapterObserver {
@@ -50,8 +46,8 @@ public:
 
 // What one user of discovery wants to hear.
 struct DiscoveryRequest {
-    // Nothing: every device.
-    std::optional<std::vector<BluetoothUUID>> serviceUUIDs;
+    // BlueZ's UUID strings of the services looked for; nothing: every device.
+    std::optional<std::vector<std::string>> serviceUUIDs;
     bool duplicates = false;
 };
 

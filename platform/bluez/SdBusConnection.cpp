@@ -1,6 +1,6 @@
-#include "platform/bluetooth/bluez/internal/SdBusConnection.h"
+#include "platform/bluez/SdBusConnection.h"
 
-#include "platform/testing/Seams.h"
+#include "platform/bluez/testing/BluezSeams.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -1,4 +1,4 @@
-#include "platform/bluetooth/bluez/internal/BluezBus.h"
+#include "platform/bluez/BluezBus.h"
 
 #include <pthread.h>
 

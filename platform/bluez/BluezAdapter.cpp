@@ -1,25 +1,8 @@
-#include "platform/bluetooth/bluez/internal/BluezAdapter.h"
+#include "platform/bluez/BluezAdapter.h"
 
 #include <algorithm>
 
 namespace platform::bluez {
-
-ManagerState managerStateFor(AdapterState state)
-{
-    switch (state) {
-    case AdapterState::unknown:
-        return ManagerState::unknown;
-    case AdapterState::absent:
-        return ManagerState::unsupported;
-    case AdapterState::refused:
-        return ManagerState::unauthorized;
-    case AdapterState::poweredOff:
-        return ManagerState::poweredOff;
-    case AdapterState::poweredOn:
-        return ManagerState::poweredOn;
-    }
-    return ManagerState::unknown;
-}
 
 BluezAdapter::BluezAdapter(BluezBus& bus, std::string name)
     : bus_(bus)
@@ -372,7 +355,7 @@ void BluezAdapter::applyDiscovery()
             everything = true;
         else
             for (const auto& uuid : *request.serviceUUIDs)
-                uuids.insert(uuid.uuidString());
+                uuids.insert(uuid);
     }
     GVariantBuilder filter;
     g_variant_builder_init(&filter, G_VARIANT_TYPE("a{sv}"));

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/bluetooth/bluez/internal/BluezAdapter.h"
-#include "platform/bluetooth/bluez/internal/BluezBus.h"
-#include "platform/bluetooth/bluez/internal/SdBusConnection.h"
+#include "platform/bluez/BluezAdapter.h"
+#include "platform/bluez/BluezBus.h"
+#include "platform/bluez/SdBusConnection.h"
 
 #include <atomic>
 #include <memory>

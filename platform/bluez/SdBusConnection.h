@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/bluetooth/bluez/internal/BluezBus.h"
+#include "platform/bluez/BluezBus.h"
 #include "platform/foundation/DispatchQueue.h"
 
 #include <systemd/sd-bus.h>

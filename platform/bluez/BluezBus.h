@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/bluetooth/bluez/internal/GLibHandles.h"
+#include "platform/bluez/GLibHandles.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
 

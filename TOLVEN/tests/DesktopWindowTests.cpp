@@ -5,6 +5,7 @@
 #include "ParkingFixture.h"
 
 #include "TOLVEN/home/MenuController.h"
+#include "TOLVEN/parking/PaymentPage.h"
 #include "devstack/payment/PaymentGateway.h"
 #include "devstack/payment/PaymentResultService.h"
 #include "devstack/server/DevstackServer.h"
@@ -114,13 +115,12 @@ protected:
         env.setInfoValue(GatewayConfiguration::paymentReturnHostKey, hostOf(returnHost.url()));
         env.setInfoValue(GatewayConfiguration::paymentScriptHostKey, hostOf(paymentGateway.url()));
         ASSERT_TRUE(openWindow());
-        screen = openParking();
-        ASSERT_TRUE(screen && tapRowBox(*screen, 0));
-        screen->requestPayment();
+        ASSERT_TRUE(openParking() && tapRowBox(0));
+        tapPay();
         const auto cardPage = paymentGateway.url(devstack::PaymentGateway::cardPagePath);
-        ASSERT_TRUE(env.runUntil([&] { return screen->payWebView && screen->payWebView->url() == cardPage && !screen->payWebView->isLoading(); }));
+        ASSERT_TRUE(env.runUntil([&] { return paymentWebView() && paymentWebView()->url() == cardPage && !paymentWebView()->isLoading(); }));
         ASSERT_TRUE(env.runUntil([&] {
-            return platform::testing::evaluate(env, *screen->payWebView, "document.getElementById('pay') !== null") == true;
+            return platform::testing::evaluate(env, *paymentWebView(), "document.getElementById('pay') !== null") == true;
         }));
         ASSERT_TRUE(env.runUntil([&] {
             auto pages = pagesOver();
@@ -146,7 +146,6 @@ protected:
     std::shared_ptr<platform::WebKitEngine> engine;
     devstack::testing::RunningService<devstack::PaymentGateway> paymentGateway;
     devstack::testing::RunningService<devstack::PaymentResultService> returnHost;
-    std::shared_ptr<ParkingController> screen;
 };
 
 #define SKIP_WITHOUT_DISPLAY()                                                                                                 \
@@ -229,12 +228,12 @@ TEST_F(PaymentWindowTest, TheAlertAfterPayingShowsOverThePageAndTakesTheClick)
     SKIP_WITHOUT_DISPLAY();
     ASSERT_NO_FATAL_FAILURE(reachTheCardPage());
 
-    screen->payWebView->evaluateJavaScript("document.getElementById('pay').click()");
+    paymentWebView()->evaluateJavaScript("document.getElementById('pay').click()");
     ASSERT_TRUE(env.runUntil([&] { return std::dynamic_pointer_cast<platform::ui::AlertController>(driver.topScreen()) != nullptr; }));
     env.fastForwardBy(platform::ui::presentationAnimationDuration);
     auto shown = alert();
     ASSERT_TRUE(shown);
-    ASSERT_EQ(shown->title(), ParkingController::paymentSuccessTitle);
+    ASSERT_EQ(shown->title(), PaymentPage::paymentSuccessTitle);
     // Drawn once it has come in; the page stays in the window under it.
     const auto frames = shell->framesDrawn();
     ASSERT_TRUE(env.runUntil([&] { return shell->isIdle() && shell->framesDrawn() > frames; }));

@@ -205,7 +205,7 @@ CurlTransport::~CurlTransport()
 void CurlTransport::stopThread()
 {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         stopping_ = true;
     }
     wakeup_.notify();
@@ -226,7 +226,7 @@ void CurlTransport::send(HttpRequest request, std::optional<std::filesystem::pat
     transfer->touch();
     beginThreadWork();
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         incoming_.push_back(std::move(transfer));
     }
     // A session block on the loop's own thread is followed by a look at incoming transfers.
@@ -420,7 +420,7 @@ void CurlTransport::run()
         auto epoch = wakeup_.epoch();
         std::vector<std::unique_ptr<Transfer>> arrived;
         {
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             if (stopping_)
                 return;
             arrived.swap(incoming_);
@@ -462,7 +462,7 @@ void CurlTransport::run()
         // requests adapted here are sent in the next round without sleeping.
         auto nextBlock = queueHost_->runDueBlocks();
         {
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             if (!incoming_.empty())
                 continue;
         }

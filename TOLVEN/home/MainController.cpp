@@ -85,13 +85,13 @@ MainController::MainController()
 
 std::optional<std::string> MainController::idToken() const
 {
-    std::lock_guard lock(idTokenMutex_);
+    platform::MutexLock lock(idTokenMutex_);
     return idToken_;
 }
 
 void MainController::setIdToken(std::optional<std::string> token)
 {
-    std::lock_guard lock(idTokenMutex_);
+    platform::MutexLock lock(idTokenMutex_);
     idToken_ = std::move(token);
 }
 

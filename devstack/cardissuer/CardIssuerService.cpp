@@ -105,7 +105,7 @@ std::string CardIssuerService::cardNumberFor(const std::string& device)
 
 std::optional<std::string> CardIssuerService::smsCodeFor(const std::string& uid) const
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto found = smsCodes_.find(uid);
     if (found == smsCodes_.end())
         return std::nullopt;

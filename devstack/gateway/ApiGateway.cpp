@@ -117,33 +117,33 @@ std::string ApiGateway::hostAndPort() const
 
 void ApiGateway::setTokenLifetime(std::chrono::seconds lifetime)
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     tokenLifetime_ = lifetime;
 }
 
 std::optional<std::string> ApiGateway::serverKey(const std::string& email) const
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto found = serverKeys_.find(email);
     return found == serverKeys_.end() ? std::nullopt : std::optional(found->second);
 }
 
 void ApiGateway::setServerKey(const std::string& email, std::string key)
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     serverKeys_[email] = std::move(key);
 }
 
 std::optional<std::string> ApiGateway::installedVersion(const std::string& email) const
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto found = installs_.find(email);
     return found == installs_.end() ? std::nullopt : std::optional(found->second);
 }
 
 std::vector<TakenFeeOrder> ApiGateway::feeOrders() const
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return feeOrders_;
 }
 
@@ -215,7 +215,7 @@ void ApiGateway::exchange(const httplib::Request& request, httplib::Response& re
 
     std::chrono::seconds lifetime;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         lifetime = tokenLifetime_;
     }
     auto token = tokens_.issue(email.get<std::string>(), now + lifetime);
@@ -288,7 +288,7 @@ void ApiGateway::confirmInstall(const httplib::Request& request, httplib::Respon
     if (version.size() > maxVersionBytes)
         return replyError(response, 400, "invalid_request", "The version is too long.");
     if (options_.directory.byEmail(email)) {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         installs_[email] = version;
     }
     replyEnvelope(response, json::array({ "OK" }));
@@ -351,7 +351,7 @@ void ApiGateway::feeOrder(const httplib::Request& request, httplib::Response& re
     auto amount = orderAmount(order["costDataList"]);
     if (!amount)
         return replyError(response, 400, "invalid_request", "Every row needs a cost of 0 or more, and the total must fit the amount.");
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto sequence = ++feeOrdersTaken_;
     auto now = options_.now();
     auto ediDate = formatted(now, "%Y%m%d%H%M%S");

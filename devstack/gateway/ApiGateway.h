@@ -104,12 +104,12 @@ private:
     const Options options_;
     EndpointFaults faults_;
     GatewayTokenStore tokens_;
-    mutable std::mutex mutex_;
-    std::chrono::seconds tokenLifetime_;
-    std::map<std::string, std::string> serverKeys_;
-    std::map<std::string, std::string> installs_;
-    std::vector<TakenFeeOrder> feeOrders_;
-    std::size_t feeOrdersTaken_ = 0;
+    mutable platform::Mutex mutex_;
+    std::chrono::seconds tokenLifetime_ GUARDED_BY(mutex_);
+    std::map<std::string, std::string> serverKeys_ GUARDED_BY(mutex_);
+    std::map<std::string, std::string> installs_ GUARDED_BY(mutex_);
+    std::vector<TakenFeeOrder> feeOrders_ GUARDED_BY(mutex_);
+    std::size_t feeOrdersTaken_ GUARDED_BY(mutex_) = 0;
 };
 
 } // namespace devstack

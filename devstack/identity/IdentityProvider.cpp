@@ -89,19 +89,19 @@ IdentityProvider::~IdentityProvider()
 
 void IdentityProvider::setTokenLifetime(std::chrono::seconds lifetime)
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     tokenLifetime_ = lifetime;
 }
 
 void IdentityProvider::setRefreshAnswerShape(RefreshAnswerShape shape)
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     refreshAnswerShape_ = shape;
 }
 
 bool IdentityProvider::isRefreshTokenActive(const std::string& refreshToken) const
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto found = refreshTokens_.find(refreshToken);
     return found != refreshTokens_.end() && !found->second.consumed;
 }
@@ -192,7 +192,7 @@ void IdentityProvider::authorize(const httplib::Request& request, httplib::Respo
     pending.expiry = now + options_.pendingSignInLifetime;
     auto transaction = TokenSigner::randomToken(16);
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         forgetStaleSignInsLocked(now);
         pendingSignIns_[transaction] = std::move(pending);
     }
@@ -202,7 +202,7 @@ void IdentityProvider::authorize(const httplib::Request& request, httplib::Respo
 void IdentityProvider::signIn(const httplib::Request& request, httplib::Response& response)
 {
     auto transaction = param(request, "transaction");
-    std::unique_lock lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto pending = pendingSignIns_.find(transaction);
     if (pending != pendingSignIns_.end() && pending->second.expiry <= now()) {
         pendingSignIns_.erase(pending);
@@ -243,7 +243,7 @@ void IdentityProvider::token(const httplib::Request& request, httplib::Response&
         return oauthError(response, 401, "invalid_client", "Client authentication failed.");
 
     auto grantType = param(request, "grant_type");
-    std::unique_lock lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (grantType == "authorization_code") {
         auto found = codes_.find(param(request, "code"));
         if (found == codes_.end()) {
@@ -264,7 +264,7 @@ void IdentityProvider::token(const httplib::Request& request, httplib::Response&
         const auto* user = userNamed(code.username);
         std::optional<std::string> refreshToken;
         if (hasScope(code.scope, "offline_access")) {
-            std::lock_guard relock(mutex_);
+            platform::MutexLock relock(mutex_);
             refreshToken = issueRefreshTokenLocked(code.username, code.scope, TokenSigner::randomToken(12));
         }
         return answerTokens(response, *user, code.scope, code.nonce, refreshToken);
@@ -277,7 +277,7 @@ void IdentityProvider::token(const httplib::Request& request, httplib::Response&
 
 void IdentityProvider::refresh(const httplib::Request& request, httplib::Response& response)
 {
-    std::unique_lock lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto found = refreshTokens_.find(param(request, "refresh_token"));
     if (found == refreshTokens_.end()) {
         lock.unlock();
@@ -320,7 +320,7 @@ void IdentityProvider::answerTokens(httplib::Response& response, const IdentityU
     auto now = this->now();
     std::chrono::seconds lifetime;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         lifetime = tokenLifetime_;
     }
     auto issuedAt = epochSeconds(now);
@@ -359,7 +359,7 @@ void IdentityProvider::revoke(const httplib::Request& request, httplib::Response
     if (param(request, "token").empty())
         return oauthError(response, 400, "invalid_request", "The token is missing.");
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         refreshTokens_.erase(param(request, "token"));
     }
     // Unknown tokens are answered the same way, so the answer tells nothing.

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "devstack/server/HttpsService.h"
+#include "platform/foundation/Mutex.h"
 
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,15 +49,15 @@ private:
     void showCardPage(const httplib::Request& request, httplib::Response& response);
     void decide(const httplib::Request& request, httplib::Response& response);
 
-    mutable std::mutex mutex_;
-    std::vector<Payment> payments_;
+    mutable platform::Mutex mutex_;
+    std::vector<Payment> payments_ GUARDED_BY(mutex_);
     // Per transaction: where its result goes and the transaction's index in payments_.
     struct Pending {
         std::string returnUrl;
         std::size_t index;
     };
-    std::map<std::string, Pending> pending_;
-    unsigned long nextTransaction_ = 1;
+    std::map<std::string, Pending> pending_ GUARDED_BY(mutex_);
+    unsigned long nextTransaction_ GUARDED_BY(mutex_) = 1;
 };
 
 } // namespace devstack

@@ -88,11 +88,11 @@ void BrowserSignIn::finish(WebAuthenticationSession* session)
 
 BrowserSignIn* sharedBrowserSignIn()
 {
-    static std::mutex mutex;
-    static std::filesystem::path madeFor;
-    static std::unique_ptr<BrowserSignIn> shared;
-    static bool made = false;
-    std::lock_guard lock(mutex);
+    static Mutex mutex;
+    static std::filesystem::path madeFor GUARDED_BY(mutex);
+    static std::unique_ptr<BrowserSignIn> shared GUARDED_BY(mutex);
+    static bool made GUARDED_BY(mutex) = false;
+    MutexLock lock(mutex);
     auto& bundle = Bundle::main();
     if (!made || madeFor != bundle.path()) {
         made = true;

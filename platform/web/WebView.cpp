@@ -52,20 +52,20 @@ private:
     std::shared_ptr<bool> alive_;
 };
 
-std::mutex engineMutex;
-std::shared_ptr<WebEngine> installedEngine;
+Mutex engineMutex;
+std::shared_ptr<WebEngine> installedEngine GUARDED_BY(engineMutex);
 
 } // namespace
 
 std::shared_ptr<WebEngine> WebEngine::installed()
 {
-    std::lock_guard lock(engineMutex);
+    MutexLock lock(engineMutex);
     return installedEngine;
 }
 
 void WebEngine::install(std::shared_ptr<WebEngine> engine)
 {
-    std::lock_guard lock(engineMutex);
+    MutexLock lock(engineMutex);
     installedEngine = std::move(engine);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/web/headless/HeadlessWebAuthenticationSession.h"
 
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/ThreadWork.h"
 #include "platform/net/CertificateAuthorities.h"
 #include "platform/net/HttpHeaderList.h"
@@ -11,7 +12,6 @@
 #include <cctype>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <thread>
 #include <variant>
 
@@ -234,12 +234,12 @@ struct HeadlessWebAuthenticationSession::Navigation {
     std::string callbackScheme;
     User user;
 
-    std::mutex mutex;
-    HeadlessWebAuthenticationSession* owner = nullptr;
+    Mutex mutex;
+    HeadlessWebAuthenticationSession* owner GUARDED_BY(mutex) = nullptr;
 
     void finish(std::optional<std::string> callbackUrl, std::optional<Error> error)
     {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         if (owner)
             owner->complete(std::move(callbackUrl), std::move(error));
         owner = nullptr;
@@ -249,7 +249,7 @@ struct HeadlessWebAuthenticationSession::Navigation {
 
     bool isActive()
     {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         return owner != nullptr;
     }
 
@@ -321,7 +321,7 @@ HeadlessWebAuthenticationSession::HeadlessWebAuthenticationSession(std::string u
 
 HeadlessWebAuthenticationSession::~HeadlessWebAuthenticationSession()
 {
-    std::lock_guard lock(navigation_->mutex);
+    MutexLock lock(navigation_->mutex);
     navigation_->owner = nullptr;
 }
 
@@ -336,7 +336,7 @@ WebAuthenticationSession::Factory HeadlessWebAuthenticationSession::factory(User
 bool HeadlessWebAuthenticationSession::start()
 {
     {
-        std::lock_guard lock(navigation_->mutex);
+        MutexLock lock(navigation_->mutex);
         if (started_ || isCompleted())
             return false;
         started_ = true;
@@ -357,7 +357,7 @@ bool HeadlessWebAuthenticationSession::start()
 
 void HeadlessWebAuthenticationSession::cancel()
 {
-    std::lock_guard lock(navigation_->mutex);
+    MutexLock lock(navigation_->mutex);
     navigation_->owner = nullptr;
     complete(std::nullopt, Error { Error::Code::canceledLogin, "The sign-in was cancelled." });
 }

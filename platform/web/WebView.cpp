@@ -74,6 +74,7 @@ WebView::WebView(const ui::Rect& frame, WebViewConfiguration configuration)
     , configuration_(std::move(configuration))
     , openedBy_(configuration_.openingPage)
 {
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
     WebPageClient& client = *this;
     auto engine = WebEngine::installed();
     page_ = engine ? engine->makePage(client, configuration_) : nullptr;

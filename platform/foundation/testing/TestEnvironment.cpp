@@ -91,6 +91,17 @@ bool TestEnvironment::isMainThread() const
     return std::this_thread::get_id() == testThread_;
 }
 
+bool TestEnvironment::isOnMainQueue() const
+{
+    if (!isMainThread())
+        return false;
+    // Outside any block the test thread plays the main thread.
+    return running_.empty() || std::any_of(running_.begin(), running_.end(), [](const auto& running) {
+        auto queue = running.lock();
+        return queue && queue->kind == QueueKind::main;
+    });
+}
+
 void TestEnvironment::runLoop(const std::shared_ptr<QueueIdentity>&, const MonotonicTime* until)
 {
     if (until)

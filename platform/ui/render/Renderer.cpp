@@ -1,5 +1,6 @@
 #include "platform/ui/render/Renderer.h"
 
+#include "platform/foundation/MainQueueCheck.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -114,11 +115,13 @@ Renderer::Renderer(std::optional<double> scale)
 
 Image Renderer::renderScreen() const
 {
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
     return paintPicture(Screen::main().bounds().size, scale_, Color::white(), [this](cairo_t* cr) { paintWindows(cr); });
 }
 
 void Renderer::drawScreen(cairo_t* cr) const
 {
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
     cairo_save(cr);
     const Rect screen = Screen::main().bounds();
     fillRectangle(cr, screen, Color::white(), 0);
@@ -143,6 +146,7 @@ void Renderer::paintWindows(cairo_t* cr) const
 
 Image Renderer::renderView(const View& view) const
 {
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
     return paintPicture(view.bounds().size, scale_, Color::clear(), [this, &view](cairo_t* cr) {
         // The view's own position is left out: the picture starts at its corner.
         const MonotonicTime now = clock().monotonicNow();

@@ -18,7 +18,7 @@
 #include "platform/web/WebDownload.h"
 #include "platform/web/WebView.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <filesystem>

@@ -11,6 +11,8 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cctype>
 

@@ -3,6 +3,8 @@
 #include "TOLVEN/signin/APISession.h"
 #include "TOLVEN/signin/AppSession.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace tolven::backend {

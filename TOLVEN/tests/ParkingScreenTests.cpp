@@ -3,6 +3,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/graphics/Image.h"
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 
 using namespace tolven;

@@ -3,6 +3,8 @@
 #include "platform/foundation/Clock.h"
 #include "platform/net/JsonParsing.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -134,7 +136,7 @@ void CardIssuerService::installRoutes(httplib::Server& server)
 
 nlohmann::json CardIssuerService::answer(const std::string& operation, const nlohmann::json& request, std::string& problem)
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (operation == "uidRequest") {
         const auto& key = request["device_key"];
         const auto& number = request["device_no"];

@@ -4,6 +4,7 @@
 
 #include "platform/net/JsonParsing.h"
 
+#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
 #include <cstdint>

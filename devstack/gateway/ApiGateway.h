@@ -5,13 +5,13 @@
 #include "devstack/gateway/GatewayTokenStore.h"
 #include "devstack/identity/IdentityProvider.h"
 #include "devstack/server/HttpsService.h"
+#include "platform/foundation/Mutex.h"
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>

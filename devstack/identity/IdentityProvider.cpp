@@ -4,6 +4,8 @@
 #include "platform/foundation/Clock.h"
 #include "platform/net/ParameterEncoding.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <ctime>
 #include <sstream>

@@ -3,6 +3,7 @@
 #include "platform/net/JsonParsing.h"
 #include "platform/oidc/Base64Url.h"
 
+#include <nlohmann/json.hpp>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>

@@ -4,6 +4,8 @@
 
 #include "platform/net/Utf8.h"
 
+#include <nlohmann/json.hpp>
+
 namespace platform {
 
 namespace {

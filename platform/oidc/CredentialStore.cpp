@@ -2,6 +2,8 @@
 
 #include "platform/security/Keychain.h"
 
+#include <nlohmann/json.hpp>
+
 namespace platform {
 
 namespace {

@@ -5,6 +5,8 @@
 #include "platform/oidc/ProviderClock.h"
 #include "platform/security/Uuid.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <vector>
 

@@ -59,8 +59,8 @@ private:
     OidcResult<Token> tokenFromAnswer(const nlohmann::json& answer, const Grant& grant) const;
 
     const OidcConfiguration configuration_;
-    std::mutex mutex_;
-    std::optional<OpenIdConfiguration> discovered_;
+    Mutex mutex_;
+    std::optional<OpenIdConfiguration> discovered_ GUARDED_BY(mutex_);
 };
 
 } // namespace platform

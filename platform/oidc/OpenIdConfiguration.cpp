@@ -1,5 +1,7 @@
 #include "platform/oidc/OpenIdConfiguration.h"
 
+#include <nlohmann/json.hpp>
+
 namespace platform {
 
 namespace {

@@ -1,9 +1,11 @@
 #include "platform/web/WebView.h"
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/MainQueueCheck.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/web/internal/AnswerOnce.h"
 
-#include <mutex>
+#include <nlohmann/json.hpp>
 
 namespace platform {
 

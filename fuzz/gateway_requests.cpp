@@ -7,6 +7,8 @@
 #include "devstack/gateway/ApiGateway.h"
 #include "platform/net/JsonParsing.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

@@ -7,6 +7,8 @@
 #include "TOLVEN/parking/records/ParkingFeeRequest.h"
 #include "TOLVEN/parking/records/ParkingInfo.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -2,6 +2,8 @@
 // expected to be a JSON object with "resultMessage" and "message".
 #include "TOLVEN/parking/PaymentPage.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,6 @@
 #include "TOLVEN/home/CountdownConfirm.h"
 
+#include "platform/foundation/MainQueueCheck.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/AlertController.h"
 
@@ -41,6 +42,7 @@ std::string countdownMessage(const std::string& message, std::int64_t remaining)
 void presentCountdownConfirm(ViewController& presenter, const std::string& message, std::function<void()> onConfirm,
     std::function<void()> onCancel)
 {
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
     auto remaining = std::make_shared<std::int64_t>(10);
     auto alert = std::make_shared<AlertController>("로그인 안내", countdownMessage(message, *remaining), AlertControllerStyle::alert);
     auto holder = std::make_shared<CountdownTimerHolder>();

@@ -97,13 +97,13 @@ void MainController::registerClass(ClassRegistry& registry)
 
 std::optional<std::string> MainController::idToken() const
 {
-    std::lock_guard lock(idTokenMutex_);
+    platform::MutexLock lock(idTokenMutex_);
     return idToken_;
 }
 
 void MainController::setIdToken(std::optional<std::string> token)
 {
-    std::lock_guard lock(idTokenMutex_);
+    platform::MutexLock lock(idTokenMutex_);
     idToken_ = std::move(token);
 }
 
@@ -141,14 +141,15 @@ void MainController::loadMainScreen()
             return;
         }
         // After a real refresh this completes on the identity-provider
-        // client's queue, and the request is sent from there.
+        // client's queue, and the request is sent from there; the session
+        // belongs to the main queue, so the e-mail goes along from here.
         credential_->refreshIfNearExpiry(
-            [weak = weakSelf(), credential = credential_, gubun](const std::optional<platform::OidcError>&) {
+            [weak = weakSelf(), credential = credential_, email = AppSession::shared().email, gubun](const std::optional<platform::OidcError>&) {
                 auto self = weak.lock();
                 if (!self)
                     return;
                 self->setIdToken(credential->token().idToken);
-                self->getEmployee(AppSession::shared().email, gubun);
+                self->getEmployee(email, gubun);
             },
             refreshGrace);
         return;

@@ -5,6 +5,7 @@
 #include "TOLVEN/signin/URLList.h"
 #include "TOLVEN/signin/records/APIResponse.h"
 
+#include "platform/foundation/Mutex.h"
 #include "platform/net/HttpResult.h"
 #include "platform/oidc/Credential.h"
 #include "platform/ui/ViewController.h"
@@ -15,7 +16,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -153,8 +153,8 @@ private:
     void logoutAndExit(const std::shared_ptr<bool>& signedOut);
     void handlePhotoDownload(const std::optional<platform::HttpClientError>& error, const std::filesystem::path& destination);
 
-    mutable std::mutex idTokenMutex_;
-    std::optional<std::string> idToken_;
+    mutable platform::Mutex idTokenMutex_;
+    std::optional<std::string> idToken_ GUARDED_BY(idTokenMutex_);
     std::shared_ptr<platform::Credential> credential_;
 };
 

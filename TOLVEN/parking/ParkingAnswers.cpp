@@ -2,6 +2,8 @@
 
 #include "platform/net/JsonParsing.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace tolven::parkingAnswers {

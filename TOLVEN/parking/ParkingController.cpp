@@ -21,6 +21,8 @@
 #include "platform/ui/interface/ClassRegistry.h"
 #include "platform/ui/interface/Nib.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <limits>
 

@@ -15,7 +15,7 @@
 #include "platform/ui/controls/PickerView.h"
 #include "platform/ui/controls/TableView.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <cstdint>

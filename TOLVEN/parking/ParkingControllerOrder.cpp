@@ -12,6 +12,8 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tolven {
 
 using namespace platform::ui;

@@ -14,6 +14,8 @@
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebDownload.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>

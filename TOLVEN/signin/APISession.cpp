@@ -28,7 +28,7 @@ std::unique_ptr<platform::HttpSession> makeAPISession(std::shared_ptr<platform::
 std::shared_ptr<platform::HttpSession> apiSession()
 {
     auto& slot = detail::apiSessionSlot();
-    std::lock_guard guard(slot.mutex);
+    platform::MutexLock guard(slot.mutex);
     if (!slot.session)
         slot.session = makeAPISession();
     return slot.session;

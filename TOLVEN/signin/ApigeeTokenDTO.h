@@ -2,7 +2,7 @@
 
 #include "TOLVEN/signin/records/DecodingError.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <optional>

@@ -6,8 +6,7 @@ namespace tolven {
 
 // The signed-in user as the screens and request builders see it. Everything
 // starts empty; there is no lock because it is written and read on the main
-// queue (the one read of `email` off it is the home screen's, after a real
-// credential refresh).
+// queue only, which shared() checks in builds with debug checks.
 class AppSession {
 public:
     static AppSession& shared();

@@ -4,6 +4,7 @@
 #include "TOLVEN/signin/AppSession.h"
 
 #include "platform/foundation/URLComponents.h"
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 

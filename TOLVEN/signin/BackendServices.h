@@ -4,7 +4,7 @@
 
 #include "platform/net/HttpSession.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <filesystem>

@@ -7,6 +7,8 @@
 #include "platform/net/MaskedJson.h"
 #include "platform/net/MaskedSecret.h"
 
+#include <nlohmann/json.hpp>
+
 #include <vector>
 
 namespace tolven {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/foundation/Mutex.h"
 #include "platform/net/HttpSession.h"
 
 #include <memory>
-#include <mutex>
 
 namespace tolven {
 
@@ -20,8 +20,8 @@ std::shared_ptr<CheckBeforeLogin>& checkBeforeLoginSlot();
 
 // The shared HTTP session is asked for from every queue, so its slot has a lock.
 struct APISessionSlot {
-    std::mutex mutex;
-    std::shared_ptr<platform::HttpSession> session;
+    platform::Mutex mutex;
+    std::shared_ptr<platform::HttpSession> session GUARDED_BY(mutex);
 };
 APISessionSlot& apiSessionSlot();
 

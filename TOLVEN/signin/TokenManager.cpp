@@ -57,7 +57,7 @@ TokenManager::TokenManager() = default;
 
 void TokenManager::setCredential(std::shared_ptr<platform::Credential> credential)
 {
-    std::lock_guard guard(lock_);
+    platform::RecursiveMutexLock guard(lock_);
     credential_ = std::move(credential);
     if (credential_)
         credential_->enableAutomaticRefresh();
@@ -65,19 +65,19 @@ void TokenManager::setCredential(std::shared_ptr<platform::Credential> credentia
 
 std::shared_ptr<platform::Credential> TokenManager::credential() const
 {
-    std::lock_guard guard(lock_);
+    platform::RecursiveMutexLock guard(lock_);
     return credential_;
 }
 
 std::optional<std::string> TokenManager::currentGatewayToken() const
 {
-    std::lock_guard guard(lock_);
+    platform::RecursiveMutexLock guard(lock_);
     return apigeeToken_;
 }
 
 std::optional<platform::WallClockTime> TokenManager::gatewayTokenExpiry() const
 {
-    std::lock_guard guard(lock_);
+    platform::RecursiveMutexLock guard(lock_);
     return apigeeExpiry_;
 }
 
@@ -104,7 +104,7 @@ public:
     void finish(const GatewayTokenResult& result)
     {
         {
-            std::lock_guard guard(mutex_);
+            platform::MutexLock guard(mutex_);
             if (holding_) {
                 heldBack_ = result;
                 return;
@@ -118,7 +118,7 @@ public:
     {
         std::optional<GatewayTokenResult> heldBack;
         {
-            std::lock_guard guard(mutex_);
+            platform::MutexLock guard(mutex_);
             holding_ = false;
             heldBack = std::move(heldBack_);
         }
@@ -127,9 +127,9 @@ public:
     }
 
 private:
-    std::mutex mutex_;
-    bool holding_ = true;
-    std::optional<GatewayTokenResult> heldBack_;
+    platform::Mutex mutex_;
+    bool holding_ GUARDED_BY(mutex_) = true;
+    std::optional<GatewayTokenResult> heldBack_ GUARDED_BY(mutex_);
     TokenCompletion completion_;
 };
 
@@ -137,7 +137,7 @@ void TokenManager::withValidGatewayToken(TokenCompletion completion)
 {
     auto held = std::make_shared<HeldCompletion>(std::move(completion));
     {
-        std::lock_guard guard(lock_);
+        platform::RecursiveMutexLock guard(lock_);
         if (isCachedTokenValidLocked())
             held->finish(*apigeeToken_);
         else if (!credential_)
@@ -177,7 +177,7 @@ void TokenManager::handleCredentialRefresh(const std::optional<platform::OidcErr
     }
     std::optional<std::string> idToken;
     {
-        std::lock_guard guard(lock_);
+        platform::RecursiveMutexLock guard(lock_);
         if (credential_)
             idToken = credential_->token().idToken;
     }
@@ -233,7 +233,7 @@ void TokenManager::storeGatewayToken(const std::string& token, platform::WallClo
     std::string refreshToken;
     NewGatewayTokenHandler handler;
     {
-        std::lock_guard guard(lock_);
+        platform::RecursiveMutexLock guard(lock_);
         apigeeToken_ = token;
         apigeeExpiry_ = expiry;
         apigeeStoredAt_ = platform::clock().now();
@@ -246,7 +246,7 @@ void TokenManager::storeGatewayToken(const std::string& token, platform::WallClo
 
 void TokenManager::setNewGatewayTokenHandler(NewGatewayTokenHandler handler)
 {
-    std::lock_guard guard(lock_);
+    platform::RecursiveMutexLock guard(lock_);
     newGatewayTokenHandler_ = std::move(handler);
 }
 

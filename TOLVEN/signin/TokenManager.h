@@ -3,6 +3,7 @@
 #include "TOLVEN/signin/URLList.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/net/HttpClientError.h"
 #include "platform/net/HttpResult.h"
 #include "platform/net/RequestInterceptor.h"
@@ -11,7 +12,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -82,8 +82,8 @@ private:
     class HeldCompletion;
     using Completion = std::shared_ptr<HeldCompletion>;
 
-    bool isCachedTokenValidLocked() const;
-    void renewLocked(const Completion& completion);
+    bool isCachedTokenValidLocked() const REQUIRES(lock_);
+    void renewLocked(const Completion& completion) REQUIRES(lock_);
     void handleCredentialRefresh(const std::optional<platform::OidcError>& error, const Completion& completion);
     void exchangeIDToken(const std::string& idToken, const Completion& completion);
     void handleExchangeResponse(const std::optional<std::string>& body, const platform::HttpResult<ApigeeTokenDTO>& result,
@@ -94,13 +94,13 @@ private:
     // Guards the credential, the token, its expiry and the handler. Recursive
     // because a refresh that is not due completes on the thread that starts
     // it, which then reads the ID token with the lock still held.
-    mutable std::recursive_mutex lock_;
-    std::shared_ptr<platform::Credential> credential_;
-    std::optional<std::string> apigeeToken_;
-    std::optional<platform::WallClockTime> apigeeExpiry_;
+    mutable platform::RecursiveMutex lock_;
+    std::shared_ptr<platform::Credential> credential_ GUARDED_BY(lock_);
+    std::optional<std::string> apigeeToken_ GUARDED_BY(lock_);
+    std::optional<platform::WallClockTime> apigeeExpiry_ GUARDED_BY(lock_);
     // When the cached token was stored, for its minimum usable period.
-    std::optional<platform::WallClockTime> apigeeStoredAt_;
-    NewGatewayTokenHandler newGatewayTokenHandler_;
+    std::optional<platform::WallClockTime> apigeeStoredAt_ GUARDED_BY(lock_);
+    NewGatewayTokenHandler newGatewayTokenHandler_ GUARDED_BY(lock_);
     const URLList urlList_;
 };
 

@@ -14,6 +14,8 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/interface/Storyboard.h"
 
+#include <nlohmann/json.hpp>
+
 #include <utility>
 
 namespace tolven {

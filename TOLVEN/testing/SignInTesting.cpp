@@ -12,7 +12,7 @@ void resetSigninSharedState()
     AppSession::shared() = AppSession();
     {
         auto& slot = detail::apiSessionSlot();
-        std::lock_guard guard(slot.mutex);
+        platform::MutexLock guard(slot.mutex);
         slot.session.reset();
     }
     detail::tokenManagerSlot() = std::make_shared<TokenManager>();

@@ -2,6 +2,8 @@
 
 #include "platform/ui/Animation.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace tolven;
 using namespace tolven::testing;
 using namespace platform::ui;

@@ -4,6 +4,8 @@
 #include "platform/foundation/TimeZone.h"
 #include "platform/ui/Animation.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace tolven;
 using namespace tolven::testing;
 using namespace platform::ui;

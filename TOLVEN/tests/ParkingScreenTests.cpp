@@ -8,6 +8,8 @@
 #include "platform/ui/controls/TableView.h"
 #include "platform/ui/graphics/Image.h"
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 
 using namespace tolven;

@@ -8,6 +8,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/web/webkit/testing/WebKitTestSupport.h"
 
+#include <nlohmann/json.hpp>
 #include <webkit/webkit.h>
 
 #include <iostream>

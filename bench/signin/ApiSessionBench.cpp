@@ -14,6 +14,7 @@
 #include "platform/foundation/testing/TestEnvironment.h"
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <optional>
 

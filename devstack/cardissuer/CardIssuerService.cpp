@@ -3,6 +3,8 @@
 #include "platform/foundation/Clock.h"
 #include "platform/net/JsonParsing.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -105,7 +107,7 @@ std::string CardIssuerService::cardNumberFor(const std::string& device)
 
 std::optional<std::string> CardIssuerService::smsCodeFor(const std::string& uid) const
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto found = smsCodes_.find(uid);
     if (found == smsCodes_.end())
         return std::nullopt;
@@ -134,7 +136,7 @@ void CardIssuerService::installRoutes(httplib::Server& server)
 
 nlohmann::json CardIssuerService::answer(const std::string& operation, const nlohmann::json& request, std::string& problem)
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (operation == "uidRequest") {
         const auto& key = request["device_key"];
         const auto& number = request["device_no"];

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "devstack/server/HttpsService.h"
+#include "platform/foundation/Mutex.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,11 +34,11 @@ private:
     // The answer's "response" object, or why the request object is not acceptable.
     nlohmann::json answer(const std::string& operation, const nlohmann::json& request, std::string& problem);
 
-    mutable std::mutex mutex_;
-    std::map<std::string, std::set<std::string>> cardsByUid_; // uid → site numbers (mid)
-    std::map<std::string, std::string> smsCodes_;
-    std::set<std::string> acceptedTerms_;
-    unsigned smsCounter_ = 0;
+    mutable platform::Mutex mutex_;
+    std::map<std::string, std::set<std::string>> cardsByUid_ GUARDED_BY(mutex_); // uid → site numbers (mid)
+    std::map<std::string, std::string> smsCodes_ GUARDED_BY(mutex_);
+    std::set<std::string> acceptedTerms_ GUARDED_BY(mutex_);
+    unsigned smsCounter_ GUARDED_BY(mutex_) = 0;
 };
 
 } // namespace devstack

@@ -4,6 +4,7 @@
 
 #include "platform/net/JsonParsing.h"
 
+#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -163,33 +164,33 @@ std::string ApiGateway::hostAndPort() const
 
 void ApiGateway::setTokenLifetime(std::chrono::seconds lifetime)
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     tokenLifetime_ = lifetime;
 }
 
 std::optional<std::string> ApiGateway::serverKey(const std::string& email) const
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto found = serverKeys_.find(email);
     return found == serverKeys_.end() ? std::nullopt : std::optional(found->second);
 }
 
 void ApiGateway::setServerKey(const std::string& email, std::string key)
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     serverKeys_[email] = std::move(key);
 }
 
 std::optional<std::string> ApiGateway::installedVersion(const std::string& email) const
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto found = installs_.find(email);
     return found == installs_.end() ? std::nullopt : std::optional(found->second);
 }
 
 std::vector<TakenFeeOrder> ApiGateway::feeOrders() const
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return feeOrders_;
 }
 
@@ -261,7 +262,7 @@ void ApiGateway::exchange(const httplib::Request& request, httplib::Response& re
 
     std::chrono::seconds lifetime;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         lifetime = tokenLifetime_;
     }
     auto token = tokens_.issue(email.get<std::string>(), now + lifetime);
@@ -347,7 +348,7 @@ void ApiGateway::confirmInstall(const httplib::Request& request, httplib::Respon
     if (version.size() > maxVersionBytes)
         return replyError(response, 400, "invalid_request", "The version is too long.");
     if (options_.directory.byEmail(email)) {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         installs_[email] = version;
     }
     replyEnvelope(response, json::array({ "OK" }));
@@ -414,7 +415,7 @@ void ApiGateway::feeOrder(const httplib::Request& request, httplib::Response& re
     if (auto* refusal = std::get_if<OrderRefusal>(&total))
         return replyError(response, refusal->status, refusal->error, refusal->description);
     auto amount = std::get<std::int64_t>(total);
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto sequence = ++feeOrdersTaken_;
     auto now = options_.now();
     auto ediDate = formatted(now, "%Y%m%d%H%M%S");

@@ -5,13 +5,13 @@
 #include "devstack/gateway/GatewayTokenStore.h"
 #include "devstack/identity/IdentityProvider.h"
 #include "devstack/server/HttpsService.h"
+#include "platform/foundation/Mutex.h"
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,12 +109,12 @@ private:
     const Options options_;
     EndpointFaults faults_;
     GatewayTokenStore tokens_;
-    mutable std::mutex mutex_;
-    std::chrono::seconds tokenLifetime_;
-    std::map<std::string, std::string> serverKeys_;
-    std::map<std::string, std::string> installs_;
-    std::vector<TakenFeeOrder> feeOrders_;
-    std::size_t feeOrdersTaken_ = 0;
+    mutable platform::Mutex mutex_;
+    std::chrono::seconds tokenLifetime_ GUARDED_BY(mutex_);
+    std::map<std::string, std::string> serverKeys_ GUARDED_BY(mutex_);
+    std::map<std::string, std::string> installs_ GUARDED_BY(mutex_);
+    std::vector<TakenFeeOrder> feeOrders_ GUARDED_BY(mutex_);
+    std::size_t feeOrdersTaken_ GUARDED_BY(mutex_) = 0;
 };
 
 } // namespace devstack

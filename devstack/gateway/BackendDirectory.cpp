@@ -1,8 +1,9 @@
 #include "devstack/gateway/BackendDirectory.h"
 
 #include "devstack/gateway/SamplePortrait.h"
+#include "platform/foundation/Mutex.h"
 
-#include <mutex>
+#include <nlohmann/json.hpp>
 
 namespace devstack {
 
@@ -13,9 +14,9 @@ using nlohmann::json;
 // The photos are made once: encoding them takes a few milliseconds.
 const std::string& portrait(std::uint32_t background, std::uint32_t figure)
 {
-    static std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> made;
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
+    static platform::Mutex mutex;
+    static std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> made GUARDED_BY(mutex);
+    platform::MutexLock lock(mutex);
     auto& jpeg = made[{ background, figure }];
     if (jpeg.empty())
         jpeg = samplePortraitJpeg(background, figure);

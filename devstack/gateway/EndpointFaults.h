@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/foundation/Mutex.h"
+
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -38,8 +39,8 @@ public:
     std::optional<EndpointFault> take(const std::string& path);
 
 private:
-    std::mutex mutex_;
-    std::map<std::string, EndpointFault> faults_;
+    platform::Mutex mutex_;
+    std::map<std::string, EndpointFault> faults_ GUARDED_BY(mutex_);
 };
 
 } // namespace devstack

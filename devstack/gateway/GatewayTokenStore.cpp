@@ -7,14 +7,14 @@ namespace devstack {
 std::string GatewayTokenStore::issue(const std::string& email, TimePoint expiry)
 {
     auto token = "gw" + TokenSigner::randomToken(24);
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     grants_[token] = Grant { email, expiry, false };
     return token;
 }
 
 std::optional<std::string> GatewayTokenStore::holderOf(const std::string& token, TimePoint now) const
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto found = grants_.find(token);
     if (found == grants_.end() || found->second.revoked || now >= found->second.expiry)
         return std::nullopt;
@@ -23,7 +23,7 @@ std::optional<std::string> GatewayTokenStore::holderOf(const std::string& token,
 
 bool GatewayTokenStore::revoke(const std::string& token)
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto found = grants_.find(token);
     if (found == grants_.end())
         return false;
@@ -33,13 +33,13 @@ bool GatewayTokenStore::revoke(const std::string& token)
 
 std::size_t GatewayTokenStore::issuedCount() const
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return grants_.size();
 }
 
 std::optional<GatewayTokenStore::Grant> GatewayTokenStore::grant(const std::string& token) const
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto found = grants_.find(token);
     if (found == grants_.end())
         return std::nullopt;

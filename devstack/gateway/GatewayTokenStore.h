@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/foundation/Mutex.h"
+
 #include <chrono>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -31,8 +32,8 @@ public:
     std::optional<Grant> grant(const std::string& token) const;
 
 private:
-    mutable std::mutex mutex_;
-    std::map<std::string, Grant> grants_;
+    mutable platform::Mutex mutex_;
+    std::map<std::string, Grant> grants_ GUARDED_BY(mutex_);
 };
 
 } // namespace devstack

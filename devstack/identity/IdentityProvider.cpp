@@ -5,6 +5,8 @@
 #include "platform/foundation/URLComponents.h"
 #include "platform/net/ParameterEncoding.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <ctime>
 #include <sstream>
@@ -93,19 +95,19 @@ IdentityProvider::~IdentityProvider()
 
 void IdentityProvider::setTokenLifetime(std::chrono::seconds lifetime)
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     tokenLifetime_ = lifetime;
 }
 
 void IdentityProvider::setRefreshAnswerShape(RefreshAnswerShape shape)
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     refreshAnswerShape_ = shape;
 }
 
 bool IdentityProvider::isRefreshTokenActive(const std::string& refreshToken) const
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto found = refreshTokens_.find(refreshToken);
     return found != refreshTokens_.end() && !found->second.consumed;
 }
@@ -196,7 +198,7 @@ void IdentityProvider::authorize(const httplib::Request& request, httplib::Respo
     pending.expiry = now + options_.pendingSignInLifetime;
     auto transaction = TokenSigner::randomToken(16);
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         forgetStaleSignInsLocked(now);
         pendingSignIns_[transaction] = std::move(pending);
     }
@@ -206,7 +208,7 @@ void IdentityProvider::authorize(const httplib::Request& request, httplib::Respo
 void IdentityProvider::signIn(const httplib::Request& request, httplib::Response& response)
 {
     auto transaction = param(request, "transaction");
-    std::unique_lock lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto pending = pendingSignIns_.find(transaction);
     if (pending != pendingSignIns_.end() && pending->second.expiry <= now()) {
         pendingSignIns_.erase(pending);
@@ -247,7 +249,7 @@ void IdentityProvider::token(const httplib::Request& request, httplib::Response&
         return oauthError(response, 401, "invalid_client", "Client authentication failed.");
 
     auto grantType = param(request, "grant_type");
-    std::unique_lock lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (grantType == "authorization_code") {
         auto found = codes_.find(param(request, "code"));
         if (found == codes_.end()) {
@@ -268,7 +270,7 @@ void IdentityProvider::token(const httplib::Request& request, httplib::Response&
         const auto* user = userNamed(code.username);
         std::optional<std::string> refreshToken;
         if (hasScope(code.scope, "offline_access")) {
-            std::lock_guard relock(mutex_);
+            platform::MutexLock relock(mutex_);
             refreshToken = issueRefreshTokenLocked(code.username, code.scope, TokenSigner::randomToken(12));
         }
         return answerTokens(response, *user, code.scope, code.nonce, refreshToken);
@@ -281,7 +283,7 @@ void IdentityProvider::token(const httplib::Request& request, httplib::Response&
 
 void IdentityProvider::refresh(const httplib::Request& request, httplib::Response& response)
 {
-    std::unique_lock lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto found = refreshTokens_.find(param(request, "refresh_token"));
     if (found == refreshTokens_.end()) {
         lock.unlock();
@@ -324,7 +326,7 @@ void IdentityProvider::answerTokens(httplib::Response& response, const IdentityU
     auto now = this->now();
     std::chrono::seconds lifetime;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         lifetime = tokenLifetime_;
     }
     auto issuedAt = epochSeconds(now);
@@ -363,7 +365,7 @@ void IdentityProvider::revoke(const httplib::Request& request, httplib::Response
     if (param(request, "token").empty())
         return oauthError(response, 400, "invalid_request", "The token is missing.");
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         refreshTokens_.erase(param(request, "token"));
     }
     // Unknown tokens are answered the same way, so the answer tells nothing.

@@ -3,12 +3,12 @@
 #include "devstack/identity/IdentityUser.h"
 #include "devstack/identity/TokenSigner.h"
 #include "devstack/server/HttpsService.h"
+#include "platform/foundation/Mutex.h"
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,20 +119,20 @@ private:
     void refresh(const httplib::Request& request, httplib::Response& response);
     void answerTokens(httplib::Response& response, const IdentityUser& user, const std::string& scope,
         const std::optional<std::string>& nonce, const std::optional<std::string>& refreshToken, RefreshAnswerShape shape = {});
-    std::string issueRefreshTokenLocked(const std::string& username, const std::string& scope, const std::string& grantId);
-    void forgetStaleSignInsLocked(std::chrono::system_clock::time_point now);
+    std::string issueRefreshTokenLocked(const std::string& username, const std::string& scope, const std::string& grantId) REQUIRES(mutex_);
+    void forgetStaleSignInsLocked(std::chrono::system_clock::time_point now) REQUIRES(mutex_);
     std::chrono::system_clock::time_point now() const;
     void oauthError(httplib::Response& response, int status, const std::string& error, const std::string& description) const;
     const IdentityUser* userNamed(const std::string& username) const;
 
     const Options options_;
     TokenSigner signer_;
-    mutable std::mutex mutex_;
-    std::chrono::seconds tokenLifetime_;
-    RefreshAnswerShape refreshAnswerShape_;
-    std::map<std::string, PendingSignIn> pendingSignIns_;
-    std::map<std::string, IssuedCode> codes_;
-    std::map<std::string, RefreshGrant> refreshTokens_;
+    mutable platform::Mutex mutex_;
+    std::chrono::seconds tokenLifetime_ GUARDED_BY(mutex_);
+    RefreshAnswerShape refreshAnswerShape_ GUARDED_BY(mutex_);
+    std::map<std::string, PendingSignIn> pendingSignIns_ GUARDED_BY(mutex_);
+    std::map<std::string, IssuedCode> codes_ GUARDED_BY(mutex_);
+    std::map<std::string, RefreshGrant> refreshTokens_ GUARDED_BY(mutex_);
 };
 
 } // namespace devstack

@@ -5,6 +5,7 @@
 #include "platform/oidc/Base64Url.h"
 
 #include <openssl/bio.h>
+#include <nlohmann/json.hpp>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/err.h>

@@ -117,7 +117,7 @@ PaymentGateway::PaymentGateway()
 
 std::vector<PaymentGateway::Payment> PaymentGateway::payments() const
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return payments_;
 }
 
@@ -161,7 +161,7 @@ void PaymentGateway::showCardPage(const httplib::Request& request, httplib::Resp
 
     std::string tid;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         auto [known, isNew] = transactionOfOrder_.try_emplace({ order.mid, order.moid });
         if (isNew) {
             char number[32];
@@ -203,7 +203,7 @@ void PaymentGateway::decide(const httplib::Request& request, httplib::Response& 
     Payment payment;
     std::string returnUrl;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         auto found = pending_.find(tid);
         if (found == pending_.end()) {
             refuse(response, "거래가 없거나 이미 끝났습니다.");

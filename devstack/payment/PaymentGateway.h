@@ -1,9 +1,9 @@
 #pragma once
 
 #include "devstack/server/HttpsService.h"
+#include "platform/foundation/Mutex.h"
 
 #include <map>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,18 +52,18 @@ private:
     void showCardPage(const httplib::Request& request, httplib::Response& response);
     void decide(const httplib::Request& request, httplib::Response& response);
 
-    mutable std::mutex mutex_;
-    std::vector<Payment> payments_;
+    mutable platform::Mutex mutex_;
+    std::vector<Payment> payments_ GUARDED_BY(mutex_);
     // Per transaction: where its result goes and the transaction's index in payments_.
     struct Pending {
         std::string returnUrl;
         std::size_t index;
     };
-    std::map<std::string, Pending> pending_;
+    std::map<std::string, Pending> pending_ GUARDED_BY(mutex_);
     // The one transaction of each order (merchant id, order id): an order is
     // paid at most once, however often its signed form is sent.
-    std::map<std::pair<std::string, std::string>, std::string> transactionOfOrder_;
-    unsigned long nextTransaction_ = 1;
+    std::map<std::pair<std::string, std::string>, std::string> transactionOfOrder_ GUARDED_BY(mutex_);
+    unsigned long nextTransaction_ GUARDED_BY(mutex_) = 1;
 };
 
 } // namespace devstack

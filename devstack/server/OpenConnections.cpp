@@ -29,7 +29,7 @@ void OpenConnections::attach(SSL_CTX& context)
 
 void OpenConnections::shutdownAll()
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (const SSL* ssl : connections_) {
         int socket = SSL_get_fd(ssl);
         if (socket >= 0)
@@ -47,7 +47,7 @@ void OpenConnections::onInfo(const SSL* ssl, int where, int)
     auto* tracker = static_cast<OpenConnections*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
     if (!tracker)
         return;
-    std::lock_guard lock(tracker->mutex_);
+    platform::MutexLock lock(tracker->mutex_);
     SSL_set_ex_data(const_cast<SSL*>(ssl), index, tracker);
     tracker->connections_.insert(ssl);
 }
@@ -57,7 +57,7 @@ void OpenConnections::onFree(void* parent, void* pointer, CRYPTO_EX_DATA*, int, 
     auto* tracker = static_cast<OpenConnections*>(pointer);
     if (!tracker)
         return;
-    std::lock_guard lock(tracker->mutex_);
+    platform::MutexLock lock(tracker->mutex_);
     tracker->connections_.erase(static_cast<const SSL*>(parent));
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/foundation/Mutex.h"
+
 #include <openssl/ssl.h>
 
-#include <mutex>
 #include <set>
 
 namespace devstack {
@@ -25,10 +26,10 @@ private:
     static void onInfo(const SSL* ssl, int where, int result);
     static void onFree(void* parent, void* pointer, CRYPTO_EX_DATA*, int, long, void*);
 
-    std::mutex mutex_;
+    platform::Mutex mutex_;
     // A connection is removed when its SSL object is freed, which the server
     // does before it closes the socket, so every socket here is still open.
-    std::set<const SSL*> connections_;
+    std::set<const SSL*> connections_ GUARDED_BY(mutex_);
 };
 
 } // namespace devstack

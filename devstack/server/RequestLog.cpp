@@ -54,7 +54,7 @@ void RequestLog::record(RecordedRequest request)
         request.body.resize(bodyPrefixLimit);
         request.body.shrink_to_fit();
     }
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     // Dropping the older half at once keeps recording cheap on average.
     if (requests_.size() == capacity)
         requests_.erase(requests_.begin(), requests_.begin() + capacity / 2);
@@ -64,13 +64,13 @@ void RequestLog::record(RecordedRequest request)
 
 std::vector<RecordedRequest> RequestLog::all() const
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return requests_;
 }
 
 std::optional<RecordedRequest> RequestLog::last() const
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (requests_.empty())
         return std::nullopt;
     return requests_.back();
@@ -78,13 +78,13 @@ std::optional<RecordedRequest> RequestLog::last() const
 
 std::size_t RequestLog::count() const
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return recorded_;
 }
 
 std::vector<RecordedRequest> RequestLog::forPath(std::string_view path) const
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     std::vector<RecordedRequest> matching;
     for (const auto& request : requests_) {
         if (request.path == path)
@@ -95,7 +95,7 @@ std::vector<RecordedRequest> RequestLog::forPath(std::string_view path) const
 
 void RequestLog::clear()
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     requests_.clear();
     recorded_ = 0;
 }

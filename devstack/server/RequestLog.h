@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/foundation/Mutex.h"
+
 #include <httplib.h>
 
 #include <cstddef>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,9 +60,9 @@ public:
     static constexpr std::size_t capacity = 10000;
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<RecordedRequest> requests_;
-    std::size_t recorded_ = 0;
+    mutable platform::Mutex mutex_;
+    std::vector<RecordedRequest> requests_ GUARDED_BY(mutex_);
+    std::size_t recorded_ GUARDED_BY(mutex_) = 0;
 };
 
 } // namespace devstack

@@ -47,6 +47,10 @@ public:
     virtual ManagerState state() const = 0;
     virtual bool isScanning() const = 0;
 
+    // The delegate is borrowed, not owned: whoever sets it keeps it alive
+    // until this object is gone or setDelegate(nullptr) has cleared it. Each
+    // event goes to the delegate set when the event is delivered, so once
+    // cleared (or destroyed with this object) it is never called again.
     virtual void setDelegate(CentralManagerDelegate* delegate) = 0;
     virtual CentralManagerDelegate* delegate() const = 0;
 

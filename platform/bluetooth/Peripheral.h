@@ -40,6 +40,11 @@ public:
     // Stable for this device as seen from this phone.
     virtual BluetoothUUID identifier() const = 0;
 
+    // The delegate is borrowed, not owned: whoever sets it keeps it alive
+    // until setDelegate(nullptr) has cleared it, as the platform may hold a
+    // peripheral longer than the central manager that found it. Each event
+    // goes to the delegate set when the event is delivered, so once cleared
+    // it is never called again.
     virtual void setDelegate(PeripheralDelegate* delegate) = 0;
     virtual PeripheralDelegate* delegate() const = 0;
 

@@ -26,6 +26,10 @@ public:
     virtual ManagerState state() const = 0;
     virtual bool isAdvertising() const = 0;
 
+    // The delegate is borrowed, not owned: whoever sets it keeps it alive
+    // until this object is gone or setDelegate(nullptr) has cleared it. Each
+    // event goes to the delegate set when the event is delivered, so once
+    // cleared (or destroyed with this object) it is never called again.
     virtual void setDelegate(PeripheralManagerDelegate* delegate) = 0;
     virtual PeripheralManagerDelegate* delegate() const = 0;
 

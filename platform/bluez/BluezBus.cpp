@@ -91,7 +91,7 @@ void BluezBus::invoke(std::function<void()> task)
     // the tasks posted before the bus thread gets to them.
     bool wake = false;
     {
-        std::lock_guard lock(tasksMutex_);
+        MutexLock lock(tasksMutex_);
         tasks_.push_back(std::move(task));
         wake = !std::exchange(drainScheduled_, true);
     }
@@ -106,7 +106,7 @@ void BluezBus::runTasks()
 {
     std::deque<std::function<void()>> tasks;
     {
-        std::lock_guard lock(tasksMutex_);
+        MutexLock lock(tasksMutex_);
         tasks.swap(tasks_);
         drainScheduled_ = false;
     }
@@ -127,7 +127,7 @@ void BluezBus::call(const char* destination, const std::string& path, const char
     }
     outstanding_.insert(pending->cancellable);
     if (timeout != Duration::max()) {
-        std::lock_guard lock(deadlinesMutex_);
+        MutexLock lock(deadlinesMutex_);
         auto at = platform::clock().monotonicNow() + timeout;
         pending->deadline = deadlines_.insert(deadlines_.end(), Deadline { at, pending->cancellable });
         if (!sweepScheduled_) {
@@ -162,7 +162,7 @@ void BluezBus::onReply(GObject* source, GAsyncResult* result, gpointer data)
     Variant body(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out()));
     bool expired = false;
     if (pending->deadline) {
-        std::lock_guard lock(bus->deadlinesMutex_);
+        MutexLock lock(bus->deadlinesMutex_);
         expired = (*pending->deadline)->expired;
         bus->deadlines_.erase(*pending->deadline);
     }
@@ -193,7 +193,7 @@ void BluezBus::sweepDeadlines()
 {
     std::vector<GCancellable*> expired;
     {
-        std::lock_guard lock(deadlinesMutex_);
+        MutexLock lock(deadlinesMutex_);
         auto now = platform::clock().monotonicNow();
         std::optional<MonotonicTime> next;
         for (auto& deadline : deadlines_) {

@@ -3,6 +3,7 @@
 #include "platform/bluez/GLibHandles.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Mutex.h"
 
 #include <gio/gio.h>
 
@@ -11,7 +12,6 @@
 #include <functional>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -82,9 +82,9 @@ private:
     GMainLoop* loop_;
     std::thread thread_;
     std::atomic<bool> running_ { true };
-    std::mutex tasksMutex_;
-    std::deque<std::function<void()>> tasks_;
-    bool drainScheduled_ = false;
+    Mutex tasksMutex_;
+    std::deque<std::function<void()>> tasks_ GUARDED_BY(tasksMutex_);
+    bool drainScheduled_ GUARDED_BY(tasksMutex_) = false;
     // The calls out, with which they can be cancelled; bus thread only.
     std::set<GCancellable*> outstanding_;
 
@@ -95,9 +95,9 @@ private:
         GCancellable* cancellable;
         bool expired = false;
     };
-    std::mutex deadlinesMutex_;
-    std::list<Deadline> deadlines_;
-    bool sweepScheduled_ = false;
+    Mutex deadlinesMutex_;
+    std::list<Deadline> deadlines_ GUARDED_BY(deadlinesMutex_);
+    bool sweepScheduled_ GUARDED_BY(deadlinesMutex_) = false;
     DispatchQueue deadlineQueue_ { "bluez.deadlines" };
 };
 

@@ -24,7 +24,7 @@ struct SdBusConnection::Source {
     static gboolean check(GSource* base);
     static gboolean dispatch(GSource* base, GSourceFunc, gpointer);
     static GSourceFuncs functions;
-    bool timeoutReached(gint* timeout) const;
+    bool timeoutReached(gint* timeout) const REQUIRES(connection->mutex_);
 };
 
 struct SdBusConnection::PendingCall {
@@ -36,8 +36,8 @@ struct SdBusConnection::PendingCall {
 
 namespace {
 
-std::mutex sendBufferMutex;
-std::optional<int> sendBufferForTesting;
+Mutex sendBufferMutex;
+std::optional<int> sendBufferForTesting GUARDED_BY(sendBufferMutex);
 
 std::string errnoText(int negativeErrno)
 {
@@ -68,7 +68,7 @@ bool SdBusConnection::Source::timeoutReached(gint* timeout) const
 gboolean SdBusConnection::Source::prepare(GSource* base, gint* timeout)
 {
     auto& self = *reinterpret_cast<Source*>(base);
-    auto lock = self.connection->lock();
+    RecursiveMutexLock lock(self.connection->mutex_);
     *timeout = -1;
     if (!self.connection->bus_)
         return FALSE;
@@ -87,7 +87,7 @@ gboolean SdBusConnection::Source::check(GSource* base)
     auto& self = *reinterpret_cast<Source*>(base);
     if (self.tag && g_source_query_unix_fd(base, self.tag))
         return TRUE;
-    auto lock = self.connection->lock();
+    RecursiveMutexLock lock(self.connection->mutex_);
     gint timeout = -1;
     return self.connection->bus_ && self.timeoutReached(&timeout);
 }
@@ -95,7 +95,7 @@ gboolean SdBusConnection::Source::check(GSource* base)
 gboolean SdBusConnection::Source::dispatch(GSource* base, GSourceFunc, gpointer)
 {
     auto& self = *reinterpret_cast<Source*>(base);
-    auto lock = self.connection->lock();
+    RecursiveMutexLock lock(self.connection->mutex_);
     sd_bus* bus = self.connection->bus_;
     if (!bus)
         return G_SOURCE_CONTINUE;
@@ -134,7 +134,7 @@ std::unique_ptr<SdBusConnection> SdBusConnection::connect(BluezBus& host, const 
         return nullptr;
     }
     {
-        std::lock_guard lock(sendBufferMutex);
+        MutexLock lock(sendBufferMutex);
         if (sendBufferForTesting)
             ::setsockopt(sd_bus_get_fd(bus), SOL_SOCKET, SO_SNDBUF, &*sendBufferForTesting, sizeof(int));
     }
@@ -152,7 +152,7 @@ SdBusConnection::SdBusConnection(BluezBus& host, sd_bus* bus)
 
 void SdBusConnection::watch()
 {
-    auto lock = this->lock();
+    RecursiveMutexLock lock(mutex_);
     if (!bus_)
         return;
     source_ = reinterpret_cast<Source*>(g_source_new(&Source::functions, sizeof(Source)));
@@ -170,7 +170,7 @@ SdBusConnection::~SdBusConnection()
 
 void SdBusConnection::close()
 {
-    auto lock = this->lock();
+    RecursiveMutexLock lock(mutex_);
     for (auto& [id, pending] : pending_)
         sd_bus_slot_unref(pending.slot);
     pending_.clear();
@@ -196,7 +196,7 @@ bool SdBusConnection::sendLocked(sd_bus_message* message)
 
 bool SdBusConnection::emitSignal(const std::string& path, const char* interface, const char* member, const Append& append)
 {
-    auto lock = this->lock();
+    RecursiveMutexLock lock(mutex_);
     if (!bus_)
         return false;
     sd_bus_message* message = nullptr;
@@ -210,7 +210,7 @@ bool SdBusConnection::emitSignal(const std::string& path, const char* interface,
 
 bool SdBusConnection::send(const char* destination, const std::string& path, const char* interface, const char* method, const Append& append)
 {
-    auto lock = this->lock();
+    RecursiveMutexLock lock(mutex_);
     if (!bus_)
         return false;
     sd_bus_message* message = nullptr;
@@ -227,7 +227,7 @@ bool SdBusConnection::send(const char* destination, const std::string& path, con
 void SdBusConnection::call(const char* destination, const std::string& path, const char* interface, const char* method,
     const Append& append, Duration timeout, ReplyHandler done)
 {
-    auto lock = this->lock();
+    RecursiveMutexLock lock(mutex_);
     if (!bus_)
         return;
     auto id = ++lastCall_;
@@ -245,7 +245,7 @@ void SdBusConnection::call(const char* destination, const std::string& path, con
     if (result < 0) {
         // Reported later, as an answer would be, never inside the call.
         host_.invoke([this, id, why = errnoText(result)] {
-            auto lock = this->lock();
+            RecursiveMutexLock lock(mutex_);
             if (auto failed = pending_.find(id); failed != pending_.end())
                 finish(failed, BusError { "org.freedesktop.DBus.Error.Failed", "cannot call: " + why });
         });
@@ -254,7 +254,7 @@ void SdBusConnection::call(const char* destination, const std::string& path, con
     if (timeout != Duration::max())
         deadlineQueue_.asyncAfter(timeout, [this, id] {
             // A call answered in time costs the bus thread no wake-up.
-            auto lock = this->lock();
+            RecursiveMutexLock lock(mutex_);
             if (pending_.contains(id))
                 host_.invoke([this, id] { expire(id); });
         });
@@ -264,6 +264,8 @@ int SdBusConnection::onReply(sd_bus_message* reply, void* data, sd_bus_error*)
 {
     auto* pending = static_cast<PendingCall*>(data);
     auto& self = *pending->connection;
+    // sd-bus calls back from the dispatch, which holds the lock.
+    self.mutex_.assertHeld();
     std::optional<BusError> error;
     if (const sd_bus_error* failure = sd_bus_message_get_error(reply))
         error = BusError { failure->name ? failure->name : "org.freedesktop.DBus.Error.Failed", failure->message ? failure->message : "" };
@@ -273,7 +275,7 @@ int SdBusConnection::onReply(sd_bus_message* reply, void* data, sd_bus_error*)
 
 void SdBusConnection::expire(std::uint64_t call)
 {
-    auto lock = this->lock();
+    RecursiveMutexLock lock(mutex_);
     if (auto pending = pending_.find(call); pending != pending_.end())
         finish(pending, BusError { kNoReplyError, "no reply in time" });
 }
@@ -292,7 +294,7 @@ void SdBusConnection::finish(std::map<std::uint64_t, PendingCall>::iterator pend
 std::unique_ptr<SdBusConnection::Export> SdBusConnection::exportObject(const std::string& path, ObjectHandler handler)
 {
     auto exported = std::unique_ptr<Export>(new Export(*this, std::move(handler)));
-    auto lock = this->lock();
+    RecursiveMutexLock lock(mutex_);
     if (bus_)
         sd_bus_add_object(bus_, &exported->slot_, path.c_str(), &Export::onMessage, exported.get());
     return exported;
@@ -306,7 +308,7 @@ SdBusConnection::Export::Export(SdBusConnection& connection, ObjectHandler handl
 
 SdBusConnection::Export::~Export()
 {
-    auto lock = connection_.lock();
+    RecursiveMutexLock lock(connection_.mutex_);
     sd_bus_slot_unref(slot_);
 }
 
@@ -319,6 +321,6 @@ int SdBusConnection::Export::onMessage(sd_bus_message* message, void* data, sd_b
 
 void platform::setBluezAdvertisingSendBufferForTesting(std::optional<int> bytes)
 {
-    std::lock_guard lock(bluez::sendBufferMutex);
+    MutexLock lock(bluez::sendBufferMutex);
     bluez::sendBufferForTesting = bytes;
 }

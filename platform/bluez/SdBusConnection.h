@@ -2,6 +2,7 @@
 
 #include "platform/bluez/BluezBus.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Mutex.h"
 
 #include <systemd/sd-bus.h>
 
@@ -9,7 +10,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -27,7 +27,6 @@ namespace platform::bluez {
 // only to send, or for a call's deadline to see whether it is still out.
 class SdBusConnection {
 public:
-    using Lock = std::unique_lock<std::recursive_mutex>;
     // Appends a message's arguments; returns a negative errno on failure.
     using Append = std::function<int(sd_bus_message*)>;
     using ReplyHandler = std::function<void(std::optional<BusError> error)>;
@@ -45,7 +44,8 @@ public:
     SdBusConnection(const SdBusConnection&) = delete;
     SdBusConnection& operator=(const SdBusConnection&) = delete;
 
-    Lock lock() const { return Lock(mutex_); }
+    // Guards the connection and what is kept beside it (see above).
+    RecursiveMutex& mutex() const RETURN_CAPABILITY(mutex_) { return mutex_; }
 
     // Any thread. Sends a signal, or a method call whose answer nobody waits
     // for; false when sd-bus refused it (the connection is closed, say).
@@ -73,19 +73,19 @@ private:
 
     SdBusConnection(BluezBus& host, sd_bus* bus);
     void watch();
-    bool sendLocked(sd_bus_message* message);
+    bool sendLocked(sd_bus_message* message) REQUIRES(mutex_);
     static int onReply(sd_bus_message* reply, void* data, sd_bus_error*);
     void expire(std::uint64_t call);
-    void finish(std::map<std::uint64_t, PendingCall>::iterator pending, std::optional<BusError> error);
+    void finish(std::map<std::uint64_t, PendingCall>::iterator pending, std::optional<BusError> error) REQUIRES(mutex_);
 
     BluezBus& host_;
-    mutable std::recursive_mutex mutex_;
-    sd_bus* bus_;
+    mutable RecursiveMutex mutex_;
+    sd_bus* bus_ GUARDED_BY(mutex_);
     // Bus thread only, once the bus thread runs.
     Source* source_ = nullptr;
     // Changed on the bus thread only, like the replies.
-    std::map<std::uint64_t, PendingCall> pending_;
-    std::uint64_t lastCall_ = 0;
+    std::map<std::uint64_t, PendingCall> pending_ GUARDED_BY(mutex_);
+    std::uint64_t lastCall_ GUARDED_BY(mutex_) = 0;
     DispatchQueue deadlineQueue_ { "bluez.sdbus.deadlines" };
 };
 

@@ -1,14 +1,15 @@
 #include "platform/foundation/AppPaths.h"
 
+#include "platform/foundation/Mutex.h"
+
 #include <cstdlib>
-#include <mutex>
 
 namespace platform {
 
 namespace {
 
-std::mutex mutex;
-std::filesystem::path configuredRoot;
+Mutex mutex;
+std::filesystem::path configuredRoot GUARDED_BY(mutex);
 
 std::filesystem::path defaultRoot()
 {
@@ -23,7 +24,7 @@ std::filesystem::path defaultRoot()
 
 std::filesystem::path dataRoot()
 {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     if (configuredRoot.empty())
         configuredRoot = defaultRoot();
     return configuredRoot;
@@ -31,7 +32,7 @@ std::filesystem::path dataRoot()
 
 void setDataRoot(std::filesystem::path root)
 {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     configuredRoot = std::move(root);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/foundation/AtomicFile.h"
 
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/testing/FoundationSeams.h"
 
 #include <fcntl.h>
@@ -9,15 +10,14 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <mutex>
 #include <string>
 
 namespace platform {
 
 namespace {
 
-std::mutex hookMutex;
-std::function<void(const std::filesystem::path&)> beforeRenameHook;
+Mutex hookMutex;
+std::function<void(const std::filesystem::path&)> beforeRenameHook GUARDED_BY(hookMutex);
 
 constexpr std::size_t uniqueSuffixLength = 6; // mkstemp's XXXXXX
 
@@ -117,7 +117,7 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 
     std::function<void(const std::filesystem::path&)> hook;
     {
-        std::lock_guard lock(hookMutex);
+        MutexLock lock(hookMutex);
         hook = beforeRenameHook;
     }
     if (hook)
@@ -161,7 +161,7 @@ void removeStaleTemporaries(const std::filesystem::path& path)
 
 void setBeforeRenameHookForTesting(std::function<void(const std::filesystem::path&)> hook)
 {
-    std::lock_guard lock(hookMutex);
+    MutexLock lock(hookMutex);
     beforeRenameHook = std::move(hook);
 }
 

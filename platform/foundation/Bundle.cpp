@@ -1,6 +1,7 @@
 #include "platform/foundation/Bundle.h"
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/StringsTable.h"
 
 #include <cstdlib>
@@ -37,8 +38,8 @@ struct Bundle::Cache {
         Version version;
         std::optional<PlistValue> content;
     };
-    std::mutex mutex;
-    std::map<std::filesystem::path, Entry> files;
+    Mutex mutex;
+    std::map<std::filesystem::path, Entry> files GUARDED_BY(mutex);
 
     std::optional<PlistValue> read(const std::filesystem::path& file, const Decoder& decode)
     {
@@ -46,7 +47,7 @@ struct Bundle::Cache {
         if (::stat(file.c_str(), &info) != 0)
             return std::nullopt;
         const Version version { info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim };
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         auto [found, added] = files.try_emplace(file);
         auto& entry = found->second;
         if (added || !(entry.version == version)) {
@@ -94,8 +95,8 @@ std::optional<PlistValue> decodeStringsTable(std::string_view bytes, std::string
     return std::optional<PlistValue>(std::in_place, std::move(texts));
 }
 
-std::mutex mainMutex;
-std::unique_ptr<Bundle> mainBundle;
+Mutex mainMutex;
+std::unique_ptr<Bundle> mainBundle GUARDED_BY(mainMutex);
 
 std::filesystem::path defaultMainBundlePath()
 {
@@ -110,7 +111,7 @@ std::filesystem::path defaultMainBundlePath()
 
 Bundle& Bundle::main()
 {
-    std::lock_guard lock(mainMutex);
+    MutexLock lock(mainMutex);
     if (!mainBundle)
         mainBundle = std::make_unique<Bundle>(defaultMainBundlePath());
     return *mainBundle;
@@ -118,7 +119,7 @@ Bundle& Bundle::main()
 
 void Bundle::setMainBundlePath(const std::filesystem::path& path)
 {
-    std::lock_guard lock(mainMutex);
+    MutexLock lock(mainMutex);
     // Earlier bundles stay alive: callers may hold references to them.
     static std::vector<std::unique_ptr<Bundle>> retired;
     if (mainBundle)

@@ -1,22 +1,22 @@
 #include "platform/foundation/Console.h"
 
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/testing/FoundationSeams.h"
 
 #include <cstdio>
-#include <mutex>
 
 namespace platform {
 
 namespace {
 
-std::mutex mutex;
-std::function<void(std::string_view)> sink;
+Mutex mutex;
+std::function<void(std::string_view)> sink GUARDED_BY(mutex);
 
 } // namespace
 
 void console(std::string_view line)
 {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     if (sink) {
         sink(line);
         return;
@@ -28,7 +28,7 @@ void console(std::string_view line)
 
 void setConsoleSinkForTesting(std::function<void(std::string_view)> replacement)
 {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     sink = std::move(replacement);
 }
 

@@ -46,7 +46,7 @@ void DateFormatter::followDeviceTimeZoneLocked() const
 std::string DateFormatter::string(WallClockTime time) const
 {
     auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     followDeviceTimeZoneLocked();
     icu::UnicodeString text;
     icu_->format->format(static_cast<UDate>(millis), text);
@@ -57,7 +57,7 @@ std::string DateFormatter::string(WallClockTime time) const
 
 std::optional<WallClockTime> DateFormatter::date(const std::string& text) const
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     followDeviceTimeZoneLocked();
     UErrorCode status = U_ZERO_ERROR;
     UDate parsed = icu_->format->parse(icu::UnicodeString::fromUTF8(text), status);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Mutex.h"
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -23,13 +23,13 @@ public:
     std::optional<WallClockTime> date(const std::string& text) const;
 
 private:
-    void followDeviceTimeZoneLocked() const;
+    void followDeviceTimeZoneLocked() const REQUIRES(mutex_);
 
     const std::optional<std::string> fixedTimeZone_;
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
     struct Icu;
-    std::unique_ptr<Icu> icu_;
-    mutable std::uint64_t zoneGeneration_ = 0;
+    std::unique_ptr<Icu> icu_ PT_GUARDED_BY(mutex_);
+    mutable std::uint64_t zoneGeneration_ GUARDED_BY(mutex_) = 0;
 };
 
 } // namespace platform

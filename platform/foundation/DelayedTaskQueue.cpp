@@ -5,17 +5,17 @@ namespace platform {
 void DelayedTaskQueue::push(MonotonicTime deadline, Task task)
 {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (closed_)
             return; // `task` dies outside the lock
         entries_.push(Entry { deadline, nextSequence_++, std::move(task) });
     }
-    changed_.notify_all();
+    changed_.notifyAll();
 }
 
 std::optional<Task> DelayedTaskQueue::waitForDue(const Clock& clock, const MonotonicTime* until)
 {
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
     for (;;) {
         if (stopped_)
             return std::nullopt;
@@ -30,15 +30,15 @@ std::optional<Task> DelayedTaskQueue::waitForDue(const Clock& clock, const Monot
         if (until && (!wakeAt || *until < *wakeAt))
             wakeAt = *until;
         if (wakeAt)
-            changed_.wait_until(lock, *wakeAt);
+            changed_.waitUntil(mutex_, *wakeAt);
         else
-            changed_.wait(lock);
+            changed_.wait(mutex_);
     }
 }
 
 std::optional<Task> DelayedTaskQueue::takeDue(MonotonicTime limit)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (stopped_ || entries_.empty() || entries_.top().deadline > limit)
         return std::nullopt;
     return popEarliest();
@@ -54,7 +54,7 @@ Task DelayedTaskQueue::popEarliest()
 
 std::optional<MonotonicTime> DelayedTaskQueue::nextDeadline()
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (stopped_ || entries_.empty())
         return std::nullopt;
     return entries_.top().deadline;
@@ -63,28 +63,28 @@ std::optional<MonotonicTime> DelayedTaskQueue::nextDeadline()
 void DelayedTaskQueue::stop()
 {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         stopped_ = true;
     }
-    changed_.notify_all();
+    changed_.notifyAll();
 }
 
 void DelayedTaskQueue::close()
 {
     decltype(entries_) discarded;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         stopped_ = true;
         closed_ = true;
         discarded.swap(entries_);
     }
-    changed_.notify_all();
+    changed_.notifyAll();
     // The tasks die here, outside the lock: what they hold may post to this queue.
 }
 
 void DelayedTaskQueue::resume()
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     stopped_ = false;
 }
 

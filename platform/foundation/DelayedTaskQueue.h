@@ -1,10 +1,9 @@
 #pragma once
 
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Scheduler.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <queue>
 #include <vector>
@@ -43,15 +42,15 @@ private:
         }
     };
 
-    // Called with `mutex_` held and at least one entry.
-    Task popEarliest();
+    // Needs at least one entry.
+    Task popEarliest() REQUIRES(mutex_);
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> entries_;
-    std::uint64_t nextSequence_ = 0;
-    bool stopped_ = false;
-    bool closed_ = false;
+    Mutex mutex_;
+    ConditionVariable changed_;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> entries_ GUARDED_BY(mutex_);
+    std::uint64_t nextSequence_ GUARDED_BY(mutex_) = 0;
+    bool stopped_ GUARDED_BY(mutex_) = false;
+    bool closed_ GUARDED_BY(mutex_) = false;
 };
 
 } // namespace platform

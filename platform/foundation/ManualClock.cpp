@@ -10,26 +10,26 @@ ManualClock::ManualClock(WallClockTime start)
 
 WallClockTime ManualClock::now() const
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return wall_;
 }
 
 MonotonicTime ManualClock::monotonicNow() const
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return monotonic_;
 }
 
 void ManualClock::advance(Duration by)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     wall_ += std::chrono::duration_cast<WallClockTime::duration>(by);
     monotonic_ += by;
 }
 
 void ManualClock::setNow(WallClockTime wall)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     wall_ = wall;
 }
 

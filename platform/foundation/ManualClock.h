@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Clock.h"
-
-#include <mutex>
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -20,9 +19,9 @@ public:
     void setNow(WallClockTime wall);
 
 private:
-    mutable std::mutex mutex_;
-    WallClockTime wall_;
-    MonotonicTime monotonic_;
+    mutable Mutex mutex_;
+    WallClockTime wall_ GUARDED_BY(mutex_);
+    MonotonicTime monotonic_ GUARDED_BY(mutex_);
 };
 
 } // namespace platform

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <any>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,9 +38,9 @@ private:
         std::string name;
         std::shared_ptr<Observer> observer;
     };
-    std::mutex mutex_;
-    std::vector<Registration> registrations_;
-    Token nextToken_ = 1;
+    Mutex mutex_;
+    std::vector<Registration> registrations_ GUARDED_BY(mutex_);
+    Token nextToken_ GUARDED_BY(mutex_) = 1;
 };
 
 } // namespace platform

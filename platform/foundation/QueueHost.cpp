@@ -1,10 +1,10 @@
 #include "platform/foundation/QueueHost.h"
 
 #include "platform/foundation/DelayedTaskQueue.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/threaded/SystemScheduler.h"
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 
 namespace platform {
@@ -14,8 +14,8 @@ struct QueueHost::Shared {
     std::atomic<std::thread::id> thread;
 
     // Guarded, so that once the host is gone no poster calls into its loop.
-    std::mutex mutex;
-    std::function<void()> wake;
+    Mutex mutex;
+    std::function<void()> wake GUARDED_BY(mutex);
 };
 
 QueueHost::QueueHost(std::function<void()> wake)
@@ -27,7 +27,7 @@ QueueHost::QueueHost(std::function<void()> wake)
 QueueHost::~QueueHost()
 {
     {
-        std::lock_guard lock(shared_->mutex);
+        MutexLock lock(shared_->mutex);
         shared_->wake = nullptr;
     }
     shared_->tasks->close();
@@ -47,7 +47,7 @@ DispatchQueue QueueHost::makeQueue(std::string label) const
         // The host thread looks for due blocks before it sleeps.
         if (!host || host->thread.load() == std::this_thread::get_id())
             return;
-        std::lock_guard lock(host->mutex);
+        MutexLock lock(host->mutex);
         if (host->wake)
             host->wake();
     };

@@ -1,7 +1,8 @@
 #include "platform/foundation/ThreadWork.h"
 
+#include "platform/foundation/Mutex.h"
+
 #include <atomic>
-#include <mutex>
 
 namespace platform {
 
@@ -10,8 +11,8 @@ namespace {
 std::atomic<std::size_t> outstanding { 0 };
 
 struct EndedObserver {
-    std::mutex mutex;
-    std::function<void()> observer;
+    Mutex mutex;
+    std::function<void()> observer GUARDED_BY(mutex);
 };
 
 EndedObserver& endedObserver()
@@ -28,7 +29,7 @@ void endThreadWork()
 {
     outstanding.fetch_sub(1);
     auto& ended = endedObserver();
-    std::lock_guard lock(ended.mutex);
+    MutexLock lock(ended.mutex);
     if (ended.observer)
         ended.observer();
 }
@@ -38,7 +39,7 @@ std::size_t threadWorkOutstanding() { return outstanding.load(); }
 void setThreadWorkEndedObserver(std::function<void()> observer)
 {
     auto& ended = endedObserver();
-    std::lock_guard lock(ended.mutex);
+    MutexLock lock(ended.mutex);
     ended.observer = std::move(observer);
 }
 

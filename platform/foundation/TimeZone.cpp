@@ -1,18 +1,19 @@
 #include "platform/foundation/TimeZone.h"
 
+#include "platform/foundation/Mutex.h"
+
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 namespace platform {
 
 namespace {
 
-std::mutex mutex;
-std::string configured;
+Mutex mutex;
+std::string configured GUARDED_BY(mutex);
 std::atomic<std::uint64_t> generation { 1 };
 
 std::string hostTimeZone()
@@ -29,7 +30,7 @@ std::string hostTimeZone()
 
 std::string currentTimeZoneIdentifier()
 {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     if (configured.empty())
         configured = hostTimeZone();
     return configured;
@@ -37,7 +38,7 @@ std::string currentTimeZoneIdentifier()
 
 void setCurrentTimeZoneIdentifier(std::string identifier)
 {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     configured = std::move(identifier);
     generation.fetch_add(1, std::memory_order_release);
 }

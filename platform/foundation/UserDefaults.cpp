@@ -4,6 +4,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/Mutex.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -18,8 +19,8 @@ namespace platform {
 
 namespace {
 
-std::mutex registryMutex;
-std::map<std::filesystem::path, std::shared_ptr<UserDefaults>> registry;
+Mutex registryMutex;
+std::map<std::filesystem::path, std::shared_ptr<UserDefaults>> registry GUARDED_BY(registryMutex);
 
 bool usableDomainName(const std::string& name)
 {
@@ -60,7 +61,7 @@ void moveAside(const std::filesystem::path& path)
 // `mustOpen` domains move it aside and start empty, others stay absent.
 std::shared_ptr<UserDefaults> openDomain(const std::filesystem::path& path, bool mustOpen)
 {
-    std::lock_guard lock(registryMutex);
+    MutexLock lock(registryMutex);
     if (auto found = registry.find(path); found != registry.end())
         return found->second;
 
@@ -107,7 +108,7 @@ std::shared_ptr<UserDefaults> UserDefaults::suite(const std::string& name)
 
 std::optional<PlistValue> UserDefaults::objectForKey(const std::string& key) const
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (auto found = values_.find(key); found != values_.end())
         return found->second;
     return std::nullopt;
@@ -183,14 +184,14 @@ std::optional<PlistValue::Dictionary> UserDefaults::dictionaryForKey(const std::
 
 void UserDefaults::setObject(const std::string& key, PlistValue value)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     values_.insert_or_assign(key, std::move(value));
     persistLocked();
 }
 
 void UserDefaults::removeObject(const std::string& key)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (values_.erase(key))
         persistLocked();
 }

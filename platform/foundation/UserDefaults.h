@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -44,11 +44,11 @@ public:
     UserDefaults(std::filesystem::path path, PlistValue::Dictionary values);
 
 private:
-    void persistLocked() const;
+    void persistLocked() const REQUIRES(mutex_);
 
     const std::filesystem::path path_;
-    mutable std::mutex mutex_;
-    PlistValue::Dictionary values_;
+    mutable Mutex mutex_;
+    PlistValue::Dictionary values_ GUARDED_BY(mutex_);
 };
 
 } // namespace platform

@@ -31,6 +31,10 @@ class LocationManager {
 public:
     virtual ~LocationManager() = default;
 
+    // The delegate is borrowed, not owned: whoever sets it keeps it alive
+    // until this object is gone or setDelegate(nullptr) has cleared it. Each
+    // event goes to the delegate set when the event is delivered, so once
+    // cleared (or destroyed with this object) it is never called again.
     virtual void setDelegate(LocationManagerDelegate* delegate) = 0;
     virtual LocationManagerDelegate* delegate() const = 0;
 

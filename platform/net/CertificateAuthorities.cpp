@@ -1,27 +1,28 @@
 #include "platform/net/CertificateAuthorities.h"
 
+#include "platform/foundation/Mutex.h"
+
 #include <cstdlib>
-#include <mutex>
 
 namespace platform {
 
 namespace {
 
-std::mutex mutex;
-std::optional<std::filesystem::path> configured;
+Mutex mutex;
+std::optional<std::filesystem::path> configured GUARDED_BY(mutex);
 
 } // namespace
 
 void setExtraCertificateAuthorityFile(std::optional<std::filesystem::path> path)
 {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     configured = std::move(path);
 }
 
 std::optional<std::filesystem::path> extraCertificateAuthorityFile()
 {
     {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         if (configured)
             return configured;
     }

@@ -2,6 +2,8 @@
 
 #include "platform/net/JsonParsing.h"
 
+#include <nlohmann/json.hpp>
+
 namespace platform {
 
 std::string describeDecodingFailure(const std::exception& error)
@@ -57,6 +59,19 @@ std::variant<nlohmann::json, HttpClientError> DataRequest::parseJsonBody(const R
     } catch (const nlohmann::json::exception& error) {
         return HttpClientError::decodingFailed(error.what());
     }
+}
+
+std::optional<HttpClientError> DataRequest::decodeJsonBody(const RawResponse& raw, const std::function<void(const nlohmann::json&)>& decode)
+{
+    auto json = parseJsonBody(raw);
+    if (auto* error = std::get_if<HttpClientError>(&json))
+        return std::move(*error);
+    try {
+        decode(std::get<nlohmann::json>(json));
+    } catch (const std::exception& error) {
+        return HttpClientError::decodingFailed(describeDecodingFailure(error));
+    }
+    return std::nullopt;
 }
 
 void DataRequest::onDataResponse(const DispatchQueue& queue, std::function<void(const DataResponse<std::string>&)> completion)

@@ -2,7 +2,7 @@
 
 #include "platform/net/Request.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <exception>
 #include <optional>
@@ -16,9 +16,11 @@ namespace platform {
 template<typename T>
 using JsonDecoder = std::function<T(const nlohmann::json&)>;
 
-// The default decoder: nlohmann's `from_json` for T.
-template<typename T>
-T decodeWithFromJson(const nlohmann::json& json) { return json.template get<T>(); }
+// The default decoder: nlohmann's `from_json` for T. `Json` is always
+// nlohmann::json; as a parameter it lets this header do with the JSON
+// declarations alone.
+template<typename T, typename Json = nlohmann::json>
+T decodeWithFromJson(const Json& json) { return json.template get<T>(); }
 
 // The text of a record decoder's failure, as the decoding error carries it.
 std::string describeDecodingFailure(const std::exception& error);
@@ -53,14 +55,10 @@ public:
         JsonDecoder<T> decoder = &decodeWithFromJson<T>)
     {
         startProducing<T>(queue, std::move(completion), [decoder = std::move(decoder)](const RawResponse& raw) -> std::variant<T, HttpClientError> {
-            auto json = parseJsonBody(raw);
-            if (auto* error = std::get_if<HttpClientError>(&json))
+            std::optional<T> value;
+            if (auto error = decodeJsonBody(raw, [&](const nlohmann::json& json) { value.emplace(decoder(json)); }))
                 return std::move(*error);
-            try {
-                return decoder(std::get<nlohmann::json>(json));
-            } catch (const std::exception& error) {
-                return HttpClientError::decodingFailed(describeDecodingFailure(error));
-            }
+            return std::move(*value);
         });
     }
 
@@ -69,6 +67,9 @@ public:
     // The body parsed as JSON; bad UTF-8, bad JSON or JSON nested deeper than
     // kMaxJsonNesting is a decoding failure.
     static std::variant<nlohmann::json, HttpClientError> parseJsonBody(const RawResponse& raw);
+    // The body parsed as for parseJsonBody and handed to `decode`; what either
+    // fails with, the decoder throwing any std::exception included.
+    static std::optional<HttpClientError> decodeJsonBody(const RawResponse& raw, const std::function<void(const nlohmann::json&)>& decode);
 
 private:
     // Sends the request; `produce` turns a validated answer into the value or

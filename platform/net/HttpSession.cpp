@@ -2,6 +2,8 @@
 
 #include "platform/net/SessionCore.h"
 
+#include <nlohmann/json.hpp>
+
 namespace platform {
 
 HttpSession::HttpSession(HttpSessionConfiguration configuration, std::shared_ptr<RequestInterceptor> interceptor,

@@ -9,7 +9,7 @@
 #include "platform/net/RequestInterceptor.h"
 #include "platform/net/Transport.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
 #include <memory>
@@ -42,13 +42,14 @@ public:
         ParameterEncoder encoder, HttpHeaderList headers = {});
 
     // A record converted with nlohmann's `to_json`; a conversion that throws
-    // fails the request with an encoding error.
-    template<typename T>
+    // fails the request with an encoding error. (`Json` is always
+    // nlohmann::json, a parameter so that its declaration is enough here.)
+    template<typename T, typename Json = nlohmann::json>
     std::shared_ptr<DataRequest> requestWithEncodable(std::string url, HttpMethod method, const T& value,
         ParameterEncoder encoder, HttpHeaderList headers = {})
     {
         try {
-            return requestWithEncodable(std::move(url), std::move(method), nlohmann::json(value), encoder, std::move(headers));
+            return requestWithEncodable(std::move(url), std::move(method), Json(value), encoder, std::move(headers));
         } catch (const std::exception& error) {
             return failedRequest(std::move(url), std::move(method), std::move(headers), error.what());
         }

@@ -1,5 +1,7 @@
 #include "platform/net/JsonParsing.h"
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 

@@ -3,6 +3,8 @@
 #include "platform/net/JsonParsing.h"
 #include "platform/net/MaskedSecret.h"
 
+#include <nlohmann/json.hpp>
+
 namespace platform {
 
 namespace {

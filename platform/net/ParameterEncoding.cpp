@@ -4,6 +4,8 @@
 #include "platform/foundation/URLComponents.h"
 #include "platform/foundation/Utf8.h"
 
+#include <nlohmann/json.hpp>
+
 namespace platform {
 
 namespace {

@@ -3,7 +3,7 @@
 #include "platform/net/HttpClientError.h"
 #include "platform/net/HttpRequest.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <map>
 #include <optional>

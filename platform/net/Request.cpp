@@ -5,17 +5,16 @@
 #include "platform/net/TransportSecurity.h"
 #include "platform/security/Uuid.h"
 
-
 namespace platform {
 
 namespace {
 
 template<typename Value>
 struct Handoff {
-    std::mutex mutex;
-    bool askReturned = false;
-    bool answered = false;
-    std::optional<Value> early;
+    Mutex mutex;
+    bool askReturned GUARDED_BY(mutex) = false;
+    bool answered GUARDED_BY(mutex) = false;
+    std::optional<Value> early GUARDED_BY(mutex);
 };
 
 // Asks the interceptor through `ask` and continues with `proceed` on the
@@ -28,7 +27,7 @@ void askInterceptor(const DispatchQueue& queue, Ask ask, Proceed proceed)
 {
     auto handoff = std::make_shared<Handoff<Value>>();
     ask([handoff, queue, proceed](Value value) {
-        std::unique_lock lock(handoff->mutex);
+        MutexLock lock(handoff->mutex);
         if (handoff->answered)
             return;
         handoff->answered = true;
@@ -39,7 +38,7 @@ void askInterceptor(const DispatchQueue& queue, Ask ask, Proceed proceed)
         lock.unlock();
         queue.async([proceed, value = std::move(value)]() mutable { proceed(std::move(value)); });
     });
-    std::unique_lock lock(handoff->mutex);
+    MutexLock lock(handoff->mutex);
     handoff->askReturned = true;
     if (handoff->early) {
         Value value = std::move(*handoff->early);
@@ -74,20 +73,20 @@ Request::~Request() = default;
 
 void Request::addValidation(StatusValidation validation)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     validations_.push_back(validation);
 }
 
 void Request::setCurlHandler(std::function<void(const std::string&)> handler)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     curlHandler_ = std::move(handler);
 }
 
 void Request::start(const DispatchQueue& queue, Serializer serializer, Delivery delivery)
 {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (started_)
             return;
         started_ = true;
@@ -130,8 +129,13 @@ void Request::send(HttpRequest request)
 {
     request.headers.addMissing(core_->configuration.headers);
     request.timeout = core_->configuration.timeoutIntervalForRequest;
-    if (curlHandler_)
-        curlHandler_(curlCommandFor(request));
+    std::function<void(const std::string&)> curlHandler;
+    {
+        MutexLock lock(mutex_);
+        curlHandler = curlHandler_;
+    }
+    if (curlHandler)
+        curlHandler(curlCommandFor(request));
     sent_ = std::move(request);
     temporary_.reset();
     // Checked after adaptation, so that an interceptor cannot send a token in clear either.
@@ -178,7 +182,14 @@ void Request::transferred(Transport::Result result)
         } else {
             raw.data = std::move(result.body);
         }
-        for (const auto& validation : validations_) {
+        std::vector<StatusValidation> validations;
+        Serializer serializer;
+        {
+            MutexLock lock(mutex_);
+            validations = validations_;
+            serializer = serializer_;
+        }
+        for (const auto& validation : validations) {
             if (auto rejected = validateResponse(validation, *raw.request, *raw.response, bodyIsEmpty)) {
                 raw.error = std::move(rejected);
                 break;
@@ -187,8 +198,8 @@ void Request::transferred(Transport::Result result)
         // A rejected download leaves the old file alone.
         if (!raw.error && temporary)
             raw.error = storeDownload(*temporary);
-        if (!raw.error && serializer_)
-            raw.error = serializer_(raw);
+        if (!raw.error && serializer)
+            raw.error = serializer(raw);
     }
     if (temporary) {
         std::error_code ignored;
@@ -239,7 +250,14 @@ void Request::decided(RawResponse raw, RetryDecision decision)
 
 void Request::finish(RawResponse raw)
 {
-    deliveryQueue_->async([delivery = std::move(delivery_), raw = std::move(raw)]() mutable { delivery(std::move(raw)); });
+    std::optional<DispatchQueue> queue;
+    Delivery delivery;
+    {
+        MutexLock lock(mutex_);
+        queue = deliveryQueue_;
+        delivery = std::move(delivery_);
+    }
+    queue->async([delivery = std::move(delivery), raw = std::move(raw)]() mutable { delivery(std::move(raw)); });
     core_->release(this);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/net/HttpClientError.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResult.h"
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,14 +60,15 @@ private:
     const std::optional<HttpClientError> encodingError_;
     const std::optional<std::filesystem::path> destination_;
 
-    // Set while building the request, before it starts; read on the session's queue afterwards.
-    std::mutex mutex_;
-    std::vector<StatusValidation> validations_;
-    std::function<void(const std::string&)> curlHandler_;
-    bool started_ = false;
-    std::optional<DispatchQueue> deliveryQueue_;
-    Serializer serializer_;
-    Delivery delivery_;
+    // Set while building the request, before it starts; the session's queue
+    // takes them up under the lock afterwards.
+    Mutex mutex_;
+    std::vector<StatusValidation> validations_ GUARDED_BY(mutex_);
+    std::function<void(const std::string&)> curlHandler_ GUARDED_BY(mutex_);
+    bool started_ GUARDED_BY(mutex_) = false;
+    std::optional<DispatchQueue> deliveryQueue_ GUARDED_BY(mutex_);
+    Serializer serializer_ GUARDED_BY(mutex_);
+    Delivery delivery_ GUARDED_BY(mutex_);
     std::size_t retryCount_ = 0;
     // The attempt in flight, kept here rather than copied through each step.
     std::optional<HttpRequest> sent_;

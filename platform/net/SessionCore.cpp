@@ -25,7 +25,7 @@ SessionCore::SessionCore(HttpSessionConfiguration configuration, std::shared_ptr
 
 void SessionCore::retain(std::shared_ptr<Request> request)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const Request* key = request.get();
     inFlight_.emplace(key, std::move(request));
 }
@@ -34,7 +34,7 @@ void SessionCore::release(const Request* request)
 {
     std::shared_ptr<Request> finished;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         auto found = inFlight_.find(request);
         if (found == inFlight_.end())
             return;
@@ -45,7 +45,7 @@ void SessionCore::release(const Request* request)
 
 std::size_t SessionCore::requestsInFlight() const
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return inFlight_.size();
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/net/HttpSessionConfiguration.h"
 #include "platform/net/RequestInterceptor.h"
 #include "platform/net/Transport.h"
 
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 
 namespace platform {
@@ -32,8 +32,8 @@ public:
     std::size_t requestsInFlight() const;
 
 private:
-    mutable std::mutex mutex_;
-    std::unordered_map<const Request*, std::shared_ptr<Request>> inFlight_;
+    mutable Mutex mutex_;
+    std::unordered_map<const Request*, std::shared_ptr<Request>> inFlight_ GUARDED_BY(mutex_);
 };
 
 } // namespace platform

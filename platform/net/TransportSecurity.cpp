@@ -4,6 +4,8 @@
 #include "platform/net/JsonParsing.h"
 #include "platform/net/ParameterEncoding.h"
 
+#include <nlohmann/json.hpp>
+
 namespace platform {
 
 namespace {

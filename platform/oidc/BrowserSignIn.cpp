@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/MainQueueCheck.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/oidc/AuthorizationRequest.h"
 #include "platform/web/WebAuthenticationSession.h"
 
@@ -29,6 +31,7 @@ BrowserSignIn::~BrowserSignIn()
 
 void BrowserSignIn::browserSignIn(Completion completion)
 {
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
     // Every outcome reaches the caller on the main queue.
     auto deliver = [completion = std::move(completion)](OidcResult<Token> result) {
         DispatchQueue::main().async([completion, result = std::move(result)] { completion(result); });
@@ -88,11 +91,11 @@ void BrowserSignIn::finish(WebAuthenticationSession* session)
 
 BrowserSignIn* sharedBrowserSignIn()
 {
-    static std::mutex mutex;
-    static std::filesystem::path madeFor;
-    static std::unique_ptr<BrowserSignIn> shared;
-    static bool made = false;
-    std::lock_guard lock(mutex);
+    static Mutex mutex;
+    static std::filesystem::path madeFor GUARDED_BY(mutex);
+    static std::unique_ptr<BrowserSignIn> shared GUARDED_BY(mutex);
+    static bool made GUARDED_BY(mutex) = false;
+    MutexLock lock(mutex);
     auto& bundle = Bundle::main();
     if (!made || madeFor != bundle.path()) {
         made = true;

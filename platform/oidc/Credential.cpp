@@ -31,19 +31,19 @@ Credential::Credential(Token token)
 
 Token Credential::token() const
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return token_;
 }
 
 std::string Credential::id() const
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return token_.id;
 }
 
 void Credential::replaceToken(Token token)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     token_ = std::move(token);
 }
 
@@ -51,7 +51,7 @@ void Credential::refresh(RefreshCompletion completion)
 {
     Token current;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         waiting_.push_back(std::move(completion));
         if (refreshing_)
             return;
@@ -75,7 +75,7 @@ void Credential::finishRefresh(const std::optional<std::string>& usedRefreshToke
     std::vector<RefreshCompletion> waiting;
     bool automatic;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (refreshed)
             token_ = *refreshed;
         waiting = std::exchange(waiting_, {});
@@ -99,7 +99,7 @@ void Credential::refreshIfNearExpiry(RefreshCompletion completion, std::chrono::
 {
     std::optional<WallClockTime> expiry;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         expiry = token_.expiresAt();
     }
     if (!expiry || *expiry - ProviderClock::now() > graceInterval) {
@@ -112,7 +112,7 @@ void Credential::refreshIfNearExpiry(RefreshCompletion completion, std::chrono::
 void Credential::enableAutomaticRefresh()
 {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         automaticRefresh_ = true;
     }
     scheduleAutomaticRefresh();
@@ -120,7 +120,7 @@ void Credential::enableAutomaticRefresh()
 
 bool Credential::isAutomaticRefreshEnabled() const
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return automaticRefresh_;
 }
 
@@ -131,7 +131,7 @@ void Credential::scheduleAutomaticRefresh(Duration notSooner)
     std::optional<WallClockTime> halfLife;
     bool canRefresh;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         generation = ++automaticRefreshGeneration_;
         expiry = token_.expiresAt();
         if (expiry)
@@ -147,7 +147,7 @@ void Credential::scheduleAutomaticRefresh(Duration notSooner)
         if (!self)
             return;
         {
-            std::lock_guard lock(self->mutex_);
+            MutexLock lock(self->mutex_);
             if (!self->automaticRefresh_ || generation != self->automaticRefreshGeneration_)
                 return;
         }

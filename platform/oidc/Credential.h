@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/foundation/Mutex.h"
 #include "platform/oidc/OidcError.h"
 #include "platform/oidc/Token.h"
 
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -59,13 +59,13 @@ private:
     void finishRefresh(const std::optional<std::string>& usedRefreshToken, const std::optional<Token>& refreshed,
         const std::optional<OidcError>& error);
 
-    mutable std::mutex mutex_;
-    Token token_;
-    std::vector<RefreshCompletion> waiting_;
-    bool refreshing_ = false;
-    bool automaticRefresh_ = false;
+    mutable Mutex mutex_;
+    Token token_ GUARDED_BY(mutex_);
+    std::vector<RefreshCompletion> waiting_ GUARDED_BY(mutex_);
+    bool refreshing_ GUARDED_BY(mutex_) = false;
+    bool automaticRefresh_ GUARDED_BY(mutex_) = false;
     // Each schedule outdates the timers of earlier ones.
-    std::uint64_t automaticRefreshGeneration_ = 0;
+    std::uint64_t automaticRefreshGeneration_ GUARDED_BY(mutex_) = 0;
 };
 
 } // namespace platform

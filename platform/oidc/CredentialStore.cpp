@@ -2,6 +2,8 @@
 
 #include "platform/security/Keychain.h"
 
+#include <nlohmann/json.hpp>
+
 namespace platform {
 
 namespace {
@@ -84,7 +86,7 @@ CredentialStore& CredentialStore::shared()
 
 std::shared_ptr<Credential> CredentialStore::liveCredential(const Token& token)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::erase_if(live_, [](const auto& entry) { return entry.second.expired(); });
     if (auto existing = live_[token.id].lock())
         return existing;
@@ -130,7 +132,7 @@ std::shared_ptr<Credential> CredentialStore::defaultCredential()
 std::shared_ptr<Credential> CredentialStore::findCredentialById(const std::string& id)
 {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (auto found = live_.find(id); found != live_.end()) {
             if (auto existing = found->second.lock())
                 return existing;
@@ -148,7 +150,7 @@ void CredentialStore::deleteCredential(const Credential& credential)
     if (status != errSecSuccess && status != errSecItemNotFound)
         throw storageError("The credential could not be removed", status);
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         live_.erase(id);
     }
     if (readDefaultId() == id) {

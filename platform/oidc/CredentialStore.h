@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/foundation/Mutex.h"
 #include "platform/oidc/Credential.h"
 #include "platform/oidc/Token.h"
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace platform {
@@ -43,8 +43,8 @@ public:
 private:
     std::shared_ptr<Credential> liveCredential(const Token& token);
 
-    std::mutex mutex_;
-    std::map<std::string, std::weak_ptr<Credential>> live_;
+    Mutex mutex_;
+    std::map<std::string, std::weak_ptr<Credential>> live_ GUARDED_BY(mutex_);
 };
 
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include "platform/oidc/Base64Url.h"
 
+#include <nlohmann/json.hpp>
+
 namespace platform {
 
 namespace {

@@ -5,6 +5,8 @@
 #include "platform/oidc/ProviderClock.h"
 #include "platform/security/Uuid.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <vector>
 
@@ -123,9 +125,9 @@ std::optional<OidcError> checkIdToken(
 
 std::shared_ptr<OAuth2Client> OAuth2Client::forConfiguration(const OidcConfiguration& configuration)
 {
-    static std::mutex mutex;
-    static std::vector<std::shared_ptr<OAuth2Client>> clients;
-    std::lock_guard lock(mutex);
+    static Mutex mutex;
+    static std::vector<std::shared_ptr<OAuth2Client>> clients GUARDED_BY(mutex);
+    MutexLock lock(mutex);
     for (const auto& client : clients) {
         if (client->configuration() == configuration)
             return client;
@@ -148,7 +150,7 @@ const DispatchQueue& OAuth2Client::queue()
 void OAuth2Client::openIdConfiguration(Completion<OpenIdConfiguration> completion)
 {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (discovered_) {
             queue().async([document = *discovered_, completion = std::move(completion)] { completion(document); });
             return;
@@ -166,7 +168,7 @@ void OAuth2Client::openIdConfiguration(Completion<OpenIdConfiguration> completio
             }
             auto document = OpenIdConfiguration::fromJson(response.result.value(), self->configuration_.issuer);
             if (document) {
-                std::lock_guard lock(self->mutex_);
+                MutexLock lock(self->mutex_);
                 self->discovered_ = document.value();
             }
             completion(document);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/oidc/OidcConfiguration.h"
 #include "platform/oidc/OidcResult.h"
 #include "platform/oidc/OpenIdConfiguration.h"
@@ -8,7 +9,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -59,8 +59,8 @@ private:
     OidcResult<Token> tokenFromAnswer(const nlohmann::json& answer, const Grant& grant) const;
 
     const OidcConfiguration configuration_;
-    std::mutex mutex_;
-    std::optional<OpenIdConfiguration> discovered_;
+    Mutex mutex_;
+    std::optional<OpenIdConfiguration> discovered_ GUARDED_BY(mutex_);
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/oidc/OpenIdConfiguration.h"
 
 #include "platform/foundation/URLComponents.h"
+#include <nlohmann/json.hpp>
 
 namespace platform {
 

@@ -2,6 +2,8 @@
 
 #include "platform/oidc/ProviderClock.h"
 
+#include <nlohmann/json.hpp>
+
 namespace platform {
 
 namespace {

@@ -3,7 +3,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/oidc/OidcConfiguration.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <optional>

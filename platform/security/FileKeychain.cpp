@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <fcntl.h>
@@ -11,7 +12,6 @@
 #include <array>
 #include <cerrno>
 #include <fstream>
-#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -162,10 +162,10 @@ OSStatus writeItems(const std::filesystem::path& file, const Items& items)
 // first time this process uses it.
 void removeStaleTemporariesOnce(const std::filesystem::path& store)
 {
-    static std::mutex sweptMutex;
-    static std::set<std::filesystem::path> swept;
+    static Mutex sweptMutex;
+    static std::set<std::filesystem::path> swept GUARDED_BY(sweptMutex);
     {
-        std::lock_guard lock(sweptMutex);
+        MutexLock lock(sweptMutex);
         if (!swept.insert(store).second)
             return;
     }

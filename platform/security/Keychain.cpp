@@ -1,23 +1,23 @@
 #include "platform/security/Keychain.h"
 
+#include "platform/foundation/Mutex.h"
 #include "platform/security/FileKeychain.h"
 #include "platform/security/testing/SecuritySeams.h"
 
 #include <atomic>
-#include <mutex>
 
 namespace platform {
 
 namespace {
 
-std::mutex hookMutex;
-std::function<void(Keychain::Operation)> beforeOperationHook;
+Mutex hookMutex;
+std::function<void(Keychain::Operation)> beforeOperationHook GUARDED_BY(hookMutex);
 
 void runBeforeOperationHook(Keychain::Operation operation)
 {
     std::function<void(Keychain::Operation)> hook;
     {
-        std::lock_guard lock(hookMutex);
+        MutexLock lock(hookMutex);
         hook = beforeOperationHook;
     }
     if (hook)
@@ -83,7 +83,7 @@ bool queryMatches(const GenericPasswordQuery& query, const GenericPasswordItem& 
 
 void setKeychainBeforeOperationHookForTesting(std::function<void(Keychain::Operation)> hook)
 {
-    std::lock_guard lock(hookMutex);
+    MutexLock lock(hookMutex);
     beforeOperationHook = std::move(hook);
 }
 

@@ -1,18 +1,18 @@
 #include "platform/security/SecureRandom.h"
 
+#include "platform/foundation/Mutex.h"
 #include "platform/security/testing/SecuritySeams.h"
 
 #include <sys/random.h>
 
 #include <cerrno>
-#include <mutex>
 
 namespace platform {
 
 namespace {
 
-std::mutex sourceMutex;
-std::function<OSStatus(std::span<std::uint8_t>)> testSource;
+Mutex sourceMutex;
+std::function<OSStatus(std::span<std::uint8_t>)> testSource GUARDED_BY(sourceMutex);
 
 OSStatus systemRandomBytes(std::span<std::uint8_t> bytes)
 {
@@ -34,7 +34,7 @@ OSStatus secRandomCopyBytes(std::span<std::uint8_t> bytes)
 {
     std::function<OSStatus(std::span<std::uint8_t>)> source;
     {
-        std::lock_guard lock(sourceMutex);
+        MutexLock lock(sourceMutex);
         source = testSource;
     }
     return source ? source(bytes) : systemRandomBytes(bytes);
@@ -42,7 +42,7 @@ OSStatus secRandomCopyBytes(std::span<std::uint8_t> bytes)
 
 void setSecureRandomSourceForTesting(std::function<OSStatus(std::span<std::uint8_t>)> source)
 {
-    std::lock_guard lock(sourceMutex);
+    MutexLock lock(sourceMutex);
     testSource = std::move(source);
 }
 

@@ -8,8 +8,8 @@ namespace platform {
 
 namespace {
 
-std::mutex factoryMutex;
-WebAuthenticationSession::Factory installedFactory;
+Mutex factoryMutex;
+WebAuthenticationSession::Factory installedFactory GUARDED_BY(factoryMutex);
 
 // Stands in when no backend is installed: there is no page to show.
 class UnavailableWebAuthenticationSession final : public WebAuthenticationSession {
@@ -34,7 +34,7 @@ std::unique_ptr<WebAuthenticationSession> WebAuthenticationSession::make(
 {
     Factory factory;
     {
-        std::lock_guard lock(factoryMutex);
+        MutexLock lock(factoryMutex);
         factory = installedFactory;
     }
     if (factory)
@@ -45,7 +45,7 @@ std::unique_ptr<WebAuthenticationSession> WebAuthenticationSession::make(
 
 void WebAuthenticationSession::setFactory(Factory factory)
 {
-    std::lock_guard lock(factoryMutex);
+    MutexLock lock(factoryMutex);
     installedFactory = std::move(factory);
 }
 
@@ -61,7 +61,7 @@ void WebAuthenticationSession::complete(std::optional<std::string> callbackUrl, 
 {
     Completion completion;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         completion = std::exchange(completion_, nullptr);
     }
     if (!completion)
@@ -73,7 +73,7 @@ void WebAuthenticationSession::complete(std::optional<std::string> callbackUrl, 
 
 bool WebAuthenticationSession::isCompleted() const
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return !completion_;
 }
 

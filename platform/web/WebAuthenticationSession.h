@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/foundation/Mutex.h"
+
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -60,8 +61,8 @@ private:
     const std::string url_;
     const std::optional<std::string> callbackUrlScheme_;
     bool ephemeral_ = false;
-    mutable std::mutex mutex_;
-    Completion completion_;
+    mutable Mutex mutex_;
+    Completion completion_ GUARDED_BY(mutex_);
 };
 
 } // namespace platform

@@ -4,7 +4,7 @@
 #include "platform/web/WebNavigation.h"
 #include "platform/web/WebViewConfiguration.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <memory>

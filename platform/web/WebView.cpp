@@ -1,9 +1,11 @@
 #include "platform/web/WebView.h"
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/MainQueueCheck.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/web/internal/AnswerOnce.h"
 
-#include <mutex>
+#include <nlohmann/json.hpp>
 
 namespace platform {
 
@@ -52,20 +54,20 @@ private:
     std::shared_ptr<bool> alive_;
 };
 
-std::mutex engineMutex;
-std::shared_ptr<WebEngine> installedEngine;
+Mutex engineMutex;
+std::shared_ptr<WebEngine> installedEngine GUARDED_BY(engineMutex);
 
 } // namespace
 
 std::shared_ptr<WebEngine> WebEngine::installed()
 {
-    std::lock_guard lock(engineMutex);
+    MutexLock lock(engineMutex);
     return installedEngine;
 }
 
 void WebEngine::install(std::shared_ptr<WebEngine> engine)
 {
-    std::lock_guard lock(engineMutex);
+    MutexLock lock(engineMutex);
     installedEngine = std::move(engine);
 }
 
@@ -74,6 +76,7 @@ WebView::WebView(const ui::Rect& frame, WebViewConfiguration configuration)
     , configuration_(std::move(configuration))
     , openedBy_(configuration_.openingPage)
 {
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
     WebPageClient& client = *this;
     auto engine = WebEngine::installed();
     page_ = engine ? engine->makePage(client, configuration_) : nullptr;

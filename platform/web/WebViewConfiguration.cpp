@@ -1,17 +1,17 @@
 #include "platform/web/WebViewConfiguration.h"
 
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/Mutex.h"
 
 #include <map>
-#include <mutex>
 
 namespace platform {
 
 std::shared_ptr<WebsiteDataStore> WebsiteDataStore::defaultDataStore()
 {
-    static std::mutex mutex;
-    static std::map<std::filesystem::path, std::shared_ptr<WebsiteDataStore>> stores;
-    std::lock_guard lock(mutex);
+    static Mutex mutex;
+    static std::map<std::filesystem::path, std::shared_ptr<WebsiteDataStore>> stores GUARDED_BY(mutex);
+    MutexLock lock(mutex);
     auto folder = dataRoot() / "WebKit";
     auto& store = stores[folder];
     if (!store)

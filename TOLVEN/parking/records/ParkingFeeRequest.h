@@ -2,9 +2,10 @@
 
 #include "TOLVEN/parking/records/CostInfo.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>

@@ -1,5 +1,7 @@
 #include "TOLVEN/signin/records/JsonFields.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>

@@ -2,6 +2,8 @@
 
 #include "TOLVEN/signin/records/JsonFields.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tolven {
 
 using namespace jsonfields;

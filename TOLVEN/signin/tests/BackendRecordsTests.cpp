@@ -3,6 +3,7 @@
 #include "TOLVEN/signin/records/BWResponse.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <optional>
 

@@ -5,6 +5,8 @@
 
 #include "devstack/gateway/BackendDirectory.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <sstream>
 

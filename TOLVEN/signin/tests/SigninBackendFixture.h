@@ -10,6 +10,7 @@
 #include "devstack/gateway/ApiGateway.h"
 #include "devstack/server/testing/RunningService.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/TestEnvironment.h"
 #include "platform/net/HttpSession.h"
@@ -18,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,7 +46,7 @@ protected:
         env.setInfoValue(GatewayConfiguration::gatewayHostKey, gateway->hostAndPort());
         env.setInfoValue(GatewayConfiguration::identityHostKey, identity->hostAndPort());
         platform::setConsoleSinkForTesting([this](std::string_view line) {
-            std::lock_guard lock(consoleMutex_);
+            platform::MutexLock lock(consoleMutex_);
             console_.emplace_back(line);
         });
         testing::resetSigninSharedState();
@@ -121,7 +121,7 @@ protected:
 
     std::vector<std::string> consoleLines()
     {
-        std::lock_guard lock(consoleMutex_);
+        platform::MutexLock lock(consoleMutex_);
         return console_;
     }
     bool consoleHas(const std::string& line)
@@ -140,8 +140,8 @@ protected:
     devstack::testing::RunningService<devstack::ApiGateway> gateway { gatewayOptions() };
 
 private:
-    std::mutex consoleMutex_;
-    std::vector<std::string> console_;
+    platform::Mutex consoleMutex_;
+    std::vector<std::string> console_ GUARDED_BY(consoleMutex_);
 };
 
 } // namespace tolven

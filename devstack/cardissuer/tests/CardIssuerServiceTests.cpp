@@ -6,6 +6,7 @@
 #include "platform/net/HttpSession.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace devstack {
 namespace {

@@ -6,6 +6,7 @@
 #include "platform/net/CertificateAuthorities.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <set>
 

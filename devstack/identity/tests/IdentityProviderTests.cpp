@@ -7,6 +7,7 @@
 #include "platform/web/headless/HeadlessWebAuthenticationSession.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>

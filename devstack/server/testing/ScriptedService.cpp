@@ -4,7 +4,7 @@ namespace devstack::testing {
 
 void ScriptedService::on(const std::string& method, const std::string& path, Handler handler)
 {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     handlers_.insert_or_assign({ method, path }, std::move(handler));
 }
 
@@ -39,7 +39,7 @@ void ScriptedService::dispatch(const httplib::Request& request, httplib::Respons
 {
     Handler handler;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         auto found = handlers_.find({ request.method, request.path });
         if (found != handlers_.end())
             handler = found->second;

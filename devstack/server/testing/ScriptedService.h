@@ -1,10 +1,10 @@
 #pragma once
 
 #include "devstack/server/HttpsService.h"
+#include "platform/foundation/Mutex.h"
 
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -31,8 +31,8 @@ protected:
 private:
     void dispatch(const httplib::Request& request, httplib::Response& response);
 
-    std::mutex mutex_;
-    std::map<std::pair<std::string, std::string>, Handler> handlers_;
+    platform::Mutex mutex_;
+    std::map<std::pair<std::string, std::string>, Handler> handlers_ GUARDED_BY(mutex_);
 };
 
 } // namespace devstack::testing

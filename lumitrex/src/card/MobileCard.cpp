@@ -2,6 +2,8 @@
 
 #include "card/MobileCardEngine.h"
 
+#include "platform/foundation/MainQueueCheck.h"
+
 namespace lumitrex {
 
 std::optional<MobileCard::Proximity> MobileCard::proximityFromRawValue(std::int64_t rawValue)
@@ -25,18 +27,54 @@ MobileCard::MobileCard()
 
 MobileCard::~MobileCard() = default;
 
-MobileCard::Proximity MobileCard::proximityLevel() const { return engine_->proximityLevel(); }
-void MobileCard::setProximityLevel(Proximity level) { engine_->setProximityLevel(level); }
-bool MobileCard::isAdvertising() const { return engine_->isAdvertising(); }
+// The engine runs on the main queue, where the platform delivers its events;
+// the card's operations join it there.
+MobileCard::Proximity MobileCard::proximityLevel() const
+{
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
+    return engine_->proximityLevel();
+}
+
+void MobileCard::setProximityLevel(Proximity level)
+{
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
+    engine_->setProximityLevel(level);
+}
+
+bool MobileCard::isAdvertising() const
+{
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
+    return engine_->isAdvertising();
+}
 
 bool MobileCard::setData(const std::optional<std::string>& uid, const std::optional<std::string>& mid, const std::optional<std::string>& key)
 {
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
     return engine_->setData(uid, mid, key);
 }
 
-bool MobileCard::startAdvertising() { return engine_->startAdvertising(); }
-void MobileCard::stopAdvertising() { engine_->stopAdvertising(); }
-bool MobileCard::startBackgroundRunning() { return engine_->startBackgroundRunning(); }
-void MobileCard::stopBackgroundRunning() { engine_->stopBackgroundRunning(); }
+bool MobileCard::startAdvertising()
+{
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
+    return engine_->startAdvertising();
+}
+
+void MobileCard::stopAdvertising()
+{
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
+    engine_->stopAdvertising();
+}
+
+bool MobileCard::startBackgroundRunning()
+{
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
+    return engine_->startBackgroundRunning();
+}
+
+void MobileCard::stopBackgroundRunning()
+{
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
+    engine_->stopBackgroundRunning();
+}
 
 } // namespace lumitrex

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/bluetooth/Service.h"
+#include "platform/foundation/Mutex.h"
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 namespace lumitrex {
 
@@ -19,19 +19,19 @@ public:
 
     std::shared_ptr<platform::Service> discoverService() const
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         return discoverService_;
     }
     void setDiscoverService(std::shared_ptr<platform::Service> service)
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         discoverService_ = std::move(service);
     }
 
 private:
     std::atomic<bool> connectCheckFlag_ { false };
-    mutable std::mutex mutex_;
-    std::shared_ptr<platform::Service> discoverService_;
+    mutable platform::Mutex mutex_;
+    std::shared_ptr<platform::Service> discoverService_ GUARDED_BY(mutex_);
 };
 
 } // namespace lumitrex

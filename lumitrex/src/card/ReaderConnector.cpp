@@ -58,9 +58,12 @@ ReaderConnector::ReaderConnector(const CardData& card, const CardSettings& setti
 
 ReaderConnector::~ReaderConnector()
 {
-    // Readers keep their delegate pointer while the platform holds them.
-    if (discoveredPeripheral_)
-        discoveredPeripheral_->setDelegate(nullptr);
+    // Readers keep their delegate pointer while the platform holds them,
+    // also those this connector has moved on from.
+    for (const auto& weak : delegatedPeripherals_) {
+        if (auto peripheral = weak.lock(); peripheral && peripheral->delegate() == this)
+            peripheral->setDelegate(nullptr);
+    }
 }
 
 void ReaderConnector::listen()
@@ -118,6 +121,8 @@ void ReaderConnector::centralManagerDidDiscover(platform::CentralManager&, const
         return;
     discoveredPeripheral_ = peripheral;
     peripheral->setDelegate(this);
+    std::erase_if(delegatedPeripherals_, [](const auto& weak) { return weak.expired(); });
+    delegatedPeripherals_.push_back(peripheral);
     centralManager_->stopScan();
     sendCount_ = 0;
     connection_->setConnectCheckFlag(true);

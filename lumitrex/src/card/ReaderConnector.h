@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace lumitrex {
 
@@ -87,6 +88,8 @@ private:
     const platform::DispatchQueue bleQueue_;
     std::map<std::string, Bytes> bleUUIDData_;
     std::shared_ptr<platform::Peripheral> discoveredPeripheral_;
+    // Every reader given this connector as its delegate, cleared when it goes.
+    std::vector<std::weak_ptr<platform::Peripheral>> delegatedPeripherals_;
     bool doScan_ = false;
     int sendCount_ = 0;
     std::string currentDevice_;

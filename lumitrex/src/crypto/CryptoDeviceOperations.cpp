@@ -7,11 +7,11 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/foundation/Utf8.h"
 
 #include <cstdio>
-#include <mutex>
 
 namespace lumitrex {
 
@@ -30,10 +30,10 @@ std::span<const std::uint8_t> utf8Bytes(std::string_view text)
 // only changes with the second (or the device's time zone), so it is kept.
 struct CryptoDeviceOperations::TimestampCache {
     platform::DateFormatter formatter { "yyyyMMddHHmmss", "ko_KR_POSIX" };
-    std::mutex mutex;
-    std::int64_t second = 0;
-    std::uint64_t zoneGeneration = 0;
-    std::string text;
+    platform::Mutex mutex;
+    std::int64_t second GUARDED_BY(mutex) = 0;
+    std::uint64_t zoneGeneration GUARDED_BY(mutex) = 0;
+    std::string text GUARDED_BY(mutex);
 };
 
 CryptoDeviceOperations::CryptoDeviceOperations()
@@ -81,8 +81,8 @@ std::string CryptoDeviceOperations::timestampString() const
     auto now = platform::clock().now();
     auto second = std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count();
     auto zoneGeneration = platform::timeZoneGeneration();
-    std::lock_guard lock(timestamps_->mutex);
     auto& cache = *timestamps_;
+    platform::MutexLock lock(cache.mutex);
     if (cache.text.empty() || cache.second != second || cache.zoneGeneration != zoneGeneration) {
         cache.text = cache.formatter.string(now);
         cache.second = second;

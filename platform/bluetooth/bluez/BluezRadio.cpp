@@ -3,10 +3,10 @@
 #include "platform/bluetooth/bluez/internal/BluezCentralManager.h"
 #include "platform/bluetooth/bluez/internal/BluezPeripheralManager.h"
 #include "platform/bluez/BluezSession.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/Mutex.h"
 
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <string_view>
 
 namespace platform {
@@ -20,22 +20,26 @@ class FirstLook final : public bluez::AdapterObserver {
 public:
     void adapterStateChanged(AdapterState state) override
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         state_ = state;
-        changed_.notify_all();
+        changed_.notifyAll();
     }
 
     AdapterState wait(std::chrono::milliseconds limit)
     {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, limit, [&] { return state_ != AdapterState::unknown; });
+        MutexLock lock(mutex_);
+        auto giveUp = std::chrono::steady_clock::now() + limit;
+        while (state_ == AdapterState::unknown) {
+            if (changed_.waitUntil(mutex_, giveUp) == std::cv_status::timeout)
+                break;
+        }
         return state_;
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    AdapterState state_ = AdapterState::unknown;
+    Mutex mutex_;
+    ConditionVariable changed_;
+    AdapterState state_ GUARDED_BY(mutex_) = AdapterState::unknown;
 };
 
 } // namespace

@@ -42,9 +42,9 @@ TestEnvironment::TestEnvironment(WallClockTime start)
     setCurrentTimeZoneIdentifier("Asia/Seoul");
     previous_ = installScheduler(this);
     setThreadWorkEndedObserver([this] {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         ++threadWorkEnded_;
-        posted_.notify_all();
+        posted_.notifyAll();
         if (runsGLibMainContext_)
             g_main_context_wakeup(g_main_context_default());
     });
@@ -65,10 +65,10 @@ void TestEnvironment::post(const std::shared_ptr<QueueIdentity>& queue, Duration
 {
     // Notifying under the lock: once the test thread has seen the task, the
     // poster no longer touches the environment, which the test may then destroy.
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto deadline = clock_.monotonicNow() + std::max(delay, Duration::zero());
     entries_.push(Entry { deadline, nextSequence_++, std::move(task), queue });
-    posted_.notify_all();
+    posted_.notifyAll();
     if (runsGLibMainContext_)
         g_main_context_wakeup(g_main_context_default());
 }
@@ -89,6 +89,17 @@ void TestEnvironment::runSync(const std::shared_ptr<QueueIdentity>& queue, Task 
 bool TestEnvironment::isMainThread() const
 {
     return std::this_thread::get_id() == testThread_;
+}
+
+bool TestEnvironment::isOnMainQueue() const
+{
+    if (!isMainThread())
+        return false;
+    // Outside any block the test thread plays the main thread.
+    return running_.empty() || std::any_of(running_.begin(), running_.end(), [](const auto& running) {
+        auto queue = running.lock();
+        return queue && queue->kind == QueueKind::main;
+    });
 }
 
 void TestEnvironment::runLoop(const std::shared_ptr<QueueIdentity>&, const MonotonicTime* until)
@@ -123,7 +134,7 @@ void TestEnvironment::runHolding(const std::weak_ptr<QueueIdentity>& queue, cons
 
 std::optional<TestEnvironment::DueTask> TestEnvironment::takeDueBy(MonotonicTime limit)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (entries_.empty() || entries_.top().deadline > limit)
         return std::nullopt;
     auto deadline = entries_.top().deadline;
@@ -165,11 +176,17 @@ bool TestEnvironment::runUntil(const std::function<bool()>& done, std::chrono::m
             waitWithGLib(giveUp);
             continue;
         }
-        std::unique_lock lock(mutex_);
+        MutexLock lock(mutex_);
         const auto endedBefore = threadWorkEnded_;
-        auto wake = [&] { return threadWorkEnded_ != endedBefore || (!entries_.empty() && entries_.top().deadline <= clock_.monotonicNow()); };
-        if (!wake() && !posted_.wait_until(lock, giveUp, wake))
-            return done();
+        auto wake = [&]() REQUIRES(mutex_) {
+            return threadWorkEnded_ != endedBefore || (!entries_.empty() && entries_.top().deadline <= clock_.monotonicNow());
+        };
+        while (!wake()) {
+            if (posted_.waitUntil(mutex_, giveUp) == std::cv_status::timeout && !wake()) {
+                lock.unlock();
+                return done();
+            }
+        }
     }
 }
 
@@ -192,7 +209,7 @@ void TestEnvironment::waitWithGLib(std::chrono::steady_clock::time_point giveUp)
     if (g_main_context_iteration(context, FALSE))
         return;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (!entries_.empty() && entries_.top().deadline <= clock_.monotonicNow())
             return;
     }
@@ -208,7 +225,7 @@ void TestEnvironment::waitWithGLib(std::chrono::steady_clock::time_point giveUp)
 
 std::size_t TestEnvironment::pendingTaskCount() const
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return entries_.size();
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 
 #include "platform/foundation/ManualClock.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Scheduler.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <queue>
 #include <string>
 #include <thread>
@@ -72,6 +71,7 @@ public:
     void post(const std::shared_ptr<QueueIdentity>& queue, Duration delay, Task task) override;
     void runSync(const std::shared_ptr<QueueIdentity>& queue, Task task) override;
     bool isMainThread() const override;
+    bool isOnMainQueue() const override;
     void runLoop(const std::shared_ptr<QueueIdentity>& loop, const MonotonicTime* until) override;
     void stopLoop(const std::shared_ptr<QueueIdentity>&) override { }
 
@@ -102,12 +102,12 @@ private:
 
     ManualClock clock_;
     const std::thread::id testThread_;
-    mutable std::mutex mutex_;
-    std::condition_variable posted_;
+    mutable Mutex mutex_;
+    ConditionVariable posted_;
     // Counts thread work that ended, so that a wait in runUntil() notices it.
-    std::uint64_t threadWorkEnded_ = 0;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> entries_;
-    std::uint64_t nextSequence_ = 0;
+    std::uint64_t threadWorkEnded_ GUARDED_BY(mutex_) = 0;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> entries_ GUARDED_BY(mutex_);
+    std::uint64_t nextSequence_ GUARDED_BY(mutex_) = 0;
     std::atomic<bool> runsGLibMainContext_ { false };
     Scheduler* previous_ = nullptr;
     // The queues whose blocks the test thread is running, outermost first.

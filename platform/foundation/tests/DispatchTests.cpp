@@ -1,4 +1,5 @@
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/MainQueueCheck.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/testing/TestEnvironment.h"
@@ -7,6 +8,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -142,4 +144,54 @@ TEST(Once, RunsItsBlockOnceAcrossThreads)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(runs.load(), 1);
+}
+
+namespace {
+
+void mainQueueOnlyEntryPoint()
+{
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
+}
+
+} // namespace
+
+// A main-queue-only entry point accepts the main queue, and a block that a
+// main-queue block waits for with sync(); anything else aborts, naming it.
+TEST(MainQueueCheckDeathTest, EntryPointOffTheMainQueueAborts)
+{
+    if (!PLATFORM_DCHECK_IS_ON)
+        GTEST_SKIP() << "built without debug checks";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* message = "mainQueueOnlyEntryPoint.* runs on the main queue only, and was called off it";
+
+    {
+        TestEnvironment env;
+        DispatchQueue serial("serial");
+        DispatchQueue concurrent("concurrent", DispatchQueue::Attributes::concurrent);
+        int ran = 0;
+        mainQueueOnlyEntryPoint();
+        DispatchQueue::main().async([&] {
+            mainQueueOnlyEntryPoint();
+            serial.sync([&] { mainQueueOnlyEntryPoint(); });
+            ++ran;
+        });
+        serial.async([&] { DispatchQueue::main().sync([&] { mainQueueOnlyEntryPoint(); }); ++ran; });
+        env.runUntilIdle();
+        EXPECT_EQ(ran, 2);
+
+        EXPECT_DEATH(
+            {
+                serial.async([] { mainQueueOnlyEntryPoint(); });
+                env.runUntilIdle();
+            },
+            message);
+        EXPECT_DEATH(
+            {
+                concurrent.asyncAfter(1s, [] { mainQueueOnlyEntryPoint(); });
+                env.fastForwardBy(1s);
+            },
+            message);
+    }
+    // On the system scheduler, another thread.
+    EXPECT_DEATH(std::thread(mainQueueOnlyEntryPoint).join(), message);
 }

@@ -224,7 +224,7 @@ CurlTransport::~CurlTransport()
 void CurlTransport::stopThread()
 {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         stopping_ = true;
     }
     wakeup_.notify();
@@ -245,7 +245,7 @@ void CurlTransport::send(HttpRequest request, std::optional<std::filesystem::pat
     transfer->touch();
     beginThreadWork();
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         incoming_.push_back(std::move(transfer));
     }
     // A session block on the loop's own thread is followed by a look at incoming transfers.
@@ -453,7 +453,7 @@ void CurlTransport::run()
         auto epoch = wakeup_.epoch();
         std::vector<std::unique_ptr<Transfer>> arrived;
         {
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             if (stopping_)
                 return;
             arrived.swap(incoming_);
@@ -495,7 +495,7 @@ void CurlTransport::run()
         // requests adapted here are sent in the next round without sleeping.
         auto nextBlock = queueHost_->runDueBlocks();
         {
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             if (!incoming_.empty())
                 continue;
         }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/QueueHost.h"
 #include "platform/net/Transport.h"
 #include "platform/net/curl/LoopWakeup.h"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -56,9 +55,9 @@ private:
 
     void* multi_ = nullptr;
     LoopWakeup wakeup_;
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<Transfer>> incoming_;
-    bool stopping_ = false;
+    Mutex mutex_;
+    std::vector<std::unique_ptr<Transfer>> incoming_ GUARDED_BY(mutex_);
+    bool stopping_ GUARDED_BY(mutex_) = false;
     std::vector<std::unique_ptr<Transfer>> active_;
     static constexpr std::size_t kIdleEasyHandles = 8;
     std::vector<std::unique_ptr<EasyHandle>> idleEasyHandles_;

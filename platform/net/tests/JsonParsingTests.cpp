@@ -1,6 +1,7 @@
 #include "platform/net/JsonParsing.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace platform {
 namespace {

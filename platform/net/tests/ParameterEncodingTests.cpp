@@ -1,6 +1,7 @@
 #include "platform/net/ParameterEncoding.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace platform {
 namespace {

@@ -2,6 +2,7 @@
 #include "platform/oidc/Base64Url.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace platform;
 

@@ -1,8 +1,8 @@
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/passkit/PassLibrary.h"
 #include "platform/passkit/sim/PassLibrarySimulation.h"
 
-#include <mutex>
 #include <optional>
 
 namespace platform {
@@ -18,33 +18,33 @@ struct State {
     int requests = 0;
 };
 
-std::mutex mutex;
-State state;
+Mutex mutex;
+State state GUARDED_BY(mutex);
 
 class SimWallet final : public PassLibraryBackend {
 public:
     bool isPassLibraryAvailable() override
     {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         return state.available;
     }
 
     bool isSuppressingAutomaticPassPresentation() override
     {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         return state.granted.has_value();
     }
 
     PassLibraryRequestToken requestAutomaticPassPresentationSuppression(
         std::function<void(AutomaticPassPresentationSuppressionResult)> responseHandler) override
     {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         auto token = ++state.lastToken;
         ++state.requests;
         auto answer = state.available ? state.answer : AutomaticPassPresentationSuppressionResult::notSupported;
         DispatchQueue::main().async([token, answer, handler = std::move(responseHandler)] {
             {
-                std::lock_guard lock(mutex);
+                MutexLock lock(mutex);
                 if (answer == AutomaticPassPresentationSuppressionResult::success)
                     state.granted = token;
             }
@@ -56,7 +56,7 @@ public:
 
     void endAutomaticPassPresentationSuppression(PassLibraryRequestToken token) override
     {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         if (state.granted == token)
             state.granted.reset();
     }
@@ -73,26 +73,26 @@ void PassLibrarySimulation::install()
 
 void PassLibrarySimulation::setAvailable(bool available)
 {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     state.available = available;
 }
 
 void PassLibrarySimulation::setAnswer(AutomaticPassPresentationSuppressionResult answer)
 {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     state.answer = answer;
 }
 
 int PassLibrarySimulation::requestCount()
 {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     return state.requests;
 }
 
 void PassLibrarySimulation::reset()
 {
     {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         state = State();
     }
     install();

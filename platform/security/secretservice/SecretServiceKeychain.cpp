@@ -1,10 +1,9 @@
 #include "platform/security/secretservice/SecretServiceKeychain.h"
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/Mutex.h"
 
 #include <libsecret/secret.h>
-
-#include <mutex>
 
 namespace platform {
 
@@ -99,7 +98,7 @@ struct SecretServiceKeychain::Connection {
     SecretService* service = nullptr;
     SecretCollection* collection = nullptr;
     // libsecret's synchronous calls are run one at a time.
-    std::mutex mutex;
+    Mutex mutex;
 
     ~Connection()
     {
@@ -110,7 +109,7 @@ struct SecretServiceKeychain::Connection {
     }
 
     // Asks the service (not a cached property) whether the collection is locked.
-    std::optional<bool> locked() const
+    std::optional<bool> locked() const REQUIRES(mutex)
     {
         GVariant* reply = g_dbus_proxy_call_sync(G_DBUS_PROXY(collection), "org.freedesktop.DBus.Properties.Get",
             g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
@@ -126,7 +125,7 @@ struct SecretServiceKeychain::Connection {
 
     // The collection's items matching `attributes` (taken), with their secrets
     // when `load`; the status when that is not possible.
-    OSStatus search(GHashTable* attributes, bool load, GList*& items) const
+    OSStatus search(GHashTable* attributes, bool load, GList*& items) const REQUIRES(mutex)
     {
         items = nullptr;
         auto lockedNow = locked();
@@ -191,7 +190,7 @@ SecretServiceKeychain::~SecretServiceKeychain() = default;
 
 OSStatus SecretServiceKeychain::add(const GenericPasswordItem& item)
 {
-    std::lock_guard lock(connection_->mutex);
+    MutexLock lock(connection_->mutex);
     auto match = item.synchronizable ? SynchronizableMatch::synchronizable : SynchronizableMatch::notSynchronizable;
     GList* found = nullptr;
     if (auto status = connection_->search(attributesOf(item.service, item.account, match), false, found); status != errSecSuccess)
@@ -219,7 +218,7 @@ OSStatus SecretServiceKeychain::add(const GenericPasswordItem& item)
 
 OSStatus SecretServiceKeychain::copy(const GenericPasswordQuery& query, std::optional<GenericPasswordItem>& result) const
 {
-    std::lock_guard lock(connection_->mutex);
+    MutexLock lock(connection_->mutex);
     GList* found = nullptr;
     if (auto status = connection_->search(attributesOf(query.service, query.account, query.synchronizable), true, found); status != errSecSuccess)
         return status;
@@ -248,7 +247,7 @@ OSStatus SecretServiceKeychain::copy(const GenericPasswordQuery& query, std::opt
 
 OSStatus SecretServiceKeychain::update(const GenericPasswordQuery& query, const std::vector<std::uint8_t>& data)
 {
-    std::lock_guard lock(connection_->mutex);
+    MutexLock lock(connection_->mutex);
     GList* found = nullptr;
     if (auto status = connection_->search(attributesOf(query.service, query.account, query.synchronizable), false, found); status != errSecSuccess)
         return status;
@@ -268,7 +267,7 @@ OSStatus SecretServiceKeychain::update(const GenericPasswordQuery& query, const 
 
 OSStatus SecretServiceKeychain::remove(const GenericPasswordQuery& query)
 {
-    std::lock_guard lock(connection_->mutex);
+    MutexLock lock(connection_->mutex);
     GList* found = nullptr;
     if (auto status = connection_->search(attributesOf(query.service, query.account, query.synchronizable), false, found); status != errSecSuccess)
         return status;

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/MainQueueCheck.h"
 #include "platform/ui/graphics/FontBackend.h"
 
 #include <cairo.h>
@@ -102,12 +103,14 @@ FontLibrary::~FontLibrary() = default;
 
 void FontLibrary::useSystemConfiguration()
 {
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
     FcConfigPtr config(FcInitLoadConfigAndFonts());
     backend_->use(std::move(config));
 }
 
 bool FontLibrary::loadConfiguration(const std::filesystem::path& fontsConf)
 {
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
     FcConfigPtr config(FcInitLoadConfig());
     if (!config || !FcConfigParseAndLoad(config.get(), reinterpret_cast<const FcChar8*>(fontsConf.c_str()), FcTrue)
         || !FcConfigBuildFonts(config.get())) {
@@ -120,6 +123,7 @@ bool FontLibrary::loadConfiguration(const std::filesystem::path& fontsConf)
 
 bool FontLibrary::loadConfigurationOfBundle(const Bundle& bundle)
 {
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
     if (auto file = bundle.pathForResource("fonts", "conf"))
         return loadConfiguration(*file);
     useSystemConfiguration();

@@ -1,5 +1,6 @@
 #include "platform/ui/render/Renderer.h"
 
+#include "platform/foundation/MainQueueCheck.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -136,11 +137,13 @@ Renderer::Renderer(std::optional<double> scale)
 
 Image Renderer::renderScreen() const
 {
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
     return paintPicture(Screen::main().bounds().size, scale_, Color::white(), [this](cairo_t* cr) { drawScreen(cr); });
 }
 
 void Renderer::drawScreen(cairo_t* cr) const
 {
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
     drawScreenPart(cr, nullptr, false);
 }
 
@@ -184,6 +187,7 @@ std::vector<std::shared_ptr<Window>> Renderer::windowsOnScreen()
 
 Image Renderer::renderView(const View& view) const
 {
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
     return paintPicture(view.bounds().size, scale_, Color::clear(), [this, &view](cairo_t* cr) {
         // The view's own position is left out: the picture starts at its corner.
         const MonotonicTime now = clock().monotonicNow();

@@ -1,5 +1,6 @@
 #include "platform/web/headless/HeadlessWebAuthenticationSession.h"
 
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/URLComponents.h"
 #include "platform/net/HttpHeaderList.h"
 #include "platform/net/ParameterEncoding.h"
@@ -157,8 +158,8 @@ struct HeadlessWebAuthenticationSession::Navigation {
     std::shared_ptr<Transport> transport = sharedTransport();
     std::shared_ptr<HttpCookieStorage> cookies = transport->makeCookieStorage();
 
-    std::mutex mutex;
-    HeadlessWebAuthenticationSession* owner = nullptr;
+    Mutex mutex;
+    HeadlessWebAuthenticationSession* owner GUARDED_BY(mutex) = nullptr;
 
     // Touched by one page load at a time: each is sent from the answer to the one before.
     int loads = 0;
@@ -166,7 +167,7 @@ struct HeadlessWebAuthenticationSession::Navigation {
 
     void finish(std::optional<std::string> callbackUrl, std::optional<Error> error)
     {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         if (owner)
             owner->complete(std::move(callbackUrl), std::move(error));
         owner = nullptr;
@@ -176,7 +177,7 @@ struct HeadlessWebAuthenticationSession::Navigation {
 
     bool isActive()
     {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         return owner != nullptr;
     }
 
@@ -280,7 +281,7 @@ HeadlessWebAuthenticationSession::HeadlessWebAuthenticationSession(std::string u
 
 HeadlessWebAuthenticationSession::~HeadlessWebAuthenticationSession()
 {
-    std::lock_guard lock(navigation_->mutex);
+    MutexLock lock(navigation_->mutex);
     navigation_->owner = nullptr;
 }
 
@@ -295,7 +296,7 @@ WebAuthenticationSession::Factory HeadlessWebAuthenticationSession::factory(User
 bool HeadlessWebAuthenticationSession::start()
 {
     {
-        std::lock_guard lock(navigation_->mutex);
+        MutexLock lock(navigation_->mutex);
         if (started_ || isCompleted())
             return false;
         started_ = true;
@@ -311,7 +312,7 @@ bool HeadlessWebAuthenticationSession::start()
 
 void HeadlessWebAuthenticationSession::cancel()
 {
-    std::lock_guard lock(navigation_->mutex);
+    MutexLock lock(navigation_->mutex);
     navigation_->owner = nullptr;
     complete(std::nullopt, Error { Error::Code::canceledLogin, "The sign-in was cancelled." });
 }

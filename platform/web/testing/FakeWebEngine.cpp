@@ -2,6 +2,8 @@
 
 #include "platform/foundation/DispatchQueue.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace platform {

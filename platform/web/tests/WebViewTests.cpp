@@ -5,6 +5,7 @@
 #include "platform/foundation/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace platform;
 

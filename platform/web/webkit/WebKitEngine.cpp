@@ -1,6 +1,7 @@
 #include "platform/web/webkit/WebKitEngine.h"
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/web/WebView.h"
 #include "platform/web/webkit/WebKitPage.h"
 #include "platform/web/webkit/WebKitPageHost.h"
@@ -8,7 +9,6 @@
 #include <webkit/webkit.h>
 
 #include <map>
-#include <mutex>
 
 namespace platform {
 
@@ -114,9 +114,9 @@ WebKitEngine::~WebKitEngine() = default;
 
 std::shared_ptr<WebKitEngine> WebKitEngine::start(std::string& whyNot)
 {
-    static std::mutex mutex;
-    static std::shared_ptr<WebKitEngine> started;
-    std::lock_guard lock(mutex);
+    static Mutex mutex;
+    static std::shared_ptr<WebKitEngine> started GUARDED_BY(mutex);
+    MutexLock lock(mutex);
     if (!started) {
         if (!gtk_init_check()) {
             whyNot = "GTK cannot open a display (set GDK_BACKEND=broadway with gtk4-broadwayd running, or DISPLAY with an X server).";

@@ -4,6 +4,7 @@
 #include "platform/web/webkit/WebKitEngine.h"
 #include "platform/web/webkit/WebKitPageHost.h"
 
+#include <nlohmann/json.hpp>
 #include <webkit/webkit.h>
 
 #include <algorithm>

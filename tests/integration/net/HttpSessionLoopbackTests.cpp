@@ -2,6 +2,8 @@
 
 #include "platform/net/CertificateAuthorities.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <sstream>
 

@@ -1,5 +1,7 @@
 #include "LoopbackFixture.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <sstream>
 

@@ -3,6 +3,8 @@
 
 #include "platform/foundation/DispatchQueue.h"
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 #include <thread>
 

@@ -7,6 +7,8 @@
 #include "platform/oidc/Jwt.h"
 #include "platform/testing/Seams.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace platform;
 using platform::testing::OidcFixture;
 

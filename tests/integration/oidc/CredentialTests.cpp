@@ -8,6 +8,8 @@
 #include "platform/security/Keychain.h"
 #include "platform/testing/Seams.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace platform;
 using namespace std::chrono_literals;
 

@@ -7,6 +7,7 @@
 #include "platform/testing/Seams.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <ctime>
 

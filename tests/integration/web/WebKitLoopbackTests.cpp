@@ -13,6 +13,7 @@
 #include "platform/web/webkit/testing/WebKitTestSupport.h"
 
 #include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
 #include <webkit/webkit.h>
 
 #include <fstream>

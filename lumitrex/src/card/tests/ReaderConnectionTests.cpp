@@ -140,6 +140,21 @@ TEST_F(ReaderConnection, TheTwentyFirstRoundCancelsAndTheRescanComesThreeSeconds
     EXPECT_EQ(central().scanStartCount(), scans + 1);
 }
 
+// A reader that the connector has moved on from still names it as its
+// delegate while the platform holds the reader; the connector clears that
+// when it goes, so no event reaches it afterwards.
+TEST_F(ReaderConnection, AReaderLeftBehindForgetsTheConnectorWhenItGoes)
+{
+    reader.host();
+    auto& engine = makeBackgroundCard(-60);
+    ASSERT_TRUE(runUntilConnected());
+    std::shared_ptr<platform::Peripheral> first = engine.readerConnector().discoveredPeripheral();
+    ASSERT_TRUE(runUntilDisconnected());
+    EXPECT_EQ(first->delegate(), &engine.readerConnector());
+    card.reset();
+    EXPECT_EQ(first->delegate(), nullptr);
+}
+
 TEST_F(ReaderConnection, AReaderThatHangsUpEarlyTeachesItsSignal)
 {
     reader.host();

@@ -72,25 +72,25 @@ BluezLiveAdvertisement::BluezLiveAdvertisement(SdBusConnection& connection, std:
 
 std::optional<AdvertisementData> BluezLiveAdvertisement::offered() const
 {
-    auto lock = connection_.lock();
+    RecursiveMutexLock lock(connection_.mutex());
     return offered_;
 }
 
 bool BluezLiveAdvertisement::held() const
 {
-    auto lock = connection_.lock();
+    RecursiveMutexLock lock(connection_.mutex());
     return held_;
 }
 
 bool BluezLiveAdvertisement::change(const AdvertisementData& next, std::uint64_t generation)
 {
-    auto lock = connection_.lock();
+    RecursiveMutexLock lock(connection_.mutex());
     return changeLocked(next, generation);
 }
 
 bool BluezLiveAdvertisement::changeAfter(std::uint64_t previous, const AdvertisementData& next, std::uint64_t generation)
 {
-    auto lock = connection_.lock();
+    RecursiveMutexLock lock(connection_.mutex());
     return settled_ == previous && changeLocked(next, generation);
 }
 
@@ -110,7 +110,7 @@ bool BluezLiveAdvertisement::changeLocked(const AdvertisementData& next, std::ui
     if (next.localName && next.localName != offered_->localName)
         changed.push_back("LocalName");
     offered_ = next;
-    connection_.emitSignal(path_, "org.freedesktop.DBus.Properties", "PropertiesChanged", [&](sd_bus_message* message) {
+    connection_.emitSignal(path_, "org.freedesktop.DBus.Properties", "PropertiesChanged", [&](sd_bus_message* message) REQUIRES(connection_.mutex()) {
         int result = sd_bus_message_append_basic(message, 's', kAdvertisementInterface);
         if (result >= 0)
             result = appendAdvertisementProperties(message, changed, offered_);
@@ -123,20 +123,20 @@ bool BluezLiveAdvertisement::changeLocked(const AdvertisementData& next, std::ui
 
 void BluezLiveAdvertisement::offer(std::optional<AdvertisementData> advertisement)
 {
-    auto lock = connection_.lock();
+    RecursiveMutexLock lock(connection_.mutex());
     offered_ = std::move(advertisement);
     held_ = false;
 }
 
 void BluezLiveAdvertisement::hold()
 {
-    auto lock = connection_.lock();
+    RecursiveMutexLock lock(connection_.mutex());
     held_ = offered_.has_value();
 }
 
 void BluezLiveAdvertisement::settle(std::uint64_t generation)
 {
-    auto lock = connection_.lock();
+    RecursiveMutexLock lock(connection_.mutex());
     settled_ = generation;
 }
 

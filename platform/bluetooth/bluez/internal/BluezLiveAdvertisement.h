@@ -47,13 +47,13 @@ public:
     void settle(std::uint64_t generation);
 
 private:
-    bool changeLocked(const AdvertisementData& next, std::uint64_t generation);
+    bool changeLocked(const AdvertisementData& next, std::uint64_t generation) REQUIRES(connection_.mutex());
 
     SdBusConnection& connection_;
     const std::string path_;
-    std::optional<AdvertisementData> offered_;
-    bool held_ = false;
-    std::uint64_t settled_ = 0;
+    std::optional<AdvertisementData> offered_ GUARDED_BY(connection_.mutex());
+    bool held_ GUARDED_BY(connection_.mutex()) = false;
+    std::uint64_t settled_ GUARDED_BY(connection_.mutex()) = 0;
 };
 
 // The properties of `advertisement` that BlueZ reads, by name; a name without

@@ -125,7 +125,7 @@ BroadwayClient::~BroadwayClient()
 
 std::vector<BroadwayClient::Surface> BroadwayClient::surfaces() const
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::vector<Surface> all;
     for (const auto& [id, surface] : surfaces_)
         all.push_back(surface);
@@ -134,15 +134,23 @@ std::vector<BroadwayClient::Surface> BroadwayClient::surfaces() const
 
 std::optional<BroadwayClient::Surface> BroadwayClient::waitForSurface(int width, int height)
 {
-    std::unique_lock lock(mutex_);
-    std::optional<Surface> found;
-    changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+    MutexLock lock(mutex_);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto visibleOfSize = [&]() REQUIRES(mutex_) {
+        std::optional<Surface> found;
         for (const auto& [id, surface] : surfaces_) {
             if (surface.visible && surface.width == width && surface.height == height)
                 found = surface;
         }
-        return found.has_value();
-    });
+        return found;
+    };
+    auto found = visibleOfSize();
+    while (!found) {
+        const bool timedOut = changed_.waitUntil(mutex_, giveUp) == std::cv_status::timeout;
+        found = visibleOfSize();
+        if (timedOut)
+            break;
+    }
     return found;
 }
 
@@ -182,10 +190,10 @@ void BroadwayClient::pointer(std::uint32_t type, const Surface& surface, double 
 
 void BroadwayClient::send(std::uint32_t type, const std::vector<std::int32_t>& arguments)
 {
-    std::lock_guard lock(sending_);
+    MutexLock lock(sending_);
     std::vector<std::int32_t> words { static_cast<std::int32_t>(type), 0, 0 };
     {
-        std::lock_guard state(mutex_);
+        MutexLock state(mutex_);
         words[1] = static_cast<std::int32_t>(lastSerial_);
     }
     time_ += 16;
@@ -236,7 +244,7 @@ bool BroadwayClient::handle(const std::vector<std::uint8_t>& message)
     Reader in(message);
     std::vector<std::pair<std::uint32_t, std::vector<std::int32_t>>> replies;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         while (!in.atEnd()) {
             if (!in.has(5))
                 return false;
@@ -326,7 +334,7 @@ bool BroadwayClient::handle(const std::vector<std::uint8_t>& message)
             }
         }
     }
-    changed_.notify_all();
+    changed_.notifyAll();
     for (const auto& [type, arguments] : replies)
         send(type, arguments);
     return true;

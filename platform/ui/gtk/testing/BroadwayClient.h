@@ -1,10 +1,10 @@
 #pragma once
 
-#include <condition_variable>
+#include "platform/foundation/Mutex.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -59,12 +59,13 @@ private:
 
     int fd_;
     std::thread reader_;
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::mutex sending_;
-    std::map<int, Surface> surfaces_;
-    std::uint32_t lastSerial_ = 0;
-    std::int32_t time_ = 1000;
+    mutable Mutex mutex_;
+    ConditionVariable changed_;
+    // Keeps each frame whole on the socket; the reader thread sends replies too.
+    Mutex sending_;
+    std::map<int, Surface> surfaces_ GUARDED_BY(mutex_);
+    std::uint32_t lastSerial_ GUARDED_BY(mutex_) = 0;
+    std::int32_t time_ GUARDED_BY(sending_) = 1000;
     std::int32_t buttonState_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/foundation/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <optional>

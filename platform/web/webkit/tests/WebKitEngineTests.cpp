@@ -1,5 +1,6 @@
 #include "platform/web/webkit/testing/WebKitTestSupport.h"
 
+#include <nlohmann/json.hpp>
 #include <webkit/webkit.h>
 
 #include <gtest/gtest.h>

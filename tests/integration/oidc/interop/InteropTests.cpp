@@ -13,6 +13,7 @@
 #include "platform/testing/Seams.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 

@@ -25,7 +25,8 @@ bool AppDelegate::didFinishLaunching(platform::ui::Application&, const platform:
     return true;
 }
 
-platform::ui::SceneConfiguration AppDelegate::configurationForConnecting(platform::ui::Application&, const std::string& role)
+platform::ui::SceneConfiguration AppDelegate::configurationForConnecting(
+    platform::ui::Application&, const std::string& role)
 {
     return { "Default Configuration", role, {}, {} };
 }
@@ -40,10 +41,11 @@ platform::PersistentContainer& AppDelegate::persistentContainer()
     if (!persistentContainer_) {
         persistentContainer_ = std::make_unique<platform::PersistentContainer>(containerName);
         // Nothing reads or writes the store, so the application goes on without it.
-        persistentContainer_->loadPersistentStores([](const platform::PersistentStoreDescription&, const std::optional<platform::PersistenceError>& error) {
-            if (error)
-                logUnresolved(*error);
-        });
+        persistentContainer_->loadPersistentStores(
+            [](const platform::PersistentStoreDescription&, const std::optional<platform::PersistenceError>& error) {
+                if (error)
+                    logUnresolved(*error);
+            });
     }
     return *persistentContainer_;
 }

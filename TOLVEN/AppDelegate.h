@@ -18,7 +18,8 @@ public:
     std::shared_ptr<platform::ui::Window> window;
 
     bool didFinishLaunching(platform::ui::Application&, const platform::ui::LaunchOptions&) override;
-    platform::ui::SceneConfiguration configurationForConnecting(platform::ui::Application&, const std::string& role) override;
+    platform::ui::SceneConfiguration configurationForConnecting(
+        platform::ui::Application&, const std::string& role) override;
     void didDiscardSceneSessions() { }
     void applicationWillResignActive(platform::ui::Application&) override;
 

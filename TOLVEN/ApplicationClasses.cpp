@@ -30,7 +30,8 @@ void registerApplicationClasses()
     registry.registerOutlet("main_back", "back_sabun", ClassRegistry::weakOutlet(&main_back::back_sabun));
     registry.registerOutlet("main_back", "back_sabun_txt", ClassRegistry::weakOutlet(&main_back::back_sabun_txt));
     registry.registerOutlet("main_back", "back_department", ClassRegistry::weakOutlet(&main_back::back_department));
-    registry.registerOutlet("main_back", "back_department_text", ClassRegistry::weakOutlet(&main_back::back_department_text));
+    registry.registerOutlet(
+        "main_back", "back_department_text", ClassRegistry::weakOutlet(&main_back::back_department_text));
     registry.registerOutlet("main_back", "back_rank", ClassRegistry::weakOutlet(&main_back::back_rank));
     registry.registerOutlet("main_back", "back_rank_text", ClassRegistry::weakOutlet(&main_back::back_rank_text));
 

@@ -10,7 +10,8 @@ namespace tolven {
 class SceneDelegate final : public platform::ui::WindowSceneDelegate {
 public:
     void sceneWillConnect(platform::ui::Scene& scene, const platform::ui::SceneConnectionOptions& options) override;
-    void sceneOpenURLContexts(platform::ui::Scene& scene, const std::vector<platform::ui::OpenURLContext>& contexts) override;
+    void sceneOpenURLContexts(
+        platform::ui::Scene& scene, const std::vector<platform::ui::OpenURLContext>& contexts) override;
     void sceneDidBecomeActive(platform::ui::Scene& scene) override;
     void sceneWillResignActive(platform::ui::Scene& scene) override;
     void sceneWillEnterForeground(platform::ui::Scene&) override { }

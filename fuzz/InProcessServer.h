@@ -21,7 +21,10 @@ using devstack::testing::InProcessServer;
 class Conversation {
 public:
     // `pattern`'s first group, found in an answer, is the value of "@name@".
-    void capture(std::string name, const char* pattern) { captures_.push_back({ std::move(name), std::regex(pattern) }); }
+    void capture(std::string name, const char* pattern)
+    {
+        captures_.push_back({ std::move(name), std::regex(pattern) });
+    }
 
     void run(InProcessServer& server, std::string_view input)
     {
@@ -51,7 +54,8 @@ private:
         std::string text(request);
         for (const auto& [name, value] : values_) {
             auto placeholder = "@" + name + "@";
-            for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size()))
+            for (auto at = text.find(placeholder); at != std::string::npos;
+                 at = text.find(placeholder, at + value.size()))
                 text.replace(at, placeholder.size(), value);
         }
         return text;

@@ -56,7 +56,8 @@ class ScriptedTransport final : public platform::Transport {
 public:
     ScriptedAnswer answer;
 
-    void send(platform::HttpRequest request, std::optional<std::filesystem::path> bodyFile, Completion completion) override
+    void send(
+        platform::HttpRequest request, std::optional<std::filesystem::path> bodyFile, Completion completion) override
     {
         Result result { platform::HttpResponse { answer.status, request.url, answer.headers }, {}, std::nullopt };
         if (bodyFile)
@@ -93,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool validate = flags & 8;
     const std::string url = "https://fake.invalid/answer";
     auto request = [&] {
-        auto made = s.session.requestWithParameters(url, method, std::nullopt, platform::UrlEncoding::methodDependent, headers);
+        auto made = s.session.requestWithParameters(
+            url, method, std::nullopt, platform::UrlEncoding::methodDependent, headers);
         if (validate)
             made->validateStatus();
         return made;

@@ -15,8 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::vector<std::uint8_t> encoded { 0x02, 0x15 };
     encoded.insert(encoded.end(), beacon->proximityUUID.data().begin(), beacon->proximityUUID.data().end());
-    encoded.insert(encoded.end(), { std::uint8_t(beacon->major >> 8), std::uint8_t(beacon->major), std::uint8_t(beacon->minor >> 8),
-                                      std::uint8_t(beacon->minor), std::uint8_t(beacon->measuredPower) });
+    encoded.insert(encoded.end(),
+        { std::uint8_t(beacon->major >> 8), std::uint8_t(beacon->major), std::uint8_t(beacon->minor >> 8),
+            std::uint8_t(beacon->minor), std::uint8_t(beacon->measuredPower) });
     if (encoded != std::vector<std::uint8_t>(data, data + size))
         std::abort();
     return 0;

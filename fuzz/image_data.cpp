@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto image = platform::ui::Image::fromData(std::span(data, size), 2);
     if (!image)
         return 0;
-    if (image->pixelWidth() <= 0 || image->pixelHeight() <= 0 || image->pixelWidth() > 16384 || image->pixelHeight() > 16384)
+    if (image->pixelWidth() <= 0 || image->pixelHeight() <= 0 || image->pixelWidth() > 16384
+        || image->pixelHeight() > 16384)
         std::abort();
     (void)image->colorAtPixel(image->pixelWidth() - 1, image->pixelHeight() - 1);
     return 0;

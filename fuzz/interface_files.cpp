@@ -17,7 +17,10 @@
 namespace {
 
 struct Stage {
-    Stage() { platform::setConsoleSinkForTesting([](std::string_view) {}); }
+    Stage()
+    {
+        platform::setConsoleSinkForTesting([](std::string_view) {});
+    }
     platform::TestEnvironment env;
 };
 
@@ -29,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* name : { "Fuzz.nib.json", "Fuzz.storyboard.json" }) {
         // A new file each time: ext4 flushes a file that is truncated and written again.
         std::filesystem::remove(stage.env.bundleFolder() / name);
-        std::ofstream(stage.env.bundleFolder() / name, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        std::ofstream(stage.env.bundleFolder() / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
 
     auto owner = std::make_shared<platform::ui::ViewController>();

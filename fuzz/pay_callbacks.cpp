@@ -19,8 +19,8 @@ struct Router {
     Router()
     {
         platform::UserDefaults::standard().setString(tolven::PayCallbackRouter::stateKey, "pay-state-1");
-        platform::NotificationCenter::defaultCenter().addObserver(tolven::PayCallbackRouter::notificationName,
-            [this](const platform::Notification& notification) {
+        platform::NotificationCenter::defaultCenter().addObserver(
+            tolven::PayCallbackRouter::notificationName, [this](const platform::Notification& notification) {
                 ++posted;
                 last = std::any_cast<tolven::PayCallback>(notification.object);
             });

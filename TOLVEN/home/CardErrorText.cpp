@@ -12,7 +12,8 @@ namespace {
 
 constexpr const char* cardErrorCases[] { "success", "unknown", "resetting", "unsupported", "unauthorized", "poweredOff",
     "notDetermined", "restricted", "denied", "authorizedAlways", "authorizedWhenInUse", "etc" };
-constexpr const char* dataErrorCases[] { "invalidDataSize", "invalidDataFormat", "invalidDataNumberFormat", "notBase64Format" };
+constexpr const char* dataErrorCases[] { "invalidDataSize", "invalidDataFormat", "invalidDataNumberFormat",
+    "notBase64Format" };
 constexpr const char* keyErrorCases[] { "notFound", "duplicate" };
 
 std::span<const char* const> casesOf(const std::error_category& category)

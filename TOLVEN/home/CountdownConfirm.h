@@ -12,7 +12,7 @@ class Timer;
 namespace platform::ui {
 class AlertController;
 class ViewController;
-}
+} // namespace platform::ui
 
 namespace tolven {
 
@@ -30,8 +30,9 @@ void presentCountdownConfirm(platform::ui::ViewController& presenter, const std:
     std::function<void()> onConfirm, std::function<void()> onCancel);
 
 // Starts the one-second ticks of a countdown that shows `remaining` seconds.
-void startCountdownTimer(const std::shared_ptr<CountdownTimerHolder>& holder, const std::weak_ptr<platform::ui::AlertController>& alert,
-    std::shared_ptr<std::int64_t> remaining, std::function<void()> onCancel, std::string message);
+void startCountdownTimer(const std::shared_ptr<CountdownTimerHolder>& holder,
+    const std::weak_ptr<platform::ui::AlertController>& alert, std::shared_ptr<std::int64_t> remaining,
+    std::function<void()> onCancel, std::string message);
 
 // The message with its countdown line: two line feeds, then "자동 취소까지 N초".
 std::string countdownMessage(const std::string& message, std::int64_t remaining);

@@ -24,17 +24,51 @@ Kind kindOf(const char* name)
         const char* name;
         Kind kind;
     } kinds[] = {
-        { "script", Kind::skipped }, { "style", Kind::skipped }, { "head", Kind::skipped }, { "title", Kind::skipped },
-        { "template", Kind::skipped }, { "br", Kind::lineBreak }, { "li", Kind::listItem }, { "ul", Kind::unorderedList },
-        { "ol", Kind::orderedList }, { "td", Kind::cell }, { "th", Kind::cell }, { "pre", Kind::preformatted },
-        { "p", Kind::block }, { "div", Kind::block }, { "h1", Kind::block }, { "h2", Kind::block }, { "h3", Kind::block },
-        { "h4", Kind::block }, { "h5", Kind::block }, { "h6", Kind::block }, { "dl", Kind::block }, { "dt", Kind::block },
-        { "dd", Kind::block }, { "blockquote", Kind::block }, { "table", Kind::block }, { "tr", Kind::block },
-        { "caption", Kind::block }, { "section", Kind::block }, { "article", Kind::block }, { "header", Kind::block },
-        { "footer", Kind::block }, { "nav", Kind::block }, { "aside", Kind::block }, { "main", Kind::block },
-        { "address", Kind::block }, { "figure", Kind::block }, { "figcaption", Kind::block }, { "hr", Kind::block },
-        { "form", Kind::block }, { "fieldset", Kind::block }, { "center", Kind::block }, { "details", Kind::block },
-        { "summary", Kind::block }, { "body", Kind::block }, { "html", Kind::block },
+        { "script", Kind::skipped },
+        { "style", Kind::skipped },
+        { "head", Kind::skipped },
+        { "title", Kind::skipped },
+        { "template", Kind::skipped },
+        { "br", Kind::lineBreak },
+        { "li", Kind::listItem },
+        { "ul", Kind::unorderedList },
+        { "ol", Kind::orderedList },
+        { "td", Kind::cell },
+        { "th", Kind::cell },
+        { "pre", Kind::preformatted },
+        { "p", Kind::block },
+        { "div", Kind::block },
+        { "h1", Kind::block },
+        { "h2", Kind::block },
+        { "h3", Kind::block },
+        { "h4", Kind::block },
+        { "h5", Kind::block },
+        { "h6", Kind::block },
+        { "dl", Kind::block },
+        { "dt", Kind::block },
+        { "dd", Kind::block },
+        { "blockquote", Kind::block },
+        { "table", Kind::block },
+        { "tr", Kind::block },
+        { "caption", Kind::block },
+        { "section", Kind::block },
+        { "article", Kind::block },
+        { "header", Kind::block },
+        { "footer", Kind::block },
+        { "nav", Kind::block },
+        { "aside", Kind::block },
+        { "main", Kind::block },
+        { "address", Kind::block },
+        { "figure", Kind::block },
+        { "figcaption", Kind::block },
+        { "hr", Kind::block },
+        { "form", Kind::block },
+        { "fieldset", Kind::block },
+        { "center", Kind::block },
+        { "details", Kind::block },
+        { "summary", Kind::block },
+        { "body", Kind::block },
+        { "html", Kind::block },
     };
     for (const auto& entry : kinds) {
         if (std::strcmp(name, entry.name) == 0)
@@ -461,8 +495,12 @@ void onCharacters(void* context, const xmlChar* chars, int length)
     builderOf(context).characters({ reinterpret_cast<const char*>(chars), static_cast<std::size_t>(length) });
 }
 
-void ignoreError(void*, const char*, ...) { }
-void ignoreStructuredError(void*, xmlErrorPtr) { }
+void ignoreError(void*, const char*, ...)
+{
+}
+void ignoreStructuredError(void*, xmlErrorPtr)
+{
+}
 
 // Keeps libxml2's own messages off the console while a body is read, and
 // puts back whatever this thread had before.
@@ -527,7 +565,8 @@ platform::ui::AttributedString htmlToAttributedString(std::string_view html)
     builder.parser = parser.get();
     parser->_private = &builder;
     parser->userData = parser.get();
-    htmlCtxtUseOptions(parser.get(), HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC);
+    htmlCtxtUseOptions(parser.get(),
+        HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC);
     xmlSwitchEncoding(parser.get(), XML_CHAR_ENCODING_UTF8);
     htmlParseDocument(parser.get());
     // The parser halts on what it cannot take (a name or text past its

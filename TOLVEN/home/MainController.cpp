@@ -37,7 +37,10 @@ namespace {
 constexpr std::chrono::seconds refreshGrace { 300 };
 constexpr std::size_t cardKeyLength = 16;
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
+platform::UserDefaults& defaults()
+{
+    return platform::UserDefaults::standard();
+}
 
 // How the console shows a value that may be absent.
 std::string optionalForm(const std::optional<std::string>& described)
@@ -47,7 +50,8 @@ std::string optionalForm(const std::optional<std::string>& described)
 
 std::string responseForm(const platform::HttpResponse& response)
 {
-    std::string text = "<HTTPURLResponse> { URL: " + response.url + " } { Status Code: " + std::to_string(response.statusCode) + ", Headers {";
+    std::string text = "<HTTPURLResponse> { URL: " + response.url
+        + " } { Status Code: " + std::to_string(response.statusCode) + ", Headers {";
     for (const auto& header : response.headers)
         text += "\n    \"" + header.name + "\" = " + platform::maskedHeaderValue(header.name, header.value) + ";";
     return text + "\n} }";
@@ -144,7 +148,8 @@ void MainController::loadMainScreen()
         // client's queue, and the request is sent from there; the session
         // belongs to the main queue, so the e-mail goes along from here.
         credential_->refreshIfNearExpiry(
-            [weak = weakSelf(), credential = credential_, email = AppSession::shared().email, gubun](const std::optional<platform::OidcError>&) {
+            [weak = weakSelf(), credential = credential_, email = AppSession::shared().email, gubun](
+                const std::optional<platform::OidcError>&) {
                 auto self = weak.lock();
                 if (!self)
                     return;
@@ -230,18 +235,21 @@ void MainController::getEmployee(const std::string& email, std::int64_t gubun)
             DispatchQueue::main(),
             [weak = weakSelf(), email, gubun](const platform::DataResponse<Response>& response) {
                 auto token = TokenManager::shared().currentGatewayToken();
-                platform::console("Apigee Token : " + optionalForm(token ? std::optional("\"" + maskSecret(*token) + "\"") : std::nullopt));
+                platform::console("Apigee Token : "
+                    + optionalForm(token ? std::optional("\"" + maskSecret(*token) + "\"") : std::nullopt));
                 platform::console("사용자 정보 가져오기(헤더) : "
-                    + optionalForm(response.request ? std::optional(describeHeadersMasked(response.request->headers)) : std::nullopt));
-                platform::console("사용자 정보 응답 : " + optionalForm(response.response ? std::optional(responseForm(*response.response)) : std::nullopt));
+                    + optionalForm(response.request ? std::optional(describeHeadersMasked(response.request->headers))
+                                                    : std::nullopt));
+                platform::console("사용자 정보 응답 : "
+                    + optionalForm(response.response ? std::optional(responseForm(*response.response)) : std::nullopt));
                 if (auto self = weak.lock())
                     self->handleUserInfoResponse(response, email, gubun);
             },
             &Response::decode);
 }
 
-void MainController::handleUserInfoResponse(const platform::DataResponse<APIResponse<UserItem>>& response, const std::string& email,
-    std::int64_t gubun)
+void MainController::handleUserInfoResponse(
+    const platform::DataResponse<APIResponse<UserItem>>& response, const std::string& email, std::int64_t gubun)
 {
     if (!response.result) {
         if (response.response && (response.response->statusCode == 401 || response.response->statusCode == 403))
@@ -268,15 +276,17 @@ void MainController::handleUserInfoResponse(const platform::DataResponse<APIResp
 
     installIfNeeded(email);
     auto photo = photoOf(employee);
-    CheckBeforeLogin::shared().checkGetLogin(session.userToken, apiSession(), [weak = weakSelf(), gubun, item, photo](bool registered) {
-        DispatchQueue::main().async([weak, gubun, item, photo, registered] {
-            if (auto self = weak.lock())
-                self->handleLoginCheckResult(registered, gubun, item, photo);
+    CheckBeforeLogin::shared().checkGetLogin(
+        session.userToken, apiSession(), [weak = weakSelf(), gubun, item, photo](bool registered) {
+            DispatchQueue::main().async([weak, gubun, item, photo, registered] {
+                if (auto self = weak.lock())
+                    self->handleLoginCheckResult(registered, gubun, item, photo);
+            });
         });
-    });
 }
 
-void MainController::handleLoginCheckResult(bool registered, std::int64_t gubun, const UserItem& item, const PhotoDescription& photo)
+void MainController::handleLoginCheckResult(
+    bool registered, std::int64_t gubun, const UserItem& item, const PhotoDescription& photo)
 {
     // The check never fails (a failed read lets this phone through), so
     // presentForcedReauth has no road from here.
@@ -305,8 +315,8 @@ void MainController::registerThisDevice(std::int64_t gubun, const UserItem& item
 {
     auto& check = CheckBeforeLogin::shared();
     // Whatever the revocations and the new key come to, the card is set up.
-    check.revokeServerTokensAndSetCheck(check.serverApigeeAT, defaultSessionHandle(), defaultSessionHandle(),
-        [weak = weakSelf(), gubun, item, photo] {
+    check.revokeServerTokensAndSetCheck(
+        check.serverApigeeAT, defaultSessionHandle(), defaultSessionHandle(), [weak = weakSelf(), gubun, item, photo] {
             if (auto self = weak.lock())
                 self->setupCardAndPhoto(gubun, item, photo);
         });
@@ -321,8 +331,8 @@ void MainController::handleUnauthorized()
     // ends also when nothing shows it any more.
     auto signedOut = std::make_shared<bool>(false);
     DispatchQueue::main().asyncAfter(revocationWait, [self = self(), signedOut] { self->logoutAndExit(signedOut); });
-    CheckBeforeLogin::shared().revokeApigeeAndOkta(gatewayToken, refreshToken, defaultSessionHandle(), defaultSessionHandle(),
-        [self = self(), signedOut] { self->logoutAndExit(signedOut); });
+    CheckBeforeLogin::shared().revokeApigeeAndOkta(gatewayToken, refreshToken, defaultSessionHandle(),
+        defaultSessionHandle(), [self = self(), signedOut] { self->logoutAndExit(signedOut); });
 }
 
 void MainController::logoutAndExit(const std::shared_ptr<bool>& signedOut)
@@ -354,7 +364,8 @@ void MainController::logout()
 void MainController::presentForcedReauth()
 {
     auto board = storyboard();
-    auto screen = board ? std::dynamic_pointer_cast<tolven::ViewController>(board->instantiateViewController("ViewVC")) : nullptr;
+    auto screen = board ? std::dynamic_pointer_cast<tolven::ViewController>(board->instantiateViewController("ViewVC"))
+                        : nullptr;
     if (!screen) {
         endProcess();
         return;
@@ -383,8 +394,10 @@ void MainController::installIfNeeded(const std::string& email)
     auto request = backend::installReport(url, email, *current);
     request->curlDescription([](const std::string& command) { platform::console(command); });
     request->onRawResponse(DispatchQueue::main(), [version = *current](const platform::RawResponse& raw) {
-        platform::console("요청 헤더: " + describeHeadersMasked(raw.request ? raw.request->headers : platform::HttpHeaderList {}));
-        platform::console("installIfNeeded 응답 status=" + std::to_string(raw.response ? raw.response->statusCode : -1));
+        platform::console(
+            "요청 헤더: " + describeHeadersMasked(raw.request ? raw.request->headers : platform::HttpHeaderList {}));
+        platform::console(
+            "installIfNeeded 응답 status=" + std::to_string(raw.response ? raw.response->statusCode : -1));
         if (raw.error) {
             // "version" stays, so the next load of the home screen reports again.
             platform::console("install logging failed: " + raw.error->description());

@@ -30,7 +30,7 @@ class WebAuthenticationSession;
 namespace platform::ui {
 class ClassRegistry;
 class Window;
-}
+} // namespace platform::ui
 
 namespace tolven {
 
@@ -56,13 +56,12 @@ struct PhotoDescription {
 // request is built and sent from the identity-provider client's queue.
 //
 // Its state is its own: a user, a test or a tour sees the card through its views.
-class MainController final : public platform::ui::ViewController,
-                             private platform::ui::ScrollViewDelegate {
+class MainController final : public platform::ui::ViewController, private platform::ui::ScrollViewDelegate {
 public:
     // The company's own mail domain: an e-mail that contains it is an employee's.
     static constexpr const char* corporateEmailDomain = "brantwick.com";
-    static constexpr const char* registrationQuestion
-        = "앱 설치 후 재 설치를 하셨거나\n새로운 기기에서 로그인을 하셨습니다.\n지금 로그인 한 사원증으로 등록 하시겠습니까?";
+    static constexpr const char* registrationQuestion = "앱 설치 후 재 설치를 하셨거나\n새로운 기기에서 로그인을 "
+                                                        "하셨습니다.\n지금 로그인 한 사원증으로 등록 하시겠습니까?";
     // How long the revocations on the way out may take before the user is signed out anyway.
     static constexpr std::chrono::milliseconds revocationWait { 1000 };
     // Between signing out and the end of the process.
@@ -101,11 +100,12 @@ private:
     void saveCredentialState();
     void logout();
     void getEmployee(const std::string& email, std::int64_t gubun);
-    void handleUserInfoResponse(const platform::DataResponse<APIResponse<UserItem>>& response, const std::string& email,
-        std::int64_t gubun);
+    void handleUserInfoResponse(
+        const platform::DataResponse<APIResponse<UserItem>>& response, const std::string& email, std::int64_t gubun);
     void installIfNeeded(const std::string& email);
     static std::optional<std::string> appVersion();
-    void handleLoginCheckResult(bool registered, std::int64_t gubun, const UserItem& item, const PhotoDescription& photo);
+    void handleLoginCheckResult(
+        bool registered, std::int64_t gubun, const UserItem& item, const PhotoDescription& photo);
     void confirmDeviceRegistration(std::int64_t gubun, const UserItem& item, const PhotoDescription& photo);
     void registerThisDevice(std::int64_t gubun, const UserItem& item, const PhotoDescription& photo);
     void handleUnauthorized();
@@ -151,7 +151,8 @@ private:
     std::shared_ptr<MainController> self() { return std::static_pointer_cast<MainController>(shared_from_this()); }
     std::weak_ptr<MainController> weakSelf() { return self(); }
     void logoutAndExit(const std::shared_ptr<bool>& signedOut);
-    void handlePhotoDownload(const std::optional<platform::HttpClientError>& error, const std::filesystem::path& destination);
+    void handlePhotoDownload(
+        const std::optional<platform::HttpClientError>& error, const std::filesystem::path& destination);
 
     mutable platform::Mutex idTokenMutex_;
     std::optional<std::string> idToken_ GUARDED_BY(idTokenMutex_);

@@ -33,7 +33,10 @@ constexpr std::size_t expiryDateLength = 10;
 constexpr const char* selectedDot = "paginationDot_sel";
 constexpr const char* otherDot = "paginationDot _nonsel";
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
+platform::UserDefaults& defaults()
+{
+    return platform::UserDefaults::standard();
+}
 
 std::shared_ptr<const Image> namedImage(const std::string& name)
 {
@@ -136,7 +139,8 @@ void MainController::activateMobileCard(const std::string& uid, const std::strin
     } catch (const lumitrex::Error& error) {
         // The card keeps what it had and is started all the same; the line
         // says why no reader accepts it.
-        platform::console("mobileCard setData error: " + errorTextualForm(error.code()) + " " + lumitrex::errorDescription(error.code()));
+        platform::console("mobileCard setData error: " + errorTextualForm(error.code()) + " "
+            + lumitrex::errorDescription(error.code()));
     }
     mobileCard.setProximityLevel(lumitrex::MobileCard::Proximity::middle);
     if (mobileCard.isAdvertising())
@@ -144,7 +148,8 @@ void MainController::activateMobileCard(const std::string& uid, const std::strin
     try {
         mobileCard.startAdvertising();
     } catch (const lumitrex::Error& error) {
-        platform::console("mobileCard error: " + errorTextualForm(error.code()) + " " + lumitrex::errorDescription(error.code()));
+        platform::console(
+            "mobileCard error: " + errorTextualForm(error.code()) + " " + lumitrex::errorDescription(error.code()));
     }
 }
 
@@ -184,10 +189,11 @@ void MainController::configureCardViews(std::int64_t gubun)
     if (!didAddMenuTap) {
         if (auto menu = menuView.lock()) {
             didAddMenuTap = true;
-            menu->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak = weakSelf()](TapGestureRecognizer&) {
-                if (auto self = weak.lock())
-                    self->LoginClick();
-            }));
+            menu->addGestureRecognizer(
+                std::make_shared<TapGestureRecognizer>([weak = weakSelf()](TapGestureRecognizer&) {
+                    if (auto self = weak.lock())
+                        self->LoginClick();
+                }));
             menu->setUserInteractionEnabled(true);
         }
     }
@@ -215,8 +221,8 @@ void MainController::fillCardTexts(std::int64_t gubun)
     view()->setNeedsLayout();
 }
 
-void MainController::downloadProfilePhoto(const std::string& address, const std::string& fileName, const std::string& fileId,
-    const std::string& userToken)
+void MainController::downloadProfilePhoto(
+    const std::string& address, const std::string& fileName, const std::string& fileId, const std::string& userToken)
 {
     auto source = backend::photoDownloadAddress(address, fileId);
     if (!source)
@@ -227,13 +233,15 @@ void MainController::downloadProfilePhoto(const std::string& address, const std:
     // An error answer is no photo: it must not replace the one there is.
     backend::profilePhoto(*source, userToken, idToken(), *destination)
         ->validateStatus(200, 299)
-        .onDownloadResponse(DispatchQueue::main(), [weak = weakSelf(), destination = *destination](const platform::DownloadResponse& response) {
-            if (auto self = weak.lock())
-                self->handlePhotoDownload(response.error, destination);
-        });
+        .onDownloadResponse(DispatchQueue::main(),
+            [weak = weakSelf(), destination = *destination](const platform::DownloadResponse& response) {
+                if (auto self = weak.lock())
+                    self->handlePhotoDownload(response.error, destination);
+            });
 }
 
-void MainController::handlePhotoDownload(const std::optional<platform::HttpClientError>& error, const std::filesystem::path& destination)
+void MainController::handlePhotoDownload(
+    const std::optional<platform::HttpClientError>& error, const std::filesystem::path& destination)
 {
     if (error) {
         platform::console("download error: " + error->description());
@@ -281,13 +289,15 @@ void MainController::addPagingSubviews(bool rebuild)
         return;
     if (!didAddPagingSubviews) {
         didAddPagingSubviews = true;
-        for (const auto& view : { frontContainer, backContainer, std::static_pointer_cast<View>(frontView), std::static_pointer_cast<View>(backView) })
+        for (const auto& view : { frontContainer, backContainer, std::static_pointer_cast<View>(frontView),
+                 std::static_pointer_cast<View>(backView) })
             view->setTranslatesAutoresizingMaskIntoConstraints(false);
         scroll->addSubview(frontContainer);
         scroll->addSubview(backContainer);
         frontContainer->addSubview(frontView);
         backContainer->addSubview(backView);
-        for (const auto& [face, container] : { std::pair<View*, View*> { frontView.get(), frontContainer.get() }, { backView.get(), backContainer.get() } }) {
+        for (const auto& [face, container] : { std::pair<View*, View*> { frontView.get(), frontContainer.get() },
+                 { backView.get(), backContainer.get() } }) {
             faceConstraints.push_back(face->leadingAnchor().constraintEqualTo(container->leadingAnchor()));
             faceConstraints.push_back(face->trailingAnchor().constraintEqualTo(container->trailingAnchor()));
             faceConstraints.push_back(face->topAnchor().constraintEqualTo(container->topAnchor()));
@@ -355,12 +365,15 @@ void MainController::fitCardToScreen(View& view, View& container)
     Rect available = container.bounds().insetBy(1, 1);
     if (available.width() <= 0 || available.height() <= 0)
         return;
-    double overflowAcross = std::max(content.maxX() - available.maxX(), 0.0) + std::max(available.minX() - content.minX(), 0.0);
-    double overflowDown = std::max(content.maxY() - available.maxY(), 0.0) + std::max(available.minY() - content.minY(), 0.0);
+    double overflowAcross
+        = std::max(content.maxX() - available.maxX(), 0.0) + std::max(available.minX() - content.minX(), 0.0);
+    double overflowDown
+        = std::max(content.maxY() - available.maxY(), 0.0) + std::max(available.minY() - content.minY(), 0.0);
     if (overflowAcross < 0.5 && overflowDown < 0.5)
         return;
 
-    double scale = std::min({ available.width() / std::max(content.width(), 1.0), available.height() / std::max(content.height(), 1.0), 1.0 });
+    double scale = std::min({ available.width() / std::max(content.width(), 1.0),
+        available.height() / std::max(content.height(), 1.0), 1.0 });
     view.setTransform(AffineTransform::scale(scale, scale));
     const double divisor = std::max(scale, 0.0001);
 

@@ -83,7 +83,8 @@ void MenuController::setupMenuView()
 {
     view()->setBackgroundColor(Color::white());
     for (const auto* item : { &userview, &notiview, &parkingview })
-        withOutlet(*item, [](View& view) { addBorder(view.layer(), { RectEdge::bottom }, colorFromHex("#f0f0f0", 1), 1); });
+        withOutlet(
+            *item, [](View& view) { addBorder(view.layer(), { RectEdge::bottom }, colorFromHex("#f0f0f0", 1), 1); });
     withOutlet(backimg, [this](View& view) { addTapAction(view, *this, &MenuController::BackClick); });
     withOutlet(userview, [this](View& view) { addTapAction(view, *this, &MenuController::UserClck); });
     withOutlet(notiview, [this](View& view) { addTapAction(view, *this, &MenuController::NotiClck); });
@@ -140,7 +141,8 @@ void MenuController::ParkingClck()
     presentScreen("parkingVC", "ParkingController", ModalTransitionStyle::coverVertical);
 }
 
-void MenuController::presentScreen(const std::string& identifier, const std::string& screenClass, ModalTransitionStyle transition)
+void MenuController::presentScreen(
+    const std::string& identifier, const std::string& screenClass, ModalTransitionStyle transition)
 {
     auto screen = instantiateFullScreen<ViewController>(*this, identifier, transition);
     if (screen && screen->className() == screenClass)
@@ -150,7 +152,8 @@ void MenuController::presentScreen(const std::string& identifier, const std::str
 void MenuController::openNotices()
 {
     if (noti_dict.empty()) {
-        auto sheet = std::make_shared<AlertController>("공지사항 안내", "공지된 내용이 없습니다.", AlertControllerStyle::actionSheet);
+        auto sheet = std::make_shared<AlertController>(
+            "공지사항 안내", "공지된 내용이 없습니다.", AlertControllerStyle::actionSheet);
         sheet->addAction(std::make_shared<AlertAction>("확인", AlertActionStyle::defaultStyle));
         present(sheet, true);
         return;

@@ -15,7 +15,7 @@ namespace platform::ui {
 class ClassRegistry;
 class ImageView;
 class Label;
-}
+} // namespace platform::ui
 
 namespace tolven {
 
@@ -67,7 +67,8 @@ private:
 
     // Presents a new `identifier` screen full screen without animation when
     // the storyboard makes one of class `screenClass`.
-    void presentScreen(const std::string& identifier, const std::string& screenClass, platform::ui::ModalTransitionStyle transition);
+    void presentScreen(
+        const std::string& identifier, const std::string& screenClass, platform::ui::ModalTransitionStyle transition);
 
     std::shared_ptr<platform::Credential> credential_;
 };

@@ -23,10 +23,12 @@ void NotiContentController::registerClass(ClassRegistry& registry)
     registry.registerOutlet(name, "back_btn", ClassRegistry::weakOutlet(&NotiContentController::back_btn));
     registry.registerOutlet(name, "noti_title", ClassRegistry::weakOutlet(&NotiContentController::noti_title));
     registry.registerOutlet(name, "updateAt_label", ClassRegistry::weakOutlet(&NotiContentController::updateAt_label));
-    registry.registerOutlet(name, "updateUser_label", ClassRegistry::weakOutlet(&NotiContentController::updateUser_label));
+    registry.registerOutlet(
+        name, "updateUser_label", ClassRegistry::weakOutlet(&NotiContentController::updateUser_label));
     registry.registerOutlet(name, "content_txt", ClassRegistry::weakOutlet(&NotiContentController::content_txt));
     registry.registerOutlet(name, "title_layout", ClassRegistry::weakOutlet(&NotiContentController::title_layout));
-    registry.registerOutlet(name, "notiContent_title", ClassRegistry::weakOutlet(&NotiContentController::notiContent_title));
+    registry.registerOutlet(
+        name, "notiContent_title", ClassRegistry::weakOutlet(&NotiContentController::notiContent_title));
 }
 
 void NotiContentController::viewDidLoad()
@@ -34,8 +36,10 @@ void NotiContentController::viewDidLoad()
     view()->setBackgroundColor(Color::white());
     std::optional<std::string> title = noti ? noti->title : std::nullopt;
     withOutlet(noti_title, [&](Label& label) { label.setText(title); });
-    withOutlet(updateAt_label, [this](Label& label) { label.setText("등록일자 : " + (noti ? noti->updateDt.value_or("") : "")); });
-    withOutlet(updateUser_label, [this](Label& label) { label.setText("작성자 : " + (noti ? noti->updateUser.value_or("") : "")); });
+    withOutlet(updateAt_label,
+        [this](Label& label) { label.setText("등록일자 : " + (noti ? noti->updateDt.value_or("") : "")); });
+    withOutlet(updateUser_label,
+        [this](Label& label) { label.setText("작성자 : " + (noti ? noti->updateUser.value_or("") : "")); });
     platform::console(noti && noti->createUser ? *noti->createUser : "nil");
     withOutlet(content_txt, [this](TextView& text) {
         text.setText(noti && noti->content ? htmlToAttributedString(*noti->content).string() : std::string());

@@ -15,7 +15,7 @@ class ClassRegistry;
 class Layer;
 class ImageView;
 class Label;
-}
+} // namespace platform::ui
 
 namespace tolven {
 

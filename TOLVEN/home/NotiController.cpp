@@ -87,7 +87,8 @@ double NotiController::heightForRow(TableView&, IndexPath)
 void NotiController::didSelectRow(TableView& table, IndexPath indexPath)
 {
     table.deselectRow(indexPath, true);
-    auto content = instantiateFullScreen<NotiContentController>(*this, "notiContent", ModalTransitionStyle::coverVertical);
+    auto content
+        = instantiateFullScreen<NotiContentController>(*this, "notiContent", ModalTransitionStyle::coverVertical);
     if (!content)
         return;
     const NotiInfo* row = notice(indexPath.row);

@@ -14,7 +14,7 @@ namespace platform::ui {
 class ClassRegistry;
 class ImageView;
 class Label;
-}
+} // namespace platform::ui
 
 namespace tolven {
 
@@ -42,7 +42,8 @@ private:
     void presentMenu();
 
     int numberOfRows(platform::ui::TableView& table, int section) override;
-    std::shared_ptr<platform::ui::TableViewCell> cellForRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) override;
+    std::shared_ptr<platform::ui::TableViewCell> cellForRow(
+        platform::ui::TableView& table, platform::ui::IndexPath indexPath) override;
     double heightForRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) override;
     // Opens the row's notice over this screen, animated.
     void didSelectRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) override;

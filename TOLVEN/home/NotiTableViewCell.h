@@ -8,7 +8,7 @@
 namespace platform::ui {
 class ClassRegistry;
 class Label;
-}
+} // namespace platform::ui
 
 namespace tolven {
 

@@ -15,8 +15,8 @@ public:
     std::string className() const override { return "OverlayHostingController"; }
     void viewDidLoad() override;
 
-    const std::shared_ptr<platform::ui::VisualEffectView> blur =
-        std::make_shared<platform::ui::VisualEffectView>(platform::ui::BlurEffectStyle::regular);
+    const std::shared_ptr<platform::ui::VisualEffectView> blur
+        = std::make_shared<platform::ui::VisualEffectView>(platform::ui::BlurEffectStyle::regular);
 };
 
 } // namespace tolven

@@ -18,12 +18,13 @@ void PassKitHelper::suppressAutomaticPassPresentation()
 {
     if (!PassLibrary::isPassLibraryAvailable() || PassLibrary::isSuppressingAutomaticPassPresentation())
         return;
-    suppressionRequestToken() = PassLibrary::requestAutomaticPassPresentationSuppression([](AutomaticPassPresentationSuppressionResult result) {
-        if (result == AutomaticPassPresentationSuppressionResult::success)
-            platform::console("애플페이 : Automatic Pass Presentation suppressed");
-        else
-            platform::console("애플페이 : Could not suppress Automatic Pass Presentation");
-    });
+    suppressionRequestToken() = PassLibrary::requestAutomaticPassPresentationSuppression(
+        [](AutomaticPassPresentationSuppressionResult result) {
+            if (result == AutomaticPassPresentationSuppressionResult::success)
+                platform::console("애플페이 : Automatic Pass Presentation suppressed");
+            else
+                platform::console("애플페이 : Could not suppress Automatic Pass Presentation");
+        });
 }
 
 void PassKitHelper::endAutomaticPassPresentationSuppression()

@@ -16,7 +16,8 @@ using platform::URLQueryItem;
 // The value of the first item named `name`; absent when there is none or it has no value.
 std::optional<std::string> firstValue(const std::vector<URLQueryItem>& items, std::string_view name)
 {
-    auto item = std::find_if(items.begin(), items.end(), [&](const URLQueryItem& candidate) { return candidate.name == name; });
+    auto item = std::find_if(
+        items.begin(), items.end(), [&](const URLQueryItem& candidate) { return candidate.name == name; });
     return item == items.end() ? std::nullopt : item->value;
 }
 
@@ -31,13 +32,15 @@ std::optional<std::string> field(const std::vector<URLQueryItem>& items, std::in
 
 std::string asciiLowercase(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; });
+    std::transform(text.begin(), text.end(), text.begin(),
+        [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; });
     return text;
 }
 
 void post(PayCallback callback)
 {
-    platform::NotificationCenter::defaultCenter().post({ PayCallbackRouter::notificationName, {}, std::move(callback) });
+    platform::NotificationCenter::defaultCenter().post(
+        { PayCallbackRouter::notificationName, {}, std::move(callback) });
 }
 
 } // namespace
@@ -58,7 +61,8 @@ bool PayCallbackRouter::handleCallbackURL(std::string_view url)
 
     auto items = components->queryItems();
     PayCallback callback;
-    callback.status = PayCallback::statusFromRawValue(asciiLowercase(field(items, { "result", "status" }).value_or("")));
+    callback.status
+        = PayCallback::statusFromRawValue(asciiLowercase(field(items, { "result", "status" }).value_or("")));
     callback.orderId = field(items, { "orderId", "merchant_uid", "oid" });
     callback.transactionId = field(items, { "tid", "txId", "transactionId" });
     callback.resultCode = field(items, { "code", "resultCode" });

@@ -37,10 +37,14 @@ PrivacyOverlayManager::PrivacyOverlayManager()
 void PrivacyOverlayManager::registerObservers()
 {
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(Screen::capturedDidChangeNotification, [this](const platform::Notification&) { screenCapturedDidChange(); });
-    center.addObserver(Application::userDidTakeScreenshotNotification, [this](const platform::Notification&) { userDidTakeScreenshot(); });
-    center.addObserver(Application::willResignActiveNotification, [this](const platform::Notification&) { appWillResignActive(); });
-    center.addObserver(Application::didBecomeActiveNotification, [this](const platform::Notification&) { appDidBecomeActive(); });
+    center.addObserver(
+        Screen::capturedDidChangeNotification, [this](const platform::Notification&) { screenCapturedDidChange(); });
+    center.addObserver(Application::userDidTakeScreenshotNotification,
+        [this](const platform::Notification&) { userDidTakeScreenshot(); });
+    center.addObserver(
+        Application::willResignActiveNotification, [this](const platform::Notification&) { appWillResignActive(); });
+    center.addObserver(
+        Application::didBecomeActiveNotification, [this](const platform::Notification&) { appDidBecomeActive(); });
 }
 
 void PrivacyOverlayManager::screenCapturedDidChange()

@@ -39,7 +39,8 @@ private:
     void hideAnimated(const std::vector<std::shared_ptr<platform::ui::Window>>& overlays);
 
     // Scenes held weakly: an entry goes with its scene.
-    std::vector<std::pair<std::weak_ptr<platform::ui::WindowScene>, std::shared_ptr<platform::ui::Window>>> overlayWindows_;
+    std::vector<std::pair<std::weak_ptr<platform::ui::WindowScene>, std::shared_ptr<platform::ui::Window>>>
+        overlayWindows_;
 };
 
 } // namespace tolven

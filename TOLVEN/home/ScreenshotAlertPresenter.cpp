@@ -41,14 +41,16 @@ void ScreenshotAlertPresenter::presentScreenshotAlert()
     auto top = topMostViewController(activeRootViewController());
     if (!top)
         return;
-    auto alert = std::make_shared<AlertController>("스크린샷이 캡쳐되었습니다", "민감 정보 공유에 주의해 주세요.", AlertControllerStyle::alert);
+    auto alert = std::make_shared<AlertController>(
+        "스크린샷이 캡쳐되었습니다", "민감 정보 공유에 주의해 주세요.", AlertControllerStyle::alert);
     alert->addAction(std::make_shared<AlertAction>("확인", AlertActionStyle::defaultStyle));
     if (!top->presentedViewController()) {
         top->present(alert, true);
         return;
     }
     // Once, without looking again: if the screen is still busy then, the warning is lost.
-    platform::DispatchQueue::main().asyncAfter(std::chrono::milliseconds(250), [top, alert] { top->present(alert, true); });
+    platform::DispatchQueue::main().asyncAfter(
+        std::chrono::milliseconds(250), [top, alert] { top->present(alert, true); });
 }
 
 std::shared_ptr<ViewController> ScreenshotAlertPresenter::activeRootViewController()

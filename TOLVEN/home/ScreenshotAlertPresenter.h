@@ -27,7 +27,8 @@ public:
     // The root screen of the key window of the active window scene.
     static std::shared_ptr<platform::ui::ViewController> activeRootViewController();
     // The screen really on top: the end of the chain of presented screens.
-    static std::shared_ptr<platform::ui::ViewController> topMostViewController(std::shared_ptr<platform::ui::ViewController> screen);
+    static std::shared_ptr<platform::ui::ViewController> topMostViewController(
+        std::shared_ptr<platform::ui::ViewController> screen);
 
     ScreenshotAlertPresenter() = default;
     // Back to the distant past, so that each test starts alike.

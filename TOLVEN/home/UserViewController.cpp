@@ -60,10 +60,12 @@ void UserViewController::setupUserView()
 
     withOutlet(title_label, [](Label& label) { label.setFont(appFont(20)); });
     withOutlet(userName, [](Label& label) { label.setFont(appFont(16)); });
-    for (const auto* label : { &sabun_label, &company, &position, &email, &sabunText, &groupText, &positionText, &emailText })
+    for (const auto* label :
+        { &sabun_label, &company, &position, &email, &sabunText, &groupText, &positionText, &emailText })
         withOutlet(*label, [](Label& label) { label.setFont(appFont(15)); });
 
-    withOutlet(userLayout, [](View& view) { addBorder(view.layer(), { RectEdge::bottom }, colorFromHex("#131313", 1), 2); });
+    withOutlet(
+        userLayout, [](View& view) { addBorder(view.layer(), { RectEdge::bottom }, colorFromHex("#131313", 1), 2); });
     for (const auto* row : { &groupLayout, &positionLayout, &emailLayout })
         withOutlet(*row, [](View& view) { addBorder(view.layer(), { RectEdge::top }, colorFromHex("#f0f0f0", 1), 1); });
 

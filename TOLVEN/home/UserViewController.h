@@ -9,7 +9,7 @@ namespace platform::ui {
 class ClassRegistry;
 class ImageView;
 class Label;
-}
+} // namespace platform::ui
 
 namespace tolven {
 

@@ -25,7 +25,8 @@ bool isSpace(char c)
 // there is none, and the largest value when it does not fit.
 std::uint64_t scanHex(std::string_view text)
 {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && platform::hexDigitValue(text[2]) >= 0)
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')
+        && platform::hexDigitValue(text[2]) >= 0)
         text.remove_prefix(2);
     std::uint64_t value = 0;
     for (char c : text) {

@@ -36,7 +36,8 @@ void CheckBoxControl::didMoveToSuperview()
         return;
     constrained_ = true;
     LayoutConstraint::activate({ imageView->topAnchor().constraintEqualTo(topAnchor()),
-        imageView->leadingAnchor().constraintEqualTo(leadingAnchor()), imageView->trailingAnchor().constraintEqualTo(trailingAnchor()),
+        imageView->leadingAnchor().constraintEqualTo(leadingAnchor()),
+        imageView->trailingAnchor().constraintEqualTo(trailingAnchor()),
         imageView->bottomAnchor().constraintEqualTo(bottomAnchor()), widthAnchor().constraintEqualToConstant(28),
         heightAnchor().constraintEqualTo(widthAnchor()) });
 }

@@ -21,7 +21,8 @@ void showCheckbox(const std::shared_ptr<ImageView>& view, bool checked)
 std::shared_ptr<ImageView> makeCheckBox(View& box, std::function<void()> tapped)
 {
     box.setUserInteractionEnabled(true);
-    box.addGestureRecognizer(std::make_shared<TapGestureRecognizer>([tapped = std::move(tapped)](TapGestureRecognizer&) { tapped(); }));
+    box.addGestureRecognizer(
+        std::make_shared<TapGestureRecognizer>([tapped = std::move(tapped)](TapGestureRecognizer&) { tapped(); }));
     auto imageView = std::make_shared<ImageView>();
     imageView->setContentMode(ContentMode::scaleAspectFit);
     imageView->setTranslatesAutoresizingMaskIntoConstraints(false);

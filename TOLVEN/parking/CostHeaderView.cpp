@@ -30,7 +30,9 @@ CostHeaderView::CostHeaderView()
 void CostHeaderView::registerClass(ClassRegistry& registry)
 {
     registry.registerView("CostHeaderView", [] { return std::make_shared<CostHeaderView>(); });
-    auto outlet = [&](const char* name, auto member) { registry.registerOutlet("CostHeaderView", name, ClassRegistry::weakOutlet(member)); };
+    auto outlet = [&](const char* name, auto member) {
+        registry.registerOutlet("CostHeaderView", name, ClassRegistry::weakOutlet(member));
+    };
     outlet("rootStack", &CostHeaderView::rootStack);
     outlet("checkBoxView", &CostHeaderView::checkBoxView);
     outlet("columnsStack", &CostHeaderView::columnsStack);
@@ -66,10 +68,11 @@ void CostHeaderView::setupHeader()
         columns->setSpacing(8);
     }
 
-    const std::pair<std::weak_ptr<Label>*, TextAlignment> titles[] = { { &areaKoLabel, TextAlignment::left },
-        { &areaEnLabel, TextAlignment::left }, { &monKoLabel, TextAlignment::left }, { &monEnLabel, TextAlignment::left },
-        { &daysKoLabel, TextAlignment::center }, { &daysEnLabel, TextAlignment::center }, { &feeKoLabel, TextAlignment::right },
-        { &feeEnLabel, TextAlignment::right } };
+    const std::pair<std::weak_ptr<Label>*, TextAlignment> titles[]
+        = { { &areaKoLabel, TextAlignment::left }, { &areaEnLabel, TextAlignment::left },
+              { &monKoLabel, TextAlignment::left }, { &monEnLabel, TextAlignment::left },
+              { &daysKoLabel, TextAlignment::center }, { &daysEnLabel, TextAlignment::center },
+              { &feeKoLabel, TextAlignment::right }, { &feeEnLabel, TextAlignment::right } };
     bool hangul = true;
     for (const auto& [outlet, alignment] : titles) {
         if (auto label = outlet->lock()) {
@@ -95,7 +98,8 @@ void CostHeaderView::setupHeader()
         root->setDirectionalLayoutMargins({ 8, 16, 8, 16 });
     if (columns) {
         const auto& arranged = columns->arrangedSubviews();
-        bool allStacks = std::all_of(arranged.begin(), arranged.end(), [](const auto& view) { return dynamic_cast<StackView*>(view.get()); });
+        bool allStacks = std::all_of(
+            arranged.begin(), arranged.end(), [](const auto& view) { return dynamic_cast<StackView*>(view.get()); });
         if (allStacks) {
             for (const auto& column : arranged)
                 static_cast<StackView&>(*column).setSpacing(4);

@@ -13,7 +13,7 @@
 namespace platform::ui {
 class ClassRegistry;
 class TableView;
-}
+} // namespace platform::ui
 
 namespace tolven {
 

@@ -54,7 +54,9 @@ void applyCostRowLayout(StackView& rootStack, StackView& columnsStack, View& che
 void CostRowCell::registerClass(ClassRegistry& registry)
 {
     registry.registerView("CostRowCell", [] { return std::make_shared<CostRowCell>(); });
-    auto outlet = [&](const char* name, auto member) { registry.registerOutlet("CostRowCell", name, ClassRegistry::weakOutlet(member)); };
+    auto outlet = [&](const char* name, auto member) {
+        registry.registerOutlet("CostRowCell", name, ClassRegistry::weakOutlet(member));
+    };
     outlet("rootStack", &CostRowCell::rootStack);
     outlet("checkBoxView", &CostRowCell::checkBoxView);
     outlet("columnsStack", &CostRowCell::columnsStack);
@@ -73,8 +75,9 @@ void CostRowCell::setupRow()
     if (root && columns && box)
         applyCostRowLayout(*root, *columns, *box);
 
-    const std::pair<std::weak_ptr<Label>*, TextAlignment> texts[] = { { &areaLabel, TextAlignment::left },
-        { &monLabel, TextAlignment::left }, { &daysLabel, TextAlignment::center }, { &feeLabel, TextAlignment::right } };
+    const std::pair<std::weak_ptr<Label>*, TextAlignment> texts[]
+        = { { &areaLabel, TextAlignment::left }, { &monLabel, TextAlignment::left },
+              { &daysLabel, TextAlignment::center }, { &feeLabel, TextAlignment::right } };
     for (const auto& [outlet, alignment] : texts) {
         if (auto label = outlet->lock()) {
             label->setTextAlignment(alignment);
@@ -98,10 +101,11 @@ void CostRowCell::setupRow()
         root->setDirectionalLayoutMargins({ 20, 16, 20, 16 });
 }
 
-void CostRowCell::configure(const std::string& area, const std::string& month, const std::string& days, const std::string& fee, bool checked)
+void CostRowCell::configure(
+    const std::string& area, const std::string& month, const std::string& days, const std::string& fee, bool checked)
 {
-    const std::pair<std::weak_ptr<Label>*, const std::string*> texts[] = { { &areaLabel, &area }, { &monLabel, &month },
-        { &daysLabel, &days }, { &feeLabel, &fee } };
+    const std::pair<std::weak_ptr<Label>*, const std::string*> texts[]
+        = { { &areaLabel, &area }, { &monLabel, &month }, { &daysLabel, &days }, { &feeLabel, &fee } };
     for (const auto& [outlet, text] : texts) {
         if (auto label = outlet->lock())
             label->setText(*text);

@@ -17,7 +17,8 @@ namespace tolven {
 
 // The stack views of a fee row: the check box, 28 points square, then the
 // four columns sharing the width equally inside the root's margins.
-void applyCostRowLayout(platform::ui::StackView& rootStack, platform::ui::StackView& columnsStack, platform::ui::View& checkBoxView);
+void applyCostRowLayout(
+    platform::ui::StackView& rootStack, platform::ui::StackView& columnsStack, platform::ui::View& checkBoxView);
 
 // One fee row from the interface file "CostRowCell": a check box and the
 // area, month, days and fee columns. The screen configures it each time it
@@ -32,7 +33,8 @@ public:
     void awakeFromNib() override { setupRow(); }
 
     void setupRow();
-    void configure(const std::string& area, const std::string& month, const std::string& days, const std::string& fee, bool checked);
+    void configure(const std::string& area, const std::string& month, const std::string& days, const std::string& fee,
+        bool checked);
     // The box's tap: flips it, then tells onToggle.
     void toggle();
 

@@ -45,7 +45,8 @@ platform::UserDefaults& defaults()
 bool showsDays(const std::optional<std::string>& area)
 {
     auto text = trimmedText(area.value_or(""));
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    std::transform(text.begin(), text.end(), text.begin(),
+        [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
     return text == "P3";
 }
 
@@ -66,7 +67,9 @@ ParkingController::~ParkingController() = default;
 void ParkingController::registerClass(ClassRegistry& registry)
 {
     registry.registerViewController("ParkingController", [] { return std::make_shared<ParkingController>(); });
-    auto outlet = [&](const char* name, auto member) { registry.registerOutlet("ParkingController", name, ClassRegistry::weakOutlet(member)); };
+    auto outlet = [&](const char* name, auto member) {
+        registry.registerOutlet("ParkingController", name, ClassRegistry::weakOutlet(member));
+    };
     outlet("backImg", &ParkingController::backImg);
     outlet("carNumberTextField", &ParkingController::carNumberTextField);
     outlet("carLabel", &ParkingController::carLabel);
@@ -80,7 +83,8 @@ void ParkingController::registerClass(ClassRegistry& registry)
     outlet("parking_tilte", &ParkingController::parking_tilte);
     outlet("total_label", &ParkingController::total_label);
     outlet("won_label", &ParkingController::won_label);
-    registry.registerAction("ParkingController", "tapCostBtn", ClassRegistry::memberAction(&ParkingController::tapCostBtn));
+    registry.registerAction(
+        "ParkingController", "tapCostBtn", ClassRegistry::memberAction(&ParkingController::tapCostBtn));
     CostHeaderView::registerClass(registry);
     CostRowCell::registerClass(registry);
     ReadonlyPickerTextField::registerClass(registry);
@@ -148,7 +152,8 @@ void ParkingController::setupPickerToolbar()
                 (self.get()->*method)();
         };
     };
-    toolbar->setItems({ std::make_shared<BarButtonItem>("취소", BarButtonItemStyle::plain, action(&ParkingController::cancelPicker)),
+    toolbar->setItems({ std::make_shared<BarButtonItem>(
+                            "취소", BarButtonItemStyle::plain, action(&ParkingController::cancelPicker)),
         std::make_shared<BarButtonItem>(BarButtonSystemItem::flexibleSpace),
         std::make_shared<BarButtonItem>("완료", BarButtonItemStyle::done, action(&ParkingController::donePicker)) });
     field->setInputAccessoryView(toolbar);
@@ -166,7 +171,8 @@ void ParkingController::setupBottomBarFade()
     fade.setTranslatesAutoresizingMaskIntoConstraints(false);
     bar->addSubview(bottomBarTopFadeView);
     LayoutConstraint::activate({ fade.leadingAnchor().constraintEqualTo(bar->leadingAnchor()),
-        fade.trailingAnchor().constraintEqualTo(bar->trailingAnchor()), fade.topAnchor().constraintEqualTo(bar->topAnchor()),
+        fade.trailingAnchor().constraintEqualTo(bar->trailingAnchor()),
+        fade.topAnchor().constraintEqualTo(bar->topAnchor()),
         fade.heightAnchor().constraintEqualToConstant(fadeHeight) });
 
     auto& gradient = *bottomBarTopFadeGradient;
@@ -371,7 +377,8 @@ std::shared_ptr<TableViewCell> ParkingController::cellForRow(TableView& table, I
 
 std::shared_ptr<View> ParkingController::viewForHeader(TableView& table, int)
 {
-    auto header = std::dynamic_pointer_cast<CostHeaderView>(table.dequeueReusableHeaderFooterView(CostHeaderView::nibName));
+    auto header
+        = std::dynamic_pointer_cast<CostHeaderView>(table.dequeueReusableHeaderFooterView(CostHeaderView::nibName));
     if (!header)
         return nullptr;
     header->setAllSelected(!cost_list.empty() && selectedRows.size() == cost_list.size());
@@ -386,10 +393,11 @@ std::shared_ptr<View> ParkingController::viewForHeader(TableView& table, int)
 void ParkingController::fetchParkingList()
 {
     auto employeeNumber = AppSession::shared().sabun;
-    backend::parkingCars(url, employeeNumber)->onRawResponse(DispatchQueue::main(), [weak = weakSelf(), employeeNumber](const platform::RawResponse& raw) {
-        if (auto self = weak.lock())
-            self->handleParkingListResponse(raw, employeeNumber);
-    });
+    backend::parkingCars(url, employeeNumber)
+        ->onRawResponse(DispatchQueue::main(), [weak = weakSelf(), employeeNumber](const platform::RawResponse& raw) {
+            if (auto self = weak.lock())
+                self->handleParkingListResponse(raw, employeeNumber);
+        });
 }
 
 void ParkingController::handleParkingListResponse(const platform::RawResponse& raw, const std::string& employeeNumber)
@@ -451,10 +459,11 @@ void ParkingController::fetchCostList(const std::string& employeeNumber)
     refreshTotalAndPayButton();
     syncSelectAllHeader();
     auto gubun = defaults().integerForKey("gubun");
-    backend::parkingFees(url, employeeNumber, gubun)->onRawResponse(DispatchQueue::main(), [weak = weakSelf()](const platform::RawResponse& raw) {
-        if (auto self = weak.lock())
-            self->handleCostListResponse(raw);
-    });
+    backend::parkingFees(url, employeeNumber, gubun)
+        ->onRawResponse(DispatchQueue::main(), [weak = weakSelf()](const platform::RawResponse& raw) {
+            if (auto self = weak.lock())
+                self->handleCostListResponse(raw);
+        });
 }
 
 void ParkingController::handleCostListResponse(const platform::RawResponse& raw)
@@ -525,7 +534,8 @@ void ParkingController::refreshTotalAndPayButton()
         label->setText(formatWon(total));
     if (auto button = costBtn.lock()) {
         button->setUserInteractionEnabled(total > 0);
-        button->setAccessibilityTraits(accessibilityTraitButton | (total < 1 ? accessibilityTraitNotEnabled : accessibilityTraitNone));
+        button->setAccessibilityTraits(
+            accessibilityTraitButton | (total < 1 ? accessibilityTraitNotEnabled : accessibilityTraitNone));
     }
     stylePayButton();
     roundPayButton();

@@ -87,14 +87,15 @@ private:
     // that car at once, remembers it and filters the table.
     int numberOfComponents(platform::ui::PickerView&) override { return 1; }
     int numberOfRows(platform::ui::PickerView&, int component) override;
-    std::shared_ptr<platform::ui::View> viewForRow(platform::ui::PickerView&, int row, int component,
-        std::shared_ptr<platform::ui::View> reusing) override;
+    std::shared_ptr<platform::ui::View> viewForRow(
+        platform::ui::PickerView&, int row, int component, std::shared_ptr<platform::ui::View> reusing) override;
     void didSelectRow(platform::ui::PickerView& picker, int row, int component) override;
 
     // The fee table: one section.
     using platform::ui::TableViewDelegate::didSelectRow;
     int numberOfRows(platform::ui::TableView&, int section) override;
-    std::shared_ptr<platform::ui::TableViewCell> cellForRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) override;
+    std::shared_ptr<platform::ui::TableViewCell> cellForRow(
+        platform::ui::TableView& table, platform::ui::IndexPath indexPath) override;
     std::shared_ptr<platform::ui::View> viewForHeader(platform::ui::TableView& table, int section) override;
 
     // Loads the cars and, through their answer, the fees.
@@ -144,12 +145,14 @@ private:
     // through shows as paid.
     void finishPaymentAndReload();
 
-    std::shared_ptr<ParkingController> self() { return std::static_pointer_cast<ParkingController>(shared_from_this()); }
+    std::shared_ptr<ParkingController> self()
+    {
+        return std::static_pointer_cast<ParkingController>(shared_from_this());
+    }
     std::weak_ptr<ParkingController> weakSelf() { return self(); }
     // This screen as one of its privately implemented interfaces, for the
     // views that hold it weakly.
-    template<typename Interface>
-    std::weak_ptr<Interface> as()
+    template<typename Interface> std::weak_ptr<Interface> as()
     {
         return std::shared_ptr<Interface>(self(), static_cast<Interface*>(this));
     }

@@ -43,9 +43,10 @@ void ParkingController::sendOrderRequest()
     ParkingFeeRequest order { AppSession::shared().sabun, makeCostDataList(rows, cost_list) };
     orderInFlight_ = true;
     backend::feeOrder(url, nlohmann::json(order))
-        ->onJSONResponse(DispatchQueue::main(), [weak = weakSelf(), order](const platform::DataResponse<nlohmann::json>& response) {
-            handleOrderResponse(weak, response, order);
-        });
+        ->onJSONResponse(
+            DispatchQueue::main(), [weak = weakSelf(), order](const platform::DataResponse<nlohmann::json>& response) {
+                handleOrderResponse(weak, response, order);
+            });
 }
 
 void ParkingController::handleOrderResponse(const std::weak_ptr<ParkingController>& screen,
@@ -59,11 +60,13 @@ void ParkingController::handleOrderResponse(const std::weak_ptr<ParkingControlle
         return;
     self->orderInFlight_ = false;
     auto presentFailure = [&self, &screen] {
-        auto alert = std::make_shared<AlertController>(orderFailureTitle, orderFailureMessage, AlertControllerStyle::alert);
-        alert->addAction(std::make_shared<AlertAction>("확인", AlertActionStyle::defaultStyle, [weak = screen](AlertAction&) {
-            if (auto self = weak.lock())
-                self->finishPaymentAndReload();
-        }));
+        auto alert
+            = std::make_shared<AlertController>(orderFailureTitle, orderFailureMessage, AlertControllerStyle::alert);
+        alert->addAction(
+            std::make_shared<AlertAction>("확인", AlertActionStyle::defaultStyle, [weak = screen](AlertAction&) {
+                if (auto self = weak.lock())
+                    self->finishPaymentAndReload();
+            }));
         self->present(alert, true);
     };
     if (!response.result)

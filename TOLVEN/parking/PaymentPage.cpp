@@ -126,18 +126,20 @@ private:
         platform::console("❌ didFail navigation: " + error.description);
     }
     void webContentProcessDidTerminate(platform::WebView& webView) override { webView.reload(); }
-    void navigationActionDidBecomeDownload(platform::WebView&, const platform::NavigationAction& action, platform::Download& download) override
+    void navigationActionDidBecomeDownload(
+        platform::WebView&, const platform::NavigationAction& action, platform::Download& download) override
     {
         page.becameDownload(download, "navigationAction", action.request.url);
     }
-    void navigationResponseDidBecomeDownload(platform::WebView&, const platform::NavigationResponse& response,
-        platform::Download& download) override
+    void navigationResponseDidBecomeDownload(
+        platform::WebView&, const platform::NavigationResponse& response, platform::Download& download) override
     {
         page.becameDownload(download, "response", response.response.url);
     }
 
-    std::shared_ptr<platform::WebView> createWebView(platform::WebView&, const platform::WebViewConfiguration& configuration,
-        const platform::NavigationAction&, const platform::WindowFeatures&) override
+    std::shared_ptr<platform::WebView> createWebView(platform::WebView&,
+        const platform::WebViewConfiguration& configuration, const platform::NavigationAction&,
+        const platform::WindowFeatures&) override
     {
         return page.openPopup(configuration);
     }
@@ -222,16 +224,18 @@ std::string PaymentPage::makePaymentFormHTML(const nlohmann::json& order)
                        "  <meta name=\"viewport\" content=\"width=device-width, initial-scale=1, shrink-to-fit=no\"/>\n"
                        "  <title>SmartroPAY</title>\n"
                        "  <script src=\"https://"
-        + escapedAttribute(GatewayConfiguration::paymentScriptHost()) + "/asset/js/SmartroPAY-1.0.min.js?version=" + todayDateString()
-        + "\"></script>\n"
+        + escapedAttribute(GatewayConfiguration::paymentScriptHost())
+        + "/asset/js/SmartroPAY-1.0.min.js?version=" + todayDateString() + "\"></script>\n"
         + "  <script type=\"text/javascript\">\n"
-          "    window.onload = function(){ smartropay.init({mode:\"REAL\"}); smartropay.payment({FormId:'tranMgr'}); };\n"
+          "    window.onload = function(){ smartropay.init({mode:\"REAL\"}); smartropay.payment({FormId:'tranMgr'}); "
+          "};\n"
           "  </script>\n"
           "</head>\n"
           "<body>\n"
           "  <form id=\"tranMgr\" name=\"tranMgr\" method=\"post\">\n";
     for (const auto& [name, text] : fields)
-        html += std::string("    <input type=\"hidden\" name=\"") + name + "\" value=\"" + escapedAttribute(text) + "\"/>\n";
+        html += std::string("    <input type=\"hidden\" name=\"") + name + "\" value=\"" + escapedAttribute(text)
+            + "\"/>\n";
     return html + "  </form>\n</body>\n</html>";
 }
 
@@ -240,7 +244,8 @@ std::string PaymentPage::returnPageScript()
     return "(function () {\n"
            "  try {\n"
            "    if (location.host !== "
-        + scriptString(GatewayConfiguration::paymentReturnHost()) + " || location.pathname !== " + scriptString(returnPath)
+        + scriptString(GatewayConfiguration::paymentReturnHost())
+        + " || location.pathname !== " + scriptString(returnPath)
         + ") return;\n"
           "    var style = document.createElement('style');\n"
           "    style.type = 'text/css';\n"
@@ -252,15 +257,17 @@ std::string PaymentPage::returnPageScript()
           "})();";
 }
 
-void PaymentPage::presentAlert(std::optional<std::string> title, std::optional<std::string> message, std::function<void()> onConfirm)
+void PaymentPage::presentAlert(
+    std::optional<std::string> title, std::optional<std::string> message, std::function<void()> onConfirm)
 {
     if (message)
         message = shownMessage(*message, alertMessageLimit);
     auto alert = std::make_shared<AlertController>(std::move(title), std::move(message), AlertControllerStyle::alert);
-    alert->addAction(std::make_shared<AlertAction>("확인", AlertActionStyle::defaultStyle, [onConfirm = std::move(onConfirm)](AlertAction&) {
-        if (onConfirm)
-            onConfirm();
-    }));
+    alert->addAction(std::make_shared<AlertAction>(
+        "확인", AlertActionStyle::defaultStyle, [onConfirm = std::move(onConfirm)](AlertAction&) {
+            if (onConfirm)
+                onConfirm();
+        }));
     screen_.present(alert, true);
 }
 
@@ -286,7 +293,8 @@ void PaymentPage::open(const std::string& html)
         configuration.defaultWebpagePreferences.allowsContentJavaScript = true;
         configuration.preferences.javaScriptCanOpenWindowsAutomatically = true;
         configuration.websiteDataStore = platform::WebsiteDataStore::defaultDataStore();
-        configuration.userContentController->addUserScript({ returnPageScript(), platform::UserScriptInjectionTime::atDocumentStart, true });
+        configuration.userContentController->addUserScript(
+            { returnPageScript(), platform::UserScriptInjectionTime::atDocumentStart, true });
         auto page = std::make_shared<platform::WebView>(Rect {}, std::move(configuration));
         page->setAccessibilityIdentifier("pay_web_view");
         placeWebView(*page);
@@ -418,7 +426,8 @@ PaymentPage::PaymentResult PaymentPage::readPaymentResult(const std::optional<nl
         return found != page.end() && found->is_string() ? found->get<std::string>() : std::string();
     };
     auto status = text("resultMessage");
-    std::transform(status.begin(), status.end(), status.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(status.begin(), status.end(), status.begin(),
+        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     if (status == "SUCCESS")
         return { true, paymentSuccessTitle, paymentSuccessMessage };
     auto message = text("message");
@@ -457,7 +466,8 @@ void PaymentPage::closePopup(platform::WebView& webView)
     popupWebView_.reset();
 }
 
-void PaymentPage::becameDownload(platform::Download& download, const std::string& from, const std::optional<std::string>& address)
+void PaymentPage::becameDownload(
+    platform::Download& download, const std::string& from, const std::optional<std::string>& address)
 {
     download.setDelegate(std::static_pointer_cast<platform::DownloadDelegate>(delegates_));
     platform::console("⬇️ became download from " + from + ": " + maskAddressSecrets(address.value_or("")));

@@ -42,8 +42,8 @@ public:
     // "…": laying out megabytes of text holds the screen for a minute.
     static constexpr std::size_t alertMessageLimit = 500;
     // The order object's keys that the form writes.
-    static constexpr const char* paymentOrderKeys[] = { "amt", "moid", "mid", "buyerName", "buyerTel", "buyerEmail", "vbankExpDate",
-        "encryptData", "goodsCl", "ediDate" };
+    static constexpr const char* paymentOrderKeys[] = { "amt", "moid", "mid", "buyerName", "buyerTel", "buyerEmail",
+        "vbankExpDate", "encryptData", "goodsCl", "ediDate" };
 
     // `resultConfirmed` runs after the page has closed on the user's
     // confirming a result's alert, whatever the result: a charge may have
@@ -90,7 +90,8 @@ private:
     void closePayWebView();
     void closePopupWebViews();
     bool isReturnPage(const std::optional<std::string>& address) const;
-    void presentAlert(std::optional<std::string> title, std::optional<std::string> message, std::function<void()> onConfirm);
+    void presentAlert(
+        std::optional<std::string> title, std::optional<std::string> message, std::function<void()> onConfirm);
     std::weak_ptr<Delegates> liveness() const { return delegates_; }
 
     void decidePolicy(platform::WebView& webView, const platform::NavigationAction& action,
@@ -104,7 +105,8 @@ private:
     std::shared_ptr<platform::WebView> openPopup(const platform::WebViewConfiguration& configuration);
     // Only the newest pop-up may close itself.
     void closePopup(platform::WebView& webView);
-    void becameDownload(platform::Download& download, const std::string& from, const std::optional<std::string>& address);
+    void becameDownload(
+        platform::Download& download, const std::string& from, const std::optional<std::string>& address);
 
     platform::ui::ViewController& screen_;
     const std::function<void()> resultConfirmed_;

@@ -22,7 +22,8 @@ std::unique_ptr<platform::HttpSession> makeAPISession(std::shared_ptr<platform::
 {
     auto configuration = platform::HttpSessionConfiguration::defaultConfiguration();
     configuration.timeoutIntervalForRequest = apiRequestTimeout;
-    return std::make_unique<platform::HttpSession>(configuration, std::make_shared<AuthInterceptor>(&userTokenFromDefaults), std::move(transport));
+    return std::make_unique<platform::HttpSession>(
+        configuration, std::make_shared<AuthInterceptor>(&userTokenFromDefaults), std::move(transport));
 }
 
 std::shared_ptr<platform::HttpSession> apiSession()

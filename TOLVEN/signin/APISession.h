@@ -19,7 +19,8 @@ std::shared_ptr<platform::HttpSession> apiSession();
 std::shared_ptr<platform::HttpSession> defaultSessionHandle();
 
 // The shared session's make: its time-out and interceptor, over `transport`.
-std::unique_ptr<platform::HttpSession> makeAPISession(std::shared_ptr<platform::Transport> transport = platform::sharedTransport());
+std::unique_ptr<platform::HttpSession> makeAPISession(
+    std::shared_ptr<platform::Transport> transport = platform::sharedTransport());
 
 inline constexpr std::chrono::seconds apiRequestTimeout { 30 };
 

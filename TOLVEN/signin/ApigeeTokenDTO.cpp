@@ -14,11 +14,14 @@ std::string requiredText(const nlohmann::json& object, const char* key)
 {
     auto found = object.find(key);
     if (found == object.end())
-        throw DecodingError(DecodingError::Kind::keyNotFound, { key }, std::string("No value associated with key \"") + key + "\".");
+        throw DecodingError(
+            DecodingError::Kind::keyNotFound, { key }, std::string("No value associated with key \"") + key + "\".");
     if (found->is_null())
-        throw DecodingError(DecodingError::Kind::valueNotFound, { key }, "Expected String value but found null instead.");
+        throw DecodingError(
+            DecodingError::Kind::valueNotFound, { key }, "Expected String value but found null instead.");
     if (!found->is_string())
-        throw DecodingError(DecodingError::Kind::typeMismatch, { key }, "Expected to decode String but found another type.");
+        throw DecodingError(
+            DecodingError::Kind::typeMismatch, { key }, "Expected to decode String but found another type.");
     return found->get<std::string>();
 }
 

@@ -10,12 +10,12 @@ AuthInterceptor::AuthInterceptor(UserTokenProvider userTokenProvider)
 void AuthInterceptor::adapt(platform::HttpRequest request, AdaptCompletion completion)
 {
     TokenManager::shared().withValidGatewayToken(
-        [this, request = std::move(request), completion = std::move(completion)](const GatewayTokenResult& token) mutable {
-            completion(applyAuthHeaders(std::move(request), token));
-        });
+        [this, request = std::move(request), completion = std::move(completion)](
+            const GatewayTokenResult& token) mutable { completion(applyAuthHeaders(std::move(request), token)); });
 }
 
-platform::RequestInterceptor::AdaptResult AuthInterceptor::applyAuthHeaders(platform::HttpRequest request, const GatewayTokenResult& token) const
+platform::RequestInterceptor::AdaptResult AuthInterceptor::applyAuthHeaders(
+    platform::HttpRequest request, const GatewayTokenResult& token) const
 {
     if (auto* error = std::get_if<platform::DomainError>(&token))
         return *error;

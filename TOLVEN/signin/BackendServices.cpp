@@ -34,13 +34,14 @@ std::shared_ptr<platform::DataRequest> employeeRecord(const URLList& urls, const
     HttpHeaderList headers;
     if (idToken)
         headers.update("login-token", *idToken);
-    auto request = apiSession()->requestWithParameters(urls.baseURL + urls.getUser, HttpMethod::get(), std::nullopt,
-        UrlEncoding::methodDependent, headers);
+    auto request = apiSession()->requestWithParameters(
+        urls.baseURL + urls.getUser, HttpMethod::get(), std::nullopt, UrlEncoding::methodDependent, headers);
     request->validateStatus();
     return request;
 }
 
-std::shared_ptr<platform::DataRequest> installReport(const URLList& urls, const std::string& email, const std::string& version)
+std::shared_ptr<platform::DataRequest> installReport(
+    const URLList& urls, const std::string& email, const std::string& version)
 {
     HttpHeaderList headers { { "User-Agent", "brantwickMcard" } };
     addUserTokenUnlessEmpty(headers);
@@ -69,13 +70,14 @@ std::shared_ptr<platform::DataRequest> parkingCars(const URLList& urls, const st
     return request;
 }
 
-std::shared_ptr<platform::DataRequest> parkingFees(const URLList& urls, const std::string& employeeNumber, std::int64_t gubun)
+std::shared_ptr<platform::DataRequest> parkingFees(
+    const URLList& urls, const std::string& employeeNumber, std::int64_t gubun)
 {
     HttpHeaderList headers { { "User-Token", AppSession::shared().userToken } };
     platform::Parameters query { { "employeeNumber", employeeNumber }, { "parkingLotCode", "ALL" },
         { "driverType", gubun != 0 ? "PART" : "MEM" }, { "lateType", "ALL" } };
-    auto request = apiSession()->requestWithParameters(urls.baseURL + urls.getCost, HttpMethod::get(), query,
-        UrlEncoding::queryString, headers);
+    auto request = apiSession()->requestWithParameters(
+        urls.baseURL + urls.getCost, HttpMethod::get(), query, UrlEncoding::queryString, headers);
     request->validateStatus(200, 299);
     return request;
 }
@@ -84,8 +86,8 @@ std::shared_ptr<platform::DataRequest> feeOrder(const URLList& urls, const nlohm
 {
     HttpHeaderList headers { { "Content-Type", "application/json" }, { "User-Agent", "brantwickMcard" } };
     addUserTokenUnlessEmpty(headers);
-    auto request = apiSession()->requestWithEncodable(urls.baseURL + urls.mobileOrderRequest, HttpMethod::post(), order,
-        platform::ParameterEncoder::json, headers);
+    auto request = apiSession()->requestWithEncodable(
+        urls.baseURL + urls.mobileOrderRequest, HttpMethod::post(), order, platform::ParameterEncoder::json, headers);
     request->validateStatus(200, 299);
     return request;
 }
@@ -116,7 +118,8 @@ std::shared_ptr<platform::DownloadRequest> profilePhoto(const std::string& addre
     HttpHeaderList headers { { "User-Agent", "brantwickMcard" }, { "User-Token", userToken } };
     if (idToken && !idToken->empty())
         headers.update("login-token", *idToken);
-    return apiSession()->downloadToFile(address, destination, HttpMethod::get(), std::nullopt, UrlEncoding::methodDependent, headers);
+    return apiSession()->downloadToFile(
+        address, destination, HttpMethod::get(), std::nullopt, UrlEncoding::methodDependent, headers);
 }
 
 } // namespace tolven::backend

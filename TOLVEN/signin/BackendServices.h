@@ -22,7 +22,8 @@ namespace tolven::backend {
 std::shared_ptr<platform::DataRequest> employeeRecord(const URLList& urls, const std::optional<std::string>& idToken);
 
 // POST the newly installed version; "User-Token" only when not empty.
-std::shared_ptr<platform::DataRequest> installReport(const URLList& urls, const std::string& email, const std::string& version);
+std::shared_ptr<platform::DataRequest> installReport(
+    const URLList& urls, const std::string& email, const std::string& version);
 
 // GET the mobile notices; "User-Token" only when not empty.
 std::shared_ptr<platform::DataRequest> noticeList(const URLList& urls);
@@ -31,7 +32,8 @@ std::shared_ptr<platform::DataRequest> noticeList(const URLList& urls);
 std::shared_ptr<platform::DataRequest> parkingCars(const URLList& urls, const std::string& employeeNumber);
 
 // GET the monthly fees; `gubun` 0 asks for employee rates, anything else for partner rates.
-std::shared_ptr<platform::DataRequest> parkingFees(const URLList& urls, const std::string& employeeNumber, std::int64_t gubun);
+std::shared_ptr<platform::DataRequest> parkingFees(
+    const URLList& urls, const std::string& employeeNumber, std::int64_t gubun);
 
 // POST the fee order as JSON; "User-Token" only when not empty.
 std::shared_ptr<platform::DataRequest> feeOrder(const URLList& urls, const nlohmann::json& order);

@@ -63,9 +63,12 @@ std::string CheckBeforeLogin::mobileIdBase()
 
 void CheckBeforeLogin::checkGetLogin(const std::string& userToken, Session session, CheckCompletion completion)
 {
-    platform::HttpHeaderList headers { { "User-Agent", "brantwickMcard" }, { "User-Token", userToken }, { "Accept", "application/json" } };
+    platform::HttpHeaderList headers { { "User-Agent", "brantwickMcard" }, { "User-Token", userToken },
+        { "Accept", "application/json" } };
     std::weak_ptr<CheckBeforeLogin> weakSelf = weak_from_this();
-    session->requestWithParameters(mobileIdAddress("get-key"), HttpMethod::post(), std::nullopt, UrlEncoding::methodDependent, headers)
+    session
+        ->requestWithParameters(
+            mobileIdAddress("get-key"), HttpMethod::post(), std::nullopt, UrlEncoding::methodDependent, headers)
         ->validateStatus()
         .onDecodedResponse<APIResponse<std::string>>(
             DispatchQueue::main(),
@@ -76,14 +79,15 @@ void CheckBeforeLogin::checkGetLogin(const std::string& userToken, Session sessi
             &APIResponse<std::string>::decode);
 }
 
-void CheckBeforeLogin::handleGetKeyResponse(const platform::DataResponse<APIResponse<std::string>>& response, Session session,
-    CheckCompletion completion)
+void CheckBeforeLogin::handleGetKeyResponse(
+    const platform::DataResponse<APIResponse<std::string>>& response, Session session, CheckCompletion completion)
 {
     printRaw("checkGetLogin raw:\n", response.data);
     if (!response.result) {
         const auto& error = response.result.error();
         if (response.response)
-            platform::console("checkGetLogin 실패: " + error.description() + " (code=" + std::to_string(response.response->statusCode) + ") → 일단 통과");
+            platform::console("checkGetLogin 실패: " + error.description()
+                + " (code=" + std::to_string(response.response->statusCode) + ") → 일단 통과");
         else
             platform::console("checkGetLogin 실패: " + error.description() + " → 일단 통과");
         completion(true);
@@ -92,8 +96,9 @@ void CheckBeforeLogin::handleGetKeyResponse(const platform::DataResponse<APIResp
     const auto& content = response.result.value().content;
     if (content.empty()) {
         // No phone registered yet: this one becomes the registered phone.
-        setCheck(AppSession::shared().appToken, storedRefreshToken(), TokenManager::shared().currentGatewayToken().value_or(""),
-            std::move(session), [completion] { completion(false); });
+        setCheck(AppSession::shared().appToken, storedRefreshToken(),
+            TokenManager::shared().currentGatewayToken().value_or(""), std::move(session),
+            [completion] { completion(false); });
         return;
     }
     auto parts = serverKeyParts(content.front());
@@ -107,14 +112,14 @@ void CheckBeforeLogin::handleGetKeyResponse(const platform::DataResponse<APIResp
     completion(serverAppToken == AppSession::shared().appToken);
 }
 
-void CheckBeforeLogin::setCheck(const std::string& deviceID, const std::string& refreshToken, const std::string& gatewayToken,
-    Session session)
+void CheckBeforeLogin::setCheck(
+    const std::string& deviceID, const std::string& refreshToken, const std::string& gatewayToken, Session session)
 {
     setCheck(deviceID, refreshToken, gatewayToken, std::move(session), nullptr);
 }
 
-void CheckBeforeLogin::setCheck(const std::string& deviceID, const std::string& refreshToken, const std::string& gatewayToken,
-    Session session, Completion completion)
+void CheckBeforeLogin::setCheck(const std::string& deviceID, const std::string& refreshToken,
+    const std::string& gatewayToken, Session session, Completion completion)
 {
     if (AppSession::shared().userToken.empty()) {
         platform::console("setCheck: userToken empty → skip");
@@ -127,10 +132,11 @@ void CheckBeforeLogin::setCheck(const std::string& deviceID, const std::string& 
 
 void CheckBeforeLogin::sendSetCheck(const std::string& value, const Session& session, Completion completion)
 {
-    platform::HttpHeaderList headers { { "User-Agent", "brantwickMcard" }, { "User-Token", AppSession::shared().userToken },
-        { "Accept", "application/json" } };
-    session->requestWithParameters(mobileIdAddress("set-key"), HttpMethod::post(), platform::Parameters { { "refreshToken", value } },
-               UrlEncoding::queryString, headers)
+    platform::HttpHeaderList headers { { "User-Agent", "brantwickMcard" },
+        { "User-Token", AppSession::shared().userToken }, { "Accept", "application/json" } };
+    session
+        ->requestWithParameters(mobileIdAddress("set-key"), HttpMethod::post(),
+            platform::Parameters { { "refreshToken", value } }, UrlEncoding::queryString, headers)
         ->validateStatus()
         .onDataResponse(DispatchQueue::main(), [completion](const platform::DataResponse<std::string>& response) {
             printRaw("setCheck(form) raw:\n", response.data);
@@ -143,16 +149,19 @@ void CheckBeforeLogin::sendSetCheck(const std::string& value, const Session& ses
 
 void CheckBeforeLogin::setCheckFromLocal(Completion completion)
 {
-    setCheck(AppSession::shared().appToken, storedRefreshToken(), TokenManager::shared().currentGatewayToken().value_or(""),
-        apiSession(), std::move(completion));
+    setCheck(AppSession::shared().appToken, storedRefreshToken(),
+        TokenManager::shared().currentGatewayToken().value_or(""), apiSession(), std::move(completion));
 }
 
 void CheckBeforeLogin::sendOktaRevocation(const std::string& refreshToken, const Session& session, Completion then)
 {
-    platform::HttpHeaderList headers { { "Content-Type", "application/x-www-form-urlencoded" }, { "Accept", "application/json" } };
-    platform::Parameters form { { "token", refreshToken }, { "token_type_hint", "refresh_token" }, { "client_id", clientID } };
-    session->requestWithParameters(GatewayConfiguration::identityAddress() + "/oauth2/v1/revoke", HttpMethod::post(), form,
-               UrlEncoding::httpBody, headers)
+    platform::HttpHeaderList headers { { "Content-Type", "application/x-www-form-urlencoded" },
+        { "Accept", "application/json" } };
+    platform::Parameters form { { "token", refreshToken }, { "token_type_hint", "refresh_token" },
+        { "client_id", clientID } };
+    session
+        ->requestWithParameters(GatewayConfiguration::identityAddress() + "/oauth2/v1/revoke", HttpMethod::post(), form,
+            UrlEncoding::httpBody, headers)
         ->onDataResponse(DispatchQueue::main(), [then](const platform::DataResponse<std::string>& response) {
             printRaw("revokeOkta raw:\n", response.data);
             then();
@@ -187,8 +196,9 @@ void CheckBeforeLogin::sendGatewayRevocation(const std::string& gatewayToken, co
     platform::HttpHeaderList headers { { "Authorization", "Bearer " + gatewayToken },
         { "Content-Type", "application/x-www-form-urlencoded" }, { "Accept", "application/json" } };
     platform::Parameters form { { "client_id", clientID }, { "grant_type", "revoke_token" } };
-    session->requestWithParameters(GatewayConfiguration::gatewayAddress() + "/oauth2/v1/revoketoken", HttpMethod::post(), form,
-               UrlEncoding::httpBody, headers)
+    session
+        ->requestWithParameters(GatewayConfiguration::gatewayAddress() + "/oauth2/v1/revoketoken", HttpMethod::post(),
+            form, UrlEncoding::httpBody, headers)
         ->onDataResponse(DispatchQueue::main(), [then](const platform::DataResponse<std::string>& response) {
             printRaw("revokeApigee raw:\n", response.data);
             then();
@@ -209,8 +219,8 @@ void CheckBeforeLogin::revokeApigeeAndOkta(const std::string& gatewayToken, cons
     });
 }
 
-void CheckBeforeLogin::revokeServerTokensAndSetCheck(const std::string& gatewayToken, Session gatewaySession, Session secondSession,
-    Completion completion)
+void CheckBeforeLogin::revokeServerTokensAndSetCheck(
+    const std::string& gatewayToken, Session gatewaySession, Session secondSession, Completion completion)
 {
     if (gatewayToken.empty()) {
         revokeOktaAndSetCheck(serverOktaRT, std::move(secondSession), std::move(completion));

@@ -45,8 +45,8 @@ public:
 
     // Writes the server key; skipped while AppSession's user token is empty.
     // The completion runs once whatever the answer.
-    void setCheck(const std::string& deviceID, const std::string& refreshToken, const std::string& gatewayToken,
-        Session session);
+    void setCheck(
+        const std::string& deviceID, const std::string& refreshToken, const std::string& gatewayToken, Session session);
     void setCheck(const std::string& deviceID, const std::string& refreshToken, const std::string& gatewayToken,
         Session session, Completion completion);
     // setCheck with this phone's values, on the shared session.
@@ -55,19 +55,19 @@ public:
     void revokeOkta(const std::string& refreshToken, Session session, Completion completion);
     void revokeOktaAndSetCheck(const std::string& refreshToken, Session session, Completion completion);
     // Sign-out: this phone's gateway token, then its refresh token.
-    void revokeApigeeAndOkta(const std::string& gatewayToken, const std::string& refreshToken,
-        Session gatewaySession, Session identitySession, Completion completion);
+    void revokeApigeeAndOkta(const std::string& gatewayToken, const std::string& refreshToken, Session gatewaySession,
+        Session identitySession, Completion completion);
     // Taking over: the registered phone's gateway token, then its refresh
     // token (as read by then), then this phone's key.
-    void revokeServerTokensAndSetCheck(const std::string& gatewayToken, Session gatewaySession, Session secondSession,
-        Completion completion);
+    void revokeServerTokensAndSetCheck(
+        const std::string& gatewayToken, Session gatewaySession, Session secondSession, Completion completion);
 
     // The gateway address followed by "/etc-tolven-pub/back/auth/mobileid/".
     static std::string mobileIdBase();
 
 private:
-    void handleGetKeyResponse(const platform::DataResponse<APIResponse<std::string>>& response, Session session,
-        CheckCompletion completion);
+    void handleGetKeyResponse(
+        const platform::DataResponse<APIResponse<std::string>>& response, Session session, CheckCompletion completion);
     void sendSetCheck(const std::string& value, const Session& session, Completion completion);
     void sendGatewayRevocation(const std::string& gatewayToken, const Session& session, Completion then);
     void sendOktaRevocation(const std::string& refreshToken, const Session& session, Completion then);

@@ -73,11 +73,12 @@ std::string maskServerKeys(std::string_view body)
 
 std::string maskPaymentOrder(std::string_view body)
 {
-    return platform::rewriteJsonStrings(body, [](const std::optional<std::string>& key, const std::string& value) -> std::optional<std::string> {
-        if (key != "encryptData")
-            return std::nullopt;
-        return maskSecret(value);
-    });
+    return platform::rewriteJsonStrings(
+        body, [](const std::optional<std::string>& key, const std::string& value) -> std::optional<std::string> {
+            if (key != "encryptData")
+                return std::nullopt;
+            return maskSecret(value);
+        });
 }
 
 std::string maskAddressSecrets(std::string_view address)

@@ -9,7 +9,8 @@ namespace tolven {
 
 void connectGatewayTokenReports()
 {
-    TokenManager::shared().setNewGatewayTokenHandler([](const std::string& gatewayToken, const std::string& refreshToken) {
+    TokenManager::shared().setNewGatewayTokenHandler([](const std::string& gatewayToken,
+                                                         const std::string& refreshToken) {
         CheckBeforeLogin::shared().setCheck(AppSession::shared().appToken, refreshToken, gatewayToken, apiSession());
     });
 }

@@ -153,7 +153,8 @@ void TokenManager::refreshForRetry(RetryCompletion completion)
     // The cached token, a renewed one or a failure decide it exactly as they
     // decide a token: any token means the request goes again.
     withValidGatewayToken([completion = std::move(completion)](const GatewayTokenResult& result) {
-        completion(std::holds_alternative<std::string>(result) ? platform::RetryDecision::retry : platform::RetryDecision::doNotRetry);
+        completion(std::holds_alternative<std::string>(result) ? platform::RetryDecision::retry
+                                                               : platform::RetryDecision::doNotRetry);
     });
 }
 
@@ -169,7 +170,8 @@ void TokenManager::renewLocked(const Completion& completion)
     });
 }
 
-void TokenManager::handleCredentialRefresh(const std::optional<platform::OidcError>& error, const Completion& completion)
+void TokenManager::handleCredentialRefresh(
+    const std::optional<platform::OidcError>& error, const Completion& completion)
 {
     if (error) {
         completion->finish(wrapped(*error));
@@ -200,7 +202,8 @@ void TokenManager::exchangeIDToken(const std::string& idToken, const Completion&
     platform::Parameters form { { "grant_type", "okta_id_token" }, { "okta_id_token", idToken } };
     std::weak_ptr<TokenManager> weakSelf = weak_from_this();
     platform::defaultHttpSession()
-        .requestWithParameters(urlList_.apigeeURL, platform::HttpMethod::post(), form, platform::UrlEncoding::httpBody, headers)
+        .requestWithParameters(
+            urlList_.apigeeURL, platform::HttpMethod::post(), form, platform::UrlEncoding::httpBody, headers)
         ->validateStatus(200, 299)
         .onDecodedResponse<ApigeeTokenDTO>(
             platform::DispatchQueue::main(),

@@ -36,7 +36,8 @@ public:
     // Told of each gateway token an exchange brings once it is stored, on the
     // main queue, with the user defaults' "refreshToken" ("" when not set) as
     // read with it.
-    using NewGatewayTokenHandler = std::function<void(const std::string& gatewayToken, const std::string& refreshToken)>;
+    using NewGatewayTokenHandler
+        = std::function<void(const std::string& gatewayToken, const std::string& refreshToken)>;
 
     // The identity provider's public client identifier of this application.
     static constexpr const char* clientID = "0oa1brantwicktolven1";
@@ -86,8 +87,8 @@ private:
     void renewLocked(const Completion& completion) REQUIRES(lock_);
     void handleCredentialRefresh(const std::optional<platform::OidcError>& error, const Completion& completion);
     void exchangeIDToken(const std::string& idToken, const Completion& completion);
-    void handleExchangeResponse(const std::optional<std::string>& body, const platform::HttpResult<ApigeeTokenDTO>& result,
-        const Completion& completion);
+    void handleExchangeResponse(const std::optional<std::string>& body,
+        const platform::HttpResult<ApigeeTokenDTO>& result, const Completion& completion);
     void storeGatewayToken(const std::string& token, platform::WallClockTime expiry);
     void finishExchange(const GatewayTokenResult& result, const Completion& completion);
 

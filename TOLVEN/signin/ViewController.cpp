@@ -25,7 +25,10 @@ using platform::Token;
 
 namespace {
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
+platform::UserDefaults& defaults()
+{
+    return platform::UserDefaults::standard();
+}
 
 void storeRefreshToken(const Token& token)
 {
@@ -76,7 +79,8 @@ void ViewController::viewDidLoad()
     if (defaults().boolForKey("init"))
         return;
     defaults().setBool("init", true);
-    platform::console("\n===============================\n[ViewController] 블루투스 권한 요청\n===============================\n");
+    platform::console(
+        "\n===============================\n[ViewController] 블루투스 권한 요청\n===============================\n");
     centralManager = platform::BluetoothRadio::current().makeCentralManager();
     centralManager->setDelegate(this);
 }
@@ -89,11 +93,8 @@ void ViewController::centralManagerDidUpdateState(platform::CentralManager& mana
         platform::DispatchQueue::main().asyncAfter(std::chrono::seconds(2),
             [self = std::static_pointer_cast<ViewController>(shared_from_this())] { self->signIn(); });
         break;
-    case platform::ManagerState::unauthorized:
-        showPermissionAlert("블루투스 사용 권한을 허용해주세요");
-        break;
-    default:
-        break;
+    case platform::ManagerState::unauthorized: showPermissionAlert("블루투스 사용 권한을 허용해주세요"); break;
+    default: break;
     }
 }
 
@@ -166,12 +167,13 @@ void ViewController::signInWithRefreshToken(const std::string& storedRefreshToke
     if (!signIn)
         return;
     isSigningIn = true;
-    signIn->client().restoreTokenFromRefreshToken(storedRefreshToken, [weakSelf = weak_from_this()](const platform::OidcResult<Token>& result) {
-        platform::DispatchQueue::main().async([weakSelf, result] {
-            if (auto self = std::static_pointer_cast<ViewController>(weakSelf.lock()))
-                self->handleRefreshSignInResult(result);
+    signIn->client().restoreTokenFromRefreshToken(
+        storedRefreshToken, [weakSelf = weak_from_this()](const platform::OidcResult<Token>& result) {
+            platform::DispatchQueue::main().async([weakSelf, result] {
+                if (auto self = std::static_pointer_cast<ViewController>(weakSelf.lock()))
+                    self->handleRefreshSignInResult(result);
+            });
         });
-    });
 }
 
 void ViewController::handleSignInResult(const platform::OidcResult<Token>& result)
@@ -251,7 +253,9 @@ void ViewController::presentWaitingHome()
 void ViewController::showLoginError(const std::string& description)
 {
     if (description.find(notAssignedText) != std::string::npos)
-        showAlert("로그인 불가", "이 계정은 현재 앱 사용 권한(Okta Assignment)이 없습니다.\n관리자에게 앱 할당(또는 Everyone 그룹 할당)을 요청해주세요.");
+        showAlert("로그인 불가",
+            "이 계정은 현재 앱 사용 권한(Okta Assignment)이 없습니다.\n관리자에게 앱 할당(또는 Everyone 그룹 할당)을 "
+            "요청해주세요.");
     else
         showAlert("로그인 실패", description);
 }
@@ -263,10 +267,11 @@ void ViewController::showAlert(const std::string& title, const std::string& mess
         if (!self)
             return;
         auto alert = std::make_shared<AlertController>(title, message, AlertControllerStyle::alert);
-        alert->addAction(std::make_shared<AlertAction>("확인", AlertActionStyle::defaultStyle, [weakSelf](AlertAction&) {
-            if (auto self = std::static_pointer_cast<ViewController>(weakSelf.lock()))
-                self->presentWaitingHome();
-        }));
+        alert->addAction(
+            std::make_shared<AlertAction>("확인", AlertActionStyle::defaultStyle, [weakSelf](AlertAction&) {
+                if (auto self = std::static_pointer_cast<ViewController>(weakSelf.lock()))
+                    self->presentWaitingHome();
+            }));
         self->present(alert, true);
     });
 }
@@ -274,15 +279,17 @@ void ViewController::showAlert(const std::string& title, const std::string& mess
 void ViewController::showPermissionAlert(const std::string& message)
 {
     auto alert = std::make_shared<AlertController>("권한 설정 알림", message, AlertControllerStyle::alert);
-    alert->addAction(std::make_shared<AlertAction>("확인", AlertActionStyle::defaultStyle, [weakSelf = weak_from_this()](AlertAction&) {
-        Application::shared().open(Application::openSettingsURLString);
-        if (auto self = std::static_pointer_cast<ViewController>(weakSelf.lock()))
-            self->presentWaitingHome();
-    }));
-    alert->addAction(std::make_shared<AlertAction>("취소", AlertActionStyle::defaultStyle, [weakSelf = weak_from_this()](AlertAction&) {
-        if (auto self = std::static_pointer_cast<ViewController>(weakSelf.lock()))
-            self->presentWaitingHome();
-    }));
+    alert->addAction(std::make_shared<AlertAction>(
+        "확인", AlertActionStyle::defaultStyle, [weakSelf = weak_from_this()](AlertAction&) {
+            Application::shared().open(Application::openSettingsURLString);
+            if (auto self = std::static_pointer_cast<ViewController>(weakSelf.lock()))
+                self->presentWaitingHome();
+        }));
+    alert->addAction(std::make_shared<AlertAction>(
+        "취소", AlertActionStyle::defaultStyle, [weakSelf = weak_from_this()](AlertAction&) {
+            if (auto self = std::static_pointer_cast<ViewController>(weakSelf.lock()))
+                self->presentWaitingHome();
+        }));
     present(alert, false);
 }
 
@@ -300,7 +307,8 @@ void ViewController::forceReauthenticate()
     openLogoutPage(hint, credential);
 }
 
-void ViewController::openLogoutPage(const std::optional<std::string>& hint, std::shared_ptr<platform::Credential> credential)
+void ViewController::openLogoutPage(
+    const std::optional<std::string>& hint, std::shared_ptr<platform::Credential> credential)
 {
     auto base = GatewayConfiguration::identityAddress();
     auto page = platform::URLComponents::parse(base + (base.ends_with("/") ? "" : "/") + "oauth2/v1/logout");
@@ -323,7 +331,8 @@ void ViewController::openLogoutPage(const std::optional<std::string>& hint, std:
         callbackScheme = redirect.substr(0, colon);
 
     logoutSession_ = platform::WebAuthenticationSession::make(page->string(), callbackScheme,
-        [weakSelf = weak_from_this(), credential](std::optional<std::string>, std::optional<platform::WebAuthenticationSession::Error>) {
+        [weakSelf = weak_from_this(), credential](
+            std::optional<std::string>, std::optional<platform::WebAuthenticationSession::Error>) {
             // Whatever the page ends with, the user's closing it included.
             platform::DispatchQueue::main().async([weakSelf, credential] {
                 if (auto self = std::static_pointer_cast<ViewController>(weakSelf.lock()))

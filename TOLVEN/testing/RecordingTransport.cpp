@@ -10,7 +10,8 @@ RecordingTransport::RecordingTransport(std::shared_ptr<platform::Transport> next
 {
 }
 
-void RecordingTransport::send(platform::HttpRequest request, std::optional<std::filesystem::path> bodyFile, Completion completion)
+void RecordingTransport::send(
+    platform::HttpRequest request, std::optional<std::filesystem::path> bodyFile, Completion completion)
 {
     {
         std::lock_guard guard(lock_);

@@ -15,7 +15,8 @@ class RecordingTransport final : public platform::Transport {
 public:
     explicit RecordingTransport(std::shared_ptr<platform::Transport> next = platform::sharedTransport());
 
-    void send(platform::HttpRequest request, std::optional<std::filesystem::path> bodyFile, Completion completion) override;
+    void send(
+        platform::HttpRequest request, std::optional<std::filesystem::path> bodyFile, Completion completion) override;
     platform::DispatchQueue makeSerialQueue(std::string label) override;
 
     // The requests sent so far whose address contains `path`, in sending order.

@@ -42,8 +42,7 @@ platform::ui::BroadwayDisplay* processDisplay(std::string& whyNot)
 
 // A fixture's application in the shell's window on the process's display,
 // and a browser's connection to it.
-template <class Fixture>
-class InWindow : public Fixture {
+template<class Fixture> class InWindow : public Fixture {
 protected:
     static void SetUpTestSuite() { display = processDisplay(whyNot); }
 
@@ -75,7 +74,8 @@ protected:
     {
         std::vector<WebKitWebView*> pages;
         GtkWidget* overlay = gtk_window_get_child(shell->nativeWindow());
-        for (GtkWidget* child = gtk_widget_get_first_child(overlay); child; child = gtk_widget_get_next_sibling(child)) {
+        for (GtkWidget* child = gtk_widget_get_first_child(overlay); child;
+             child = gtk_widget_get_next_sibling(child)) {
             if (WEBKIT_IS_WEB_VIEW(child))
                 pages.push_back(WEBKIT_WEB_VIEW(child));
         }
@@ -118,9 +118,11 @@ protected:
         ASSERT_TRUE(openParking() && tapRowBox(0));
         tapPay();
         const auto cardPage = paymentGateway.url(devstack::PaymentGateway::cardPagePath);
-        ASSERT_TRUE(env.runUntil([&] { return paymentWebView() && paymentWebView()->url() == cardPage && !paymentWebView()->isLoading(); }));
+        ASSERT_TRUE(env.runUntil(
+            [&] { return paymentWebView() && paymentWebView()->url() == cardPage && !paymentWebView()->isLoading(); }));
         ASSERT_TRUE(env.runUntil([&] {
-            return platform::testing::evaluate(env, *paymentWebView(), "document.getElementById('pay') !== null") == true;
+            return platform::testing::evaluate(env, *paymentWebView(), "document.getElementById('pay') !== null")
+                == true;
         }));
         ASSERT_TRUE(env.runUntil([&] {
             auto pages = pagesOver();
@@ -131,8 +133,10 @@ protected:
     // Pixels of the window's picture that are nearly black, inside `view` as the window shows it.
     int darkPixelsIn(const platform::ui::Image& picture, const platform::ui::View& view)
     {
-        const auto topLeft = platform::ui::testing::windowPointOf(*shell, view.convertPointTo({ view.bounds().minX(), view.bounds().minY() }, nullptr));
-        const auto bottomRight = platform::ui::testing::windowPointOf(*shell, view.convertPointTo({ view.bounds().maxX(), view.bounds().maxY() }, nullptr));
+        const auto topLeft = platform::ui::testing::windowPointOf(
+            *shell, view.convertPointTo({ view.bounds().minX(), view.bounds().minY() }, nullptr));
+        const auto bottomRight = platform::ui::testing::windowPointOf(
+            *shell, view.convertPointTo({ view.bounds().maxX(), view.bounds().maxY() }, nullptr));
         int dark = 0;
         for (auto y = static_cast<int>(topLeft.y); y < static_cast<int>(bottomRight.y); ++y) {
             for (auto x = static_cast<int>(topLeft.x); x < static_cast<int>(bottomRight.x); ++x) {
@@ -148,8 +152,8 @@ protected:
     devstack::testing::RunningService<devstack::PaymentResultService> returnHost;
 };
 
-#define SKIP_WITHOUT_DISPLAY()                                                                                                 \
-    if (!display)                                                                                                              \
+#define SKIP_WITHOUT_DISPLAY()                                                                                         \
+    if (!display)                                                                                                      \
     GTEST_SKIP() << "desktop tests skipped: " << whyNot
 
 TEST_F(DesktopWindowTest, AClickOnTheMenuImageOpensTheMenu)
@@ -162,7 +166,8 @@ TEST_F(DesktopWindowTest, AClickOnTheMenuImageOpensTheMenu)
 
     click(*image);
     // The display's events arrive through GLib, which only a wait without virtual time runs.
-    ASSERT_TRUE(waitWithoutTime([&] { return std::dynamic_pointer_cast<MenuController>(driver.topScreen()) != nullptr; }));
+    ASSERT_TRUE(
+        waitWithoutTime([&] { return std::dynamic_pointer_cast<MenuController>(driver.topScreen()) != nullptr; }));
     auto menu = std::dynamic_pointer_cast<MenuController>(driver.topScreen());
     EXPECT_FALSE(menu->presentedViewController());
     // The window draws the menu once its presentation has played, then rests.
@@ -212,7 +217,8 @@ TEST_F(DesktopWindowTest, TheSignInPageCoversTheWindowAndEscapeClosesIt)
         if (pages.size() != 1 || g_strcmp0(webkit_web_view_get_title(pages[0]), "Brantwick sign-in") != 0)
             return false;
         auto* page = GTK_WIDGET(pages[0]);
-        return gtk_widget_get_opacity(page) == 1 && std::abs(gtk_widget_get_width(page) - gtk_widget_get_width(area)) <= 1
+        return gtk_widget_get_opacity(page) == 1
+            && std::abs(gtk_widget_get_width(page) - gtk_widget_get_width(area)) <= 1
             && std::abs(gtk_widget_get_height(page) - gtk_widget_get_height(area)) <= 1;
     };
     ASSERT_TRUE(waitWithoutTime(shown));
@@ -229,7 +235,8 @@ TEST_F(PaymentWindowTest, TheAlertAfterPayingShowsOverThePageAndTakesTheClick)
     ASSERT_NO_FATAL_FAILURE(reachTheCardPage());
 
     paymentWebView()->evaluateJavaScript("document.getElementById('pay').click()");
-    ASSERT_TRUE(env.runUntil([&] { return std::dynamic_pointer_cast<platform::ui::AlertController>(driver.topScreen()) != nullptr; }));
+    ASSERT_TRUE(env.runUntil(
+        [&] { return std::dynamic_pointer_cast<platform::ui::AlertController>(driver.topScreen()) != nullptr; }));
     env.fastForwardBy(platform::ui::presentationAnimationDuration);
     auto shown = alert();
     ASSERT_TRUE(shown);
@@ -256,5 +263,6 @@ TEST_F(PaymentWindowTest, TheAlertAfterPayingShowsOverThePageAndTakesTheClick)
     click(*confirm);
     // The display's events arrive through GLib, which only a wait without virtual time runs.
     ASSERT_TRUE(env.runUntil([&] { return shown->isBeingDismissed(); }));
-    EXPECT_TRUE(env.runWithTimeUntil([&] { return !std::dynamic_pointer_cast<platform::ui::AlertController>(driver.topScreen()); }));
+    EXPECT_TRUE(env.runWithTimeUntil(
+        [&] { return !std::dynamic_pointer_cast<platform::ui::AlertController>(driver.topScreen()); }));
 }

@@ -42,15 +42,18 @@ protected:
         token.tokenType = "Bearer";
         token.accessToken = "AT-okta-" + tag;
         token.refreshToken = "RT-okta-" + tag;
-        token.idToken = identity->signer().sign(nlohmann::json { { "iss", identity->issuer() }, { "aud", TokenManager::clientID },
-            { "email", "kim.minsu@brantwick.com" }, { "iat", now }, { "exp", now + 3600 } });
+        token.idToken
+            = identity->signer().sign(nlohmann::json { { "iss", identity->issuer() }, { "aud", TokenManager::clientID },
+                { "email", "kim.minsu@brantwick.com" }, { "iat", now }, { "exp", now + 3600 } });
         return token;
     }
 
     // Lets every request in flight be answered and its answer land, without moving time.
     void settle()
     {
-        auto quiet = [] { return apiSession()->requestsInFlight() == 0 && platform::defaultHttpSession().requestsInFlight() == 0; };
+        auto quiet = [] {
+            return apiSession()->requestsInFlight() == 0 && platform::defaultHttpSession().requestsInFlight() == 0;
+        };
         do {
             EXPECT_TRUE(env.runUntil(quiet)) << "a request was never answered";
             env.runUntilIdle();
@@ -83,7 +86,8 @@ protected:
         env.setInfoValue(GatewayConfiguration::gatewayHostKey, gateway->hostAndPort());
         env.setInfoValue(GatewayConfiguration::identityHostKey, identity->hostAndPort());
         resetSigninSharedState();
-        platform::ui::ClassRegistry::shared().registerViewController("MainController", [] { return std::make_shared<StandInHomeController>(); });
+        platform::ui::ClassRegistry::shared().registerViewController(
+            "MainController", [] { return std::make_shared<StandInHomeController>(); });
 
         home = platform::ui::Storyboard::named("Main")->instantiateViewController("MainVC");
         window = std::make_shared<platform::ui::Window>();
@@ -99,7 +103,10 @@ protected:
         home.reset();
     }
 
-    bool consoleHas(const std::string& line) const { return std::find(console.begin(), console.end(), line) != console.end(); }
+    bool consoleHas(const std::string& line) const
+    {
+        return std::find(console.begin(), console.end(), line) != console.end();
+    }
 
     platform::ui::UiDriver driver;
     std::shared_ptr<platform::ui::ViewController> home;

@@ -49,9 +49,12 @@ protected:
         const std::filesystem::path resources(TOLVEN_RESOURCES_FOLDER);
         for (const char* file : { "main_front.nib.json", "main_back.nib.json", "fonts.conf" })
             std::filesystem::copy_file(resources / file, env.bundleFolder() / file);
-        std::filesystem::copy(resources / "Assets", env.bundleFolder() / "Assets", std::filesystem::copy_options::recursive);
-        platform::PlistValue::Dictionary okta { { "issuer", identity.url() }, { "clientId", devstack::IdentityProvider::defaultClientId },
-            { "scopes", "openid profile email offline_access" }, { "redirectUri", devstack::IdentityProvider::defaultRedirectUri },
+        std::filesystem::copy(
+            resources / "Assets", env.bundleFolder() / "Assets", std::filesystem::copy_options::recursive);
+        platform::PlistValue::Dictionary okta { { "issuer", identity.url() },
+            { "clientId", devstack::IdentityProvider::defaultClientId },
+            { "scopes", "openid profile email offline_access" },
+            { "redirectUri", devstack::IdentityProvider::defaultRedirectUri },
             { "logoutRedirectUri", "com.brantwick.tolven:/logout" } };
         std::ofstream(env.bundleFolder() / "Okta.plist") << platform::serializePropertyList(okta);
         env.setInfoValue(GatewayConfiguration::identityHostKey, identity->hostAndPort());
@@ -93,14 +96,17 @@ protected:
     std::shared_ptr<tolven::ViewController> signInScreen()
     {
         auto windows = platform::ui::Application::shared().windows();
-        return windows.empty() ? nullptr : std::dynamic_pointer_cast<tolven::ViewController>(windows.front()->rootViewController());
+        return windows.empty()
+            ? nullptr
+            : std::dynamic_pointer_cast<tolven::ViewController>(windows.front()->rootViewController());
     }
 
     // The newest home screen on the window.
     std::shared_ptr<MainController> home()
     {
         std::shared_ptr<MainController> found;
-        for (std::shared_ptr<platform::ui::ViewController> screen = signInScreen(); screen; screen = screen->presentedViewController()) {
+        for (std::shared_ptr<platform::ui::ViewController> screen = signInScreen(); screen;
+             screen = screen->presentedViewController()) {
             if (auto candidate = std::dynamic_pointer_cast<MainController>(screen))
                 found = candidate;
         }
@@ -126,8 +132,7 @@ protected:
     {
         return screen.isViewLoaded() ? driver.findIn(*screen.view(), identifier) : nullptr;
     }
-    template<typename T>
-    T* shownOn(platform::ui::ViewController& screen, const std::string& identifier)
+    template<typename T> T* shownOn(platform::ui::ViewController& screen, const std::string& identifier)
     {
         return dynamic_cast<T*>(viewOn(screen, identifier));
     }
@@ -175,7 +180,8 @@ protected:
     std::size_t consoleCountStartingWith(const std::string& prefix)
     {
         auto lines = consoleLines();
-        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const auto& line) { return line.starts_with(prefix); }));
+        return static_cast<std::size_t>(
+            std::count_if(lines.begin(), lines.end(), [&](const auto& line) { return line.starts_with(prefix); }));
     }
 
     std::size_t gatewayRequests(const std::string& path) { return gateway.requestLog().forPath(path).size(); }

@@ -70,8 +70,8 @@ const std::string& leePortrait()
 }
 
 // The question as the user reads it.
-constexpr const char* registrationQuestionText
-    = "앱 설치 후 재 설치를 하셨거나\n새로운 기기에서 로그인을 하셨습니다.\n지금 로그인 한 사원증으로 등록 하시겠습니까?";
+constexpr const char* registrationQuestionText = "앱 설치 후 재 설치를 하셨거나\n새로운 기기에서 로그인을 "
+                                                 "하셨습니다.\n지금 로그인 한 사원증으로 등록 하시겠습니까?";
 
 class HomeScreenTest : public HomeTest {
 protected:
@@ -87,7 +87,8 @@ protected:
     std::shared_ptr<MainController> presentAnotherHome()
     {
         auto current = home();
-        auto another = std::static_pointer_cast<MainController>(current->storyboard()->instantiateViewController("MainVC"));
+        auto another
+            = std::static_pointer_cast<MainController>(current->storyboard()->instantiateViewController("MainVC"));
         another->setModalPresentationStyle(platform::ui::ModalPresentationStyle::fullScreen);
         current->present(another, false);
         env.runUntilIdle();
@@ -115,7 +116,9 @@ protected:
     {
         auto employee = devstack::BackendDirectory::seeded().byEmail(leeEmail)->employeeLoginInfo;
         edit(employee);
-        return nlohmann::json { { "content", { { { "employeeLoginInfo", employee }, { "userToken", "UT-lee-jiwoo-41b2d8" } } } } }.dump();
+        return nlohmann::json {
+            { "content", { { { "employeeLoginInfo", employee }, { "userToken", "UT-lee-jiwoo-41b2d8" } } } }
+        }.dump();
     }
 
     // The employee record the gateway answers for the employee, with its photo changed by `edit`.
@@ -130,7 +133,9 @@ protected:
         auto employee = devstack::BackendDirectory::seeded().byEmail(kimEmail)->employeeLoginInfo;
         employee["mobileId"]["image"][0]["downloadUrl"] = gateway.url(photoPath);
         edit(employee);
-        return nlohmann::json { { "content", { { { "employeeLoginInfo", employee }, { "userToken", "UT-kim-minsu-7f3a9c" } } } } }.dump();
+        return nlohmann::json {
+            { "content", { { { "employeeLoginInfo", employee }, { "userToken", "UT-kim-minsu-7f3a9c" } } } }
+        }.dump();
     }
 
     bool signedOut() { return home() && !TokenManager::shared().credential() && !defaults().stringForKey("tokenid"); }
@@ -212,7 +217,8 @@ TEST_F(HomeScreenTest, AnEmployeeRegistersThisPhoneAndSeesTheCard)
     EXPECT_EQ(consoleCountStartingWith("Apigee Token : Optional(\""), 1u);
     EXPECT_EQ(consoleCountStartingWith("사용자 정보 가져오기(헤더) : Optional("), 1u);
     EXPECT_EQ(consoleCountStartingWith("$ curl"), 1u);
-    for (const auto& secret : { *gatewayToken, *token.idToken, *token.refreshToken, token.accessToken, session.userToken }) {
+    for (const auto& secret :
+        { *gatewayToken, *token.idToken, *token.refreshToken, token.accessToken, session.userToken }) {
         for (const auto& line : consoleLines())
             EXPECT_EQ(line.find(secret), std::string::npos) << "a secret whole on the console: " << line;
     }
@@ -238,7 +244,8 @@ TEST_F(HomeScreenTest, APartnerTakesTheCardOverFromTheOtherPhone)
 
     // The other phone's tokens were revoked, and the key is this phone's now.
     ASSERT_EQ(gatewayRequests(gatewayRevokePath), 1u);
-    EXPECT_EQ(gateway.requestLog().forPath(gatewayRevokePath)[0].header("Authorization"), "Bearer AT-other-phone-9c0d1e2f");
+    EXPECT_EQ(
+        gateway.requestLog().forPath(gatewayRevokePath)[0].header("Authorization"), "Bearer AT-other-phone-9c0d1e2f");
     ASSERT_EQ(identityRequests(identityRevokePath), 1u);
     EXPECT_EQ(identity.requestLog().forPath(identityRevokePath)[0].param("token"), "RT-other-phone-5e6f7a8b");
     EXPECT_TRUE(gateway->serverKey(leeEmail)->starts_with(AppSession::shared().appToken + " "));
@@ -346,9 +353,11 @@ TEST_F(HomeScreenTest, ACardKeyTheCardRefusesIsReportedAndTheCardStartsAllTheSam
     std::size_t reported = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.emp);
-        gateway->faults().set(recordPath, EndpointFault::reply(200, kimEmployeeWith([&](nlohmann::json& employee) { employee["emp"] = c.emp; })));
+        gateway->faults().set(recordPath,
+            EndpointFault::reply(200, kimEmployeeWith([&](nlohmann::json& employee) { employee["emp"] = c.emp; })));
         auto screen = presentAnotherHome();
-        ASSERT_TRUE(waitUntil([&] { return isSetUp(screen) && consoleCountStartingWith("mobileCard setData error: ") > reported; }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return isSetUp(screen) && consoleCountStartingWith("mobileCard setData error: ") > reported; }));
         ++reported;
         EXPECT_TRUE(consoleHas("mobileCard setData error: " + std::string(c.errorName) + " "
             + lumitrex::errorDescription(lumitrex::make_error_code(c.error))));
@@ -518,7 +527,9 @@ TEST_F(HomeScreenTest, ANewFileIdBehindTheSameAddressIsDownloadedAndReadUnderThe
     auto second = presentAnotherHome();
     ASSERT_TRUE(waitUntil([&] { return isSetUp(second) && gatewayRequests(photoPath) == 2u; }));
     EXPECT_EQ(gateway.requestLog().forPath(photoPath).back().param("id"), "1002");
-    ASSERT_TRUE(waitUntil([&] { return defaults().stringForKey("fileURL") == platform::fileURLString(documents / "kim_minsu_new.jpg"); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return defaults().stringForKey("fileURL") == platform::fileURLString(documents / "kim_minsu_new.jpg");
+    }));
     EXPECT_EQ(fileBytes(documents / "kim_minsu_new.jpg"), leePortrait());
     EXPECT_EQ(defaults().stringForKey("downloadURL"), gateway.url(photoPath) + "?id=1002");
     EXPECT_EQ(defaults().stringForKey("fileName"), "kim_minsu_new.jpg");
@@ -573,7 +584,9 @@ TEST_F(HomeScreenTest, OnlyAPlainFileNameIsWrittenToAndTheDocumentsFolderStays)
             image["downloadUrl"] = gateway.url(photoPath) + "?v=" + std::to_string(++variant);
         })));
         auto screen = presentAnotherHome();
-        ASSERT_TRUE(waitUntil([&] { return isSetUp(screen) && consoleCountStartingWith("profile photo not downloaded: ") == refusals + 1; }));
+        ASSERT_TRUE(waitUntil([&] {
+            return isSetUp(screen) && consoleCountStartingWith("profile photo not downloaded: ") == refusals + 1;
+        }));
         env.fastForwardBy(std::chrono::milliseconds(100));
         EXPECT_EQ(gatewayRequests(photoPath), downloads);
         EXPECT_TRUE(std::filesystem::is_directory(documents));
@@ -584,7 +597,8 @@ TEST_F(HomeScreenTest, OnlyAPlainFileNameIsWrittenToAndTheDocumentsFolderStays)
 
 TEST_F(HomeScreenTest, APhotoFileThatIsCutOffShowsNoPhoto)
 {
-    gateway->faults().set(photoPath, EndpointFault::reply(200, kimPortrait().substr(0, kimPortrait().size() / 2), "image/jpeg"));
+    gateway->faults().set(
+        photoPath, EndpointFault::reply(200, kimPortrait().substr(0, kimPortrait().size() / 2), "image/jpeg"));
     reachCard();
     ASSERT_TRUE(waitUntil([&] { return defaults().stringForKey("fileURL").has_value(); }));
     env.fastForwardBy(std::chrono::milliseconds(100));
@@ -745,7 +759,8 @@ protected:
     int homeScreens()
     {
         int count = 0;
-        for (std::shared_ptr<platform::ui::ViewController> screen = signInScreen(); screen; screen = screen->presentedViewController())
+        for (std::shared_ptr<platform::ui::ViewController> screen = signInScreen(); screen;
+             screen = screen->presentedViewController())
             count += std::dynamic_pointer_cast<MainController>(screen) != nullptr;
         return count;
     }

@@ -98,7 +98,8 @@ TEST_F(MenuPictureTest, TheMenuTheNoticesOneNoticeAndTheUserScreenAreDrawnWhole)
     ASSERT_TRUE(circle);
     Rect frame = circle->convertRectTo(circle->bounds(), nullptr);
     EXPECT_TRUE(near(colorAt(shot, { frame.midX(), frame.midY() }), photoBlue));
-    EXPECT_FALSE(near(colorAt(shot, { frame.minX() + 2, frame.minY() + 2 }), photoBlue)) << "the corner is cut off the circle";
+    EXPECT_FALSE(near(colorAt(shot, { frame.minX() + 2, frame.minY() + 2 }), photoBlue))
+        << "the corner is cut off the circle";
 }
 
 } // namespace

@@ -17,7 +17,6 @@ namespace {
 
 using MenuScreenTest = MenuScreensTest;
 
-
 TEST_F(MenuScreenTest, TheFirstShowingAsksForTheNoticesTwiceAndEveryLaterOneOnce)
 {
     auto transport = recordApiSessionRequests();
@@ -81,8 +80,8 @@ TEST_F(MenuScreenTest, TheMenuIsStyledAsItLoads)
         const char* text;
         double size;
     };
-    for (const auto& [text, size] : { Expected { "버전 1.0.0", 13 }, Expected { "메뉴", 20 }, Expected { "내 정보", 16 },
-             Expected { "공지사항", 16 }, Expected { "주차요금 정산", 16 } }) {
+    for (const auto& [text, size] : { Expected { "버전 1.0.0", 13 }, Expected { "메뉴", 20 },
+             Expected { "내 정보", 16 }, Expected { "공지사항", 16 }, Expected { "주차요금 정산", 16 } }) {
         SCOPED_TRACE(text);
         auto* label = labelReading(text);
         ASSERT_TRUE(label);
@@ -156,7 +155,8 @@ TEST_F(MenuScreenTest, TheAnswerThatArrivesLastWinsAndAFailedOneEmptiesTheList)
     // Whichever request the gateway sees first is answered half a second
     // later with a list of one; the other gets the seeded four at once.
     gateway->faults().set(kNoticePath,
-        devstack::EndpointFault { 200, R"({"content":[{"id":9,"title":"늦게 온 공지"}]})", "application/json", 0.5, 1 });
+        devstack::EndpointFault {
+            200, R"({"content":[{"id":9,"title":"늦게 온 공지"}]})", "application/json", 0.5, 1 });
     auto menu = openMenu();
     settle();
     ASSERT_TRUE(tap("menu_notice"));
@@ -230,7 +230,9 @@ TEST_F(MenuScreenTest, TheStoredCredentialGoesToTheTokenManagerAndWithoutOneTheM
             EXPECT_TRUE(consoleHas(*c.consoleLine));
         }
         // The requests still go out; without a credential they fail before reaching the gateway.
-        EXPECT_EQ(std::count(console.begin(), console.end(), "공지 조회 실패: Request adaptation failed with error: idToken is nil"), 2);
+        EXPECT_EQ(std::count(console.begin(), console.end(),
+                      "공지 조회 실패: Request adaptation failed with error: idToken is nil"),
+            2);
         EXPECT_TRUE(noticeRequests().empty());
         storeSignedInCredential();
         window->setRootViewController(home = Storyboard::named("Main")->instantiateViewController("MainVC"));

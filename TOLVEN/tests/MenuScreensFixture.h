@@ -84,12 +84,14 @@ protected:
     bool tap(const std::string& accessibilityIdentifier) { return driver.tap(driver.find(accessibilityIdentifier)); }
 
     // What the screen on top shows, found by identifier or by text.
-    template<typename T>
-    T* shown(const std::string& accessibilityIdentifier)
+    template<typename T> T* shown(const std::string& accessibilityIdentifier)
     {
         return dynamic_cast<T*>(driver.find(accessibilityIdentifier));
     }
-    platform::ui::Label* labelReading(const std::string& text) { return dynamic_cast<platform::ui::Label*>(driver.findText(text)); }
+    platform::ui::Label* labelReading(const std::string& text)
+    {
+        return dynamic_cast<platform::ui::Label*>(driver.findText(text));
+    }
     // The labels with this identifier, top to bottom: a column of a list.
     std::vector<platform::ui::Label*> labels(const std::string& accessibilityIdentifier)
     {
@@ -106,8 +108,7 @@ protected:
         return found;
     }
     // The view with this identifier among a screen's own views, shown or not.
-    template<typename T>
-    T* shownOn(platform::ui::ViewController& screen, const std::string& accessibilityIdentifier)
+    template<typename T> T* shownOn(platform::ui::ViewController& screen, const std::string& accessibilityIdentifier)
     {
         return dynamic_cast<T*>(driver.findIn(*screen.view(), accessibilityIdentifier));
     }

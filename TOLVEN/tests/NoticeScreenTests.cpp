@@ -37,7 +37,8 @@ protected:
     // The one notice of `notice` (a JSON object), opened from its list.
     std::shared_ptr<ViewController> openNotice(const nlohmann::json& notice)
     {
-        gateway->faults().set(kNoticePath, devstack::EndpointFault::reply(200, nlohmann::json { { "content", { notice } } }.dump()));
+        gateway->faults().set(
+            kNoticePath, devstack::EndpointFault::reply(200, nlohmann::json { { "content", { notice } } }.dump()));
         auto list = openNotices();
         if (!list || !tapNoticeRow(0))
             return nullptr;
@@ -61,7 +62,8 @@ TEST_F(NoticeScreenTest, TheListShowsTheNoticesInOrderAndARowOpensItsNoticeAnima
     ASSERT_TRUE(table);
     ASSERT_EQ(noticeRows().size(), 4u);
 
-    const char* titles[] = { "[필독] 모바일 사원증 사용 안내", "5월 주차 정산 일정", "본사 출입 게이트 점검", "사내 식당 운영 시간 변경" };
+    const char* titles[] = { "[필독] 모바일 사원증 사용 안내", "5월 주차 정산 일정", "본사 출입 게이트 점검",
+        "사내 식당 운영 시간 변경" };
     const char* dates[] = { "2024-05-02", "2024-04-29", "2024-04-20", "2024-04-02" };
     ASSERT_GE(console.size(), 8u);
     auto rowTitles = labels("notice_row_title");
@@ -171,8 +173,9 @@ TEST_F(NoticeScreenTest, BackFromANoticeShowsANewListAnimatedAndBackFromTheListA
 
 TEST_F(NoticeScreenTest, MissingDatesAuthorsAndBodiesShowAsEmptyTexts)
 {
-    gateway->faults().set(kNoticePath, devstack::EndpointFault::reply(200,
-        R"({"content":[{"id":1,"title":"날짜 없는 공지"},{"id":2,"title":"표시만 있는 공지","content":"<p><br></p>","topYn":1}]})"));
+    gateway->faults().set(kNoticePath,
+        devstack::EndpointFault::reply(200,
+            R"({"content":[{"id":1,"title":"날짜 없는 공지"},{"id":2,"title":"표시만 있는 공지","content":"<p><br></p>","topYn":1}]})"));
     auto list = openNotices();
     ASSERT_TRUE(list);
     EXPECT_EQ(console, (std::vector<std::string> { "날짜 없는 공지", "nil", "표시만 있는 공지", "nil" }));
@@ -227,7 +230,10 @@ TEST_F(NoticeScreenTest, ALongBodyScrollsToItsLastParagraph)
 
 TEST_F(NoticeScreenTest, TheUnderlineRunsUnderATitleOfSeveralLines)
 {
-    auto notice = openNotice({ { "id", 1 }, { "title", "[필독] 본사 출입 게이트 점검과 주차장 공사로 인한 출입 경로 변경, 모바일 사원증 재발급 절차 및 문의처 안내" },
+    auto notice = openNotice({ { "id", 1 },
+        { "title",
+            "[필독] 본사 출입 게이트 점검과 주차장 공사로 인한 출입 경로 변경, 모바일 사원증 재발급 절차 및 문의처 "
+            "안내" },
         { "updateDt", "2024-05-02" }, { "updateUser", "총무팀 관리자" }, { "content", "<p>본문</p>" } });
     ASSERT_TRUE(notice);
     auto* titleArea = driver.find("notice_title_area");
@@ -239,7 +245,8 @@ TEST_F(NoticeScreenTest, TheUnderlineRunsUnderATitleOfSeveralLines)
     ASSERT_EQ(underline.size(), 1u);
     const Rect area = titleArea->bounds();
     EXPECT_EQ(underline[0]->frame(), (Rect { 0, area.height() - 0.5, area.width(), 0.5 }));
-    EXPECT_GE(underline[0]->frame().minY(), author->frame().maxY()) << "below the date and the author, not through them";
+    EXPECT_GE(underline[0]->frame().minY(), author->frame().maxY())
+        << "below the date and the author, not through them";
 }
 
 TEST_F(NoticeScreenTest, TheListKeepsTheBackendsOrderAndShowsTheDateOfTheLastChange)
@@ -250,7 +257,8 @@ TEST_F(NoticeScreenTest, TheListKeepsTheBackendsOrderAndShowsTheDateOfTheLastCha
     auto list = openNotices();
     ASSERT_TRUE(list);
     ASSERT_EQ(noticeRows().size(), 2u);
-    EXPECT_EQ(texts("notice_row_title"), (std::vector<std::string> { "보통 공지", "고정 공지" })) << "a pinned notice keeps its place";
+    EXPECT_EQ(texts("notice_row_title"), (std::vector<std::string> { "보통 공지", "고정 공지" }))
+        << "a pinned notice keeps its place";
     EXPECT_EQ(texts("notice_row_date"), (std::vector<std::string> { "2024-05-10", "2024-04-01" }));
 
     ASSERT_TRUE(tapNoticeRow(1));

@@ -35,8 +35,8 @@ inline constexpr const char* kThirdCar = "78라9012";
 // A fee row of area "P3" with the backend's keys.
 inline nlohmann::json feeRow(const char* car, std::int64_t cost, int month)
 {
-    return nlohmann::json { { "carNumber", car }, { "parkingLotCode", "P3" }, { "parkingYear", 2024 }, { "parkingMonth", month },
-        { "cost", cost }, { "parkingCount", month } };
+    return nlohmann::json { { "carNumber", car }, { "parkingLotCode", "P3" }, { "parkingYear", 2024 },
+        { "parkingMonth", month }, { "cost", cost }, { "parkingCount", month } };
 }
 
 // A fee answer of `rows`.
@@ -57,7 +57,8 @@ struct ShownRow {
 
 inline std::ostream& operator<<(std::ostream& out, const ShownRow& row)
 {
-    return out << "{" << row.area << " | " << row.month << " | " << row.days << " | " << row.fee << (row.checked ? " | checked}" : "}");
+    return out << "{" << row.area << " | " << row.month << " | " << row.days << " | " << row.fee
+               << (row.checked ? " | checked}" : "}");
 }
 
 // The parking screen as the menu opens it over the home screen, with the
@@ -89,7 +90,8 @@ protected:
     // as the home screen and the menu hand it over; its ID token is signed now.
     void signIn()
     {
-        TokenManager::shared().setCredential(platform::CredentialStore::shared().storeCredential(signedInToken("token-parking-1", "parking")));
+        TokenManager::shared().setCredential(
+            platform::CredentialStore::shared().storeCredential(signedInToken("token-parking-1", "parking")));
     }
 
     // Signs in and opens a new parking screen over the screen on top, as the
@@ -110,7 +112,10 @@ protected:
     }
 
     // The gateway answers `path` with `body` from now on.
-    void answer(const std::string& path, const std::string& body) { gateway->faults().set(path, devstack::EndpointFault::reply(200, body)); }
+    void answer(const std::string& path, const std::string& body)
+    {
+        gateway->faults().set(path, devstack::EndpointFault::reply(200, body));
+    }
 
     static std::string textOf(const platform::ui::View* view)
     {
@@ -147,8 +152,8 @@ protected:
         EXPECT_TRUE(months.size() == areas.size() && days.size() == areas.size() && fees.size() == areas.size()
             && boxes.size() == areas.size());
         std::vector<ShownRow> rows;
-        for (std::size_t index = 0; index < areas.size() && index < months.size() && index < days.size() && index < fees.size()
-             && index < boxes.size();
+        for (std::size_t index = 0; index < areas.size() && index < months.size() && index < days.size()
+             && index < fees.size() && index < boxes.size();
              ++index)
             rows.push_back({ areas[index], months[index], days[index], fees[index], looksChecked(boxes[index]) });
         return rows;
@@ -169,7 +174,8 @@ protected:
     bool tapRowBox(int index)
     {
         auto boxes = driver.findAll("cost_row_check");
-        return index >= 0 && static_cast<std::size_t>(index) < boxes.size() && driver.tap(boxes[static_cast<std::size_t>(index)]);
+        return index >= 0 && static_cast<std::size_t>(index) < boxes.size()
+            && driver.tap(boxes[static_cast<std::size_t>(index)]);
     }
 
     bool allSelectedShown() { return looksChecked(driver.find("cost_select_all")); }
@@ -263,7 +269,10 @@ protected:
         return loaded.empty() || loaded.back().second ? "" : loaded.back().first;
     }
 
-    std::vector<devstack::RecordedRequest> requests(const std::string& path) { return gateway.requestLog().forPath(path); }
+    std::vector<devstack::RecordedRequest> requests(const std::string& path)
+    {
+        return gateway.requestLog().forPath(path);
+    }
 
     // The moment of `localTime` ("2024-05-06 23:44:59") in Seoul.
     static platform::WallClockTime seoulTime(const std::string& localTime)

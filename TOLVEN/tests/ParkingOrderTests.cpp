@@ -51,9 +51,12 @@ TEST_F(ParkingOrderTest, OrderListsTheCheckedMonthsInTableOrderAndHandsTheFormTo
     // What was sent is logged, its secrets masked.
     EXPECT_TRUE(consoleHas(gateway.url(kOrderPath)));
     EXPECT_TRUE(consoleHas(taken[0].order.dump()));
-    auto headers = std::find_if(console.begin(), console.end(), [](const auto& line) { return line.starts_with("Content-Type: "); });
+    auto headers = std::find_if(
+        console.begin(), console.end(), [](const auto& line) { return line.starts_with("Content-Type: "); });
     ASSERT_NE(headers, console.end());
-    EXPECT_NE(headers->find("\nUser-Agent: brantwickMcard\nUser-Token: UT-k…\nAuthorization: Bearer "), std::string::npos) << *headers;
+    EXPECT_NE(
+        headers->find("\nUser-Agent: brantwickMcard\nUser-Token: UT-k…\nAuthorization: Bearer "), std::string::npos)
+        << *headers;
     for (const auto& line : console)
         EXPECT_EQ(line.find(kKimUserToken), std::string::npos) << line;
 
@@ -88,8 +91,8 @@ TEST_F(ParkingOrderTest, AnswersWithoutAnOrderObjectShowNothing)
 {
     screen = openParking();
     ASSERT_TRUE(tapRowBox(1));
-    for (const char* body : { R"({"content": []})", R"({"content": [{"moid": "M1"}, "x"]})", R"([{"moid": "M1"}])", R"({"content": null})",
-             R"("text")" }) {
+    for (const char* body : { R"({"content": []})", R"({"content": [{"moid": "M1"}, "x"]})", R"([{"moid": "M1"}])",
+             R"({"content": null})", R"("text")" }) {
         SCOPED_TRACE(body);
         answer(kOrderPath, body);
         tapPay();
@@ -149,7 +152,8 @@ TEST_F(ParkingOrderTest, TapsWhileAnOrderIsUnderWayAreIgnored)
 
     // Once the answer is handled, the next tap orders again: the page closes
     // at its stop address, and the pay button is in reach with the months still checked.
-    page.simulateNavigationAction({ { "https://" + GatewayConfiguration::webHost() + "/stop" }, platform::FrameInfo { true } });
+    page.simulateNavigationAction(
+        { { "https://" + GatewayConfiguration::webHost() + "/stop" }, platform::FrameInfo { true } });
     env.runUntilIdle();
     ASSERT_FALSE(paymentWebView());
     tapPay();

@@ -9,12 +9,12 @@
 using namespace tolven;
 using namespace tolven::testing;
 using namespace platform::ui;
+using nlohmann::json;
 using platform::FakeWebEngine;
 using platform::FakeWebPage;
 using platform::FrameInfo;
 using platform::NavigationAction;
 using platform::NavigationActionPolicy;
-using nlohmann::json;
 
 namespace {
 
@@ -48,8 +48,8 @@ protected:
         return FakeWebEngine::pageOf(*paymentWebView());
     }
 
-    std::optional<NavigationActionPolicy> navigate(FakeWebPage& page, const std::optional<std::string>& url,
-        std::optional<FrameInfo> frame = FrameInfo { true })
+    std::optional<NavigationActionPolicy> navigate(
+        FakeWebPage& page, const std::optional<std::string>& url, std::optional<FrameInfo> frame = FrameInfo { true })
     {
         auto decision = page.simulateNavigationAction({ { url }, frame });
         env.runUntilIdle();
@@ -76,7 +76,8 @@ TEST_F(ParkingPaymentTest, FormIsThePageWithTheGatewaysScriptAndEscapedOrderValu
     EXPECT_EQ(platform::DateFormatter("yyyyMMdd", "en_US_POSIX").string(env.manualClock().now()), "20240506");
     EXPECT_EQ(todayDateString(), "20240507");
 
-    auto order = json::parse(R"({"amt": 15000, "moid": "PK2405-1", "mid": "tolven001m", "buyerName": "김\"><script>alert(1)</script>",
+    auto order = json::parse(
+        R"({"amt": 15000, "moid": "PK2405-1", "mid": "tolven001m", "buyerName": "김\"><script>alert(1)</script>",
         "buyerTel": "010-1234-5678", "buyerEmail": "kim&lee@brantwick.com", "encryptData": "e3b0c442", "goodsCl": 1,
         "ediDate": "20240507001000", "extra": "ignored"})");
     EXPECT_EQ(PaymentPage::makePaymentFormHTML(order),
@@ -177,14 +178,18 @@ TEST_F(ParkingPaymentTest, NavigationPolicyRules)
         { "applewebdata", "applewebdata://x", FrameInfo { true }, NavigationActionPolicy::allow },
         { "javascript, any case", "JavaScript:void(0)", FrameInfo { true }, NavigationActionPolicy::allow },
         { "new window", "https://pg.test/popup", std::nullopt, NavigationActionPolicy::cancel, false, true },
-        { "new window to a card application", "ispmobile://pay?tid=2", std::nullopt, NavigationActionPolicy::cancel, false, true },
+        { "new window to a card application", "ispmobile://pay?tid=2", std::nullopt, NavigationActionPolicy::cancel,
+            false, true },
         { "stop address over http", "http://mcard.test/stop", FrameInfo { true }, NavigationActionPolicy::allow },
         { "gateway page", "https://pg.test/payment/card", FrameInfo { true }, NavigationActionPolicy::allow },
         { "return page in a sub-frame", kReturnPage, FrameInfo { false }, NavigationActionPolicy::allow },
-        { "return page on another port", "https://pay.test/api/result", FrameInfo { true }, NavigationActionPolicy::allow },
+        { "return page on another port", "https://pay.test/api/result", FrameInfo { true },
+            NavigationActionPolicy::allow },
         { "a path below the return page", kReturnPage + "/extra", FrameInfo { true }, NavigationActionPolicy::allow },
-        { "a path that begins as the return page's", kReturnPage + "s?Tid=T1", FrameInfo { true }, NavigationActionPolicy::allow },
-        { "return page", kReturnPage + "?Tid=T1", FrameInfo { true }, NavigationActionPolicy::allow, false, false, true },
+        { "a path that begins as the return page's", kReturnPage + "s?Tid=T1", FrameInfo { true },
+            NavigationActionPolicy::allow },
+        { "return page", kReturnPage + "?Tid=T1", FrameInfo { true }, NavigationActionPolicy::allow, false, false,
+            true },
         { "card application", "ISPMOBILE://pay?tid=1", FrameInfo { true }, NavigationActionPolicy::cancel, true },
         { "own scheme, no application for it", "tolvenapp://main", FrameInfo { true }, NavigationActionPolicy::cancel },
         { "an address the system opens", "tel:0212345678", FrameInfo { true }, NavigationActionPolicy::cancel, true },
@@ -225,7 +230,8 @@ TEST_F(ParkingPaymentTest, StopAddressClosesThePageAndKeepsTheSelection)
     auto& page = openPaymentPage();
     ASSERT_TRUE(page.simulateWindowOpen({ { "https://pg.test/popup" }, std::nullopt }));
     auto popup = newestPopup()->shared_from_this();
-    EXPECT_EQ(page.simulateNavigationAction({ { kStopAddress + "?reason=cancel" }, FrameInfo { true } }), NavigationActionPolicy::cancel);
+    EXPECT_EQ(page.simulateNavigationAction({ { kStopAddress + "?reason=cancel" }, FrameInfo { true } }),
+        NavigationActionPolicy::cancel);
     // Closed as a later step, after the decision.
     EXPECT_TRUE(paymentWebView());
     env.runUntilIdle();
@@ -244,7 +250,8 @@ TEST_F(ParkingPaymentTest, SuccessClosesThePageEmptiesTheSelectionAndLoadsTheCar
     page.simulateFinish();
     env.runUntilIdle();
     // The return page is whitened again before its text is read.
-    EXPECT_EQ(page.evaluatedScripts(), (std::vector<std::string> { PaymentPage::returnPageScript(), "document.body.innerText" }));
+    EXPECT_EQ(page.evaluatedScripts(),
+        (std::vector<std::string> { PaymentPage::returnPageScript(), "document.body.innerText" }));
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->title(), PaymentPage::paymentSuccessTitle);
     EXPECT_EQ(alert()->message(), PaymentPage::paymentSuccessMessage);
@@ -268,15 +275,21 @@ TEST_F(ParkingPaymentTest, FailedAndUnreadableResultsAlsoCloseThePageAndItsPopup
         const char* message;
     };
     const Case cases[] = {
-        { json(R"({"resultMessage": "FAIL", "message": "카드 승인이 거절되었습니다."})"), PaymentPage::paymentFailureTitle, "카드 승인이 거절되었습니다." },
-        { json(R"({"resultMessage": "CANCEL", "message": ""})"), PaymentPage::paymentFailureTitle, PaymentPage::paymentFailureFallbackMessage },
-        { json(R"({"resultMessage": "UNSUCCESSFUL", "message": "잔액 부족"})"), PaymentPage::paymentFailureTitle, "잔액 부족" },
-        { json(R"({"resultMessage": " SUCCESS", "message": ""})"), PaymentPage::paymentFailureTitle, PaymentPage::paymentFailureFallbackMessage },
+        { json(R"({"resultMessage": "FAIL", "message": "카드 승인이 거절되었습니다."})"),
+            PaymentPage::paymentFailureTitle, "카드 승인이 거절되었습니다." },
+        { json(R"({"resultMessage": "CANCEL", "message": ""})"), PaymentPage::paymentFailureTitle,
+            PaymentPage::paymentFailureFallbackMessage },
+        { json(R"({"resultMessage": "UNSUCCESSFUL", "message": "잔액 부족"})"), PaymentPage::paymentFailureTitle,
+            "잔액 부족" },
+        { json(R"({"resultMessage": " SUCCESS", "message": ""})"), PaymentPage::paymentFailureTitle,
+            PaymentPage::paymentFailureFallbackMessage },
         { json(R"({"resultMessage": 3001, "message": "한도 초과"})"), PaymentPage::paymentFailureTitle, "한도 초과" },
         { json(R"({"message": 12})"), PaymentPage::paymentFailureTitle, PaymentPage::paymentFailureFallbackMessage },
-        { json("결과를 처리하지 못했습니다."), PaymentPage::paymentUnreadableTitle, PaymentPage::paymentUnreadableMessage },
+        { json("결과를 처리하지 못했습니다."), PaymentPage::paymentUnreadableTitle,
+            PaymentPage::paymentUnreadableMessage },
         { json(R"("SUCCESS")"), PaymentPage::paymentUnreadableTitle, PaymentPage::paymentUnreadableMessage },
-        { json(R"([{"resultMessage": "SUCCESS"}])"), PaymentPage::paymentUnreadableTitle, PaymentPage::paymentUnreadableMessage },
+        { json(R"([{"resultMessage": "SUCCESS"}])"), PaymentPage::paymentUnreadableTitle,
+            PaymentPage::paymentUnreadableMessage },
         { json(42), PaymentPage::paymentUnreadableTitle, PaymentPage::paymentUnreadableMessage },
         { std::nullopt, PaymentPage::paymentUnreadableTitle, PaymentPage::paymentUnreadableMessage },
     };
@@ -417,7 +430,8 @@ TEST_F(ParkingPaymentTest, AHugeScriptAlertShowsOnlyItsBeginning)
 TEST_F(ParkingPaymentTest, DownloadsLandInTheTemporaryFolderUnderTheirOwnName)
 {
     auto& page = openPaymentPage();
-    auto download = page.simulateDownload({ { "https://pg.test/receipt?Tid=T1&Signature=0123456789", 200, "application/pdf", "../../영수증.pdf" } });
+    auto download = page.simulateDownload(
+        { { "https://pg.test/receipt?Tid=T1&Signature=0123456789", 200, "application/pdf", "../../영수증.pdf" } });
     EXPECT_TRUE(consoleHas("⬇️ became download from response: https://pg.test/receipt?Tid=T1&Signature=0123…"));
     ASSERT_TRUE(page.downloadDestination() && *page.downloadDestination());
     EXPECT_EQ(**page.downloadDestination(), platform::temporaryFolder() / "영수증.pdf");

@@ -27,7 +27,6 @@ protected:
 
     // Pixels inside `view` darker than the light backgrounds around the texts.
     static int inkIn(const Image& image, const View& view) { return darkPixels(image, onScreen(view), 2.0); }
-
 };
 
 TEST_F(ParkingPictureTest, CheckedRowsTheTotalAndThePayButtonAreDrawnWhole)

@@ -33,8 +33,9 @@ TEST_F(ParkingScreenTest, FirstCarAndItsFeesWithNothingToPayYet)
     ASSERT_TRUE(screen);
     EXPECT_EQ(driver.topScreenClassName(), "ParkingController");
     EXPECT_EQ(carShown(), kFirstCar);
-    EXPECT_EQ(shownRows(), (std::vector<ShownRow> { { "P3", "2024.3", "20", "50,000" }, { "P3", "2024.4", "18", "45,000" },
-                                       { "P3", "2024.5", "20", "50,000" } }));
+    EXPECT_EQ(shownRows(),
+        (std::vector<ShownRow> { { "P3", "2024.3", "20", "50,000" }, { "P3", "2024.4", "18", "45,000" },
+            { "P3", "2024.5", "20", "50,000" } }));
     EXPECT_EQ(total(), "0");
     EXPECT_FALSE(payButtonTakesTaps());
     EXPECT_EQ(payButton()->accessibilityTraits(), accessibilityTraitButton | accessibilityTraitNotEnabled);
@@ -60,8 +61,9 @@ TEST_F(ParkingScreenTest, FirstCarAndItsFeesWithNothingToPayYet)
     EXPECT_FALSE(carPicker()) << "picking closes the picker";
     EXPECT_EQ(defaults().stringForKey(ParkingController::lastCarKey), kThirdCar);
     // A fee sent as text shows 0; a month sent as a fraction shows as month 0.
-    EXPECT_EQ(shownRows(), (std::vector<ShownRow> { { "B2", "2024.5", "", "20,000" }, { "B2", "2024.4", "", "0" },
-                                       { "B2", "2024.0", "", "15,000" } }));
+    EXPECT_EQ(shownRows(),
+        (std::vector<ShownRow> {
+            { "B2", "2024.5", "", "20,000" }, { "B2", "2024.4", "", "0" }, { "B2", "2024.0", "", "15,000" } }));
     EXPECT_EQ(requests(kFeesPath).size(), 1u);
 }
 
@@ -83,7 +85,8 @@ TEST_F(ParkingScreenTest, TheRememberedCarIsChosenWhileItIsStillRegistered)
     EXPECT_EQ(defaults().stringForKey(ParkingController::lastCarKey), "99허9999");
     ASSERT_TRUE(pickCar(1));
     EXPECT_EQ(defaults().stringForKey(ParkingController::lastCarKey), kSecondCar);
-    EXPECT_EQ(shownRows(), (std::vector<ShownRow> { { "P1", "2024.4", "", "30,000" }, { "P1", "2024.5", "", "32,500" } }));
+    EXPECT_EQ(
+        shownRows(), (std::vector<ShownRow> { { "P1", "2024.4", "", "30,000" }, { "P1", "2024.5", "", "32,500" } }));
 }
 
 TEST_F(ParkingScreenTest, WithoutACarNumberEveryRowIsShown)
@@ -94,7 +97,8 @@ TEST_F(ParkingScreenTest, WithoutACarNumberEveryRowIsShown)
         openParking();
         EXPECT_EQ(carShown().value_or(""), "");
         EXPECT_FALSE(pickCar(0)) << "the picker opened without cars";
-        EXPECT_EQ(requests(kFeesPath).back().query, "driverType=MEM&employeeNumber=20190123&lateType=ALL&parkingLotCode=ALL");
+        EXPECT_EQ(
+            requests(kFeesPath).back().query, "driverType=MEM&employeeNumber=20190123&lateType=ALL&parkingLotCode=ALL");
         EXPECT_EQ(shownRows().size(), 8u);
     }
 
@@ -122,7 +126,8 @@ TEST_F(ParkingScreenTest, FailedLoadsAreLoggedAndLeaveTheScreenAsItWas)
 
     gateway->faults().set(kCarsPath, devstack::EndpointFault::notJson());
     openParking();
-    auto parseError = std::find_if(console.begin(), console.end(), [](const auto& line) { return line.starts_with("parking parse error: "); });
+    auto parseError = std::find_if(
+        console.begin(), console.end(), [](const auto& line) { return line.starts_with("parking parse error: "); });
     EXPECT_NE(parseError, console.end());
     EXPECT_TRUE(requests(kFeesPath).empty());
 
@@ -130,34 +135,42 @@ TEST_F(ParkingScreenTest, FailedLoadsAreLoggedAndLeaveTheScreenAsItWas)
     gateway->faults().set(kFeesPath, devstack::EndpointFault::notJson());
     openParking();
     EXPECT_EQ(carShown(), kFirstCar);
-    EXPECT_TRUE(std::any_of(console.begin(), console.end(), [](const auto& line) { return line.starts_with("cost parse error: "); }));
+    EXPECT_TRUE(std::any_of(
+        console.begin(), console.end(), [](const auto& line) { return line.starts_with("cost parse error: "); }));
     EXPECT_TRUE(shownRows().empty());
 }
 
 TEST_F(ParkingScreenTest, RowsShowAreaMonthDaysAndFeeByTheirRules)
 {
-    answer(kFeesPath, feeAnswer({
-        json { { "carNumber", kFirstCar }, { "parkingLotCode", " p3 " }, { "parkingYear", 2024 }, { "parkingMonth", 6 } },
-        json { { "carNumber", kFirstCar }, { "parkingLotCode", "P1" }, { "parkingYear", 2024 }, { "parkingMonth", 7 }, { "parkingCount", 9 },
-            { "cost", 1234567 } },
-        json { { "carNumber", kFirstCar }, { "parkingYear", 2024 }, { "parkingMonth", 8 }, { "parkingCount", 3 }, { "cost", 100 } },
-        json { { "carNumber", kFirstCar }, { "parkingLotCode", "\u00a0P3\n" }, { "parkingCount", 4 }, { "cost", "100" } },
-        json { { "carNumber", std::string(kFirstCar) + " " }, { "cost", 5 } },
-        json { { "carNumber", kSecondCar }, { "cost", 6 } },
-        json("not a row"),
-    }));
+    answer(kFeesPath,
+        feeAnswer({
+            json { { "carNumber", kFirstCar }, { "parkingLotCode", " p3 " }, { "parkingYear", 2024 },
+                { "parkingMonth", 6 } },
+            json { { "carNumber", kFirstCar }, { "parkingLotCode", "P1" }, { "parkingYear", 2024 },
+                { "parkingMonth", 7 }, { "parkingCount", 9 }, { "cost", 1234567 } },
+            json { { "carNumber", kFirstCar }, { "parkingYear", 2024 }, { "parkingMonth", 8 }, { "parkingCount", 3 },
+                { "cost", 100 } },
+            json { { "carNumber", kFirstCar }, { "parkingLotCode", "\u00a0P3\n" }, { "parkingCount", 4 },
+                { "cost", "100" } },
+            json { { "carNumber", std::string(kFirstCar) + " " }, { "cost", 5 } },
+            json { { "carNumber", kSecondCar }, { "cost", 6 } },
+            json("not a row"),
+        }));
     openParking();
-    EXPECT_EQ(shownRows(), (std::vector<ShownRow> { { " p3 ", "2024.6", "0", "0" }, { "P1", "2024.7", "", "1,234,567" },
-                                       { "-", "2024.8", "", "100" }, { "\u00a0P3\n", "0.0", "4", "0" }, { "-", "0.0", "", "5" } }));
+    EXPECT_EQ(shownRows(),
+        (std::vector<ShownRow> { { " p3 ", "2024.6", "0", "0" }, { "P1", "2024.7", "", "1,234,567" },
+            { "-", "2024.8", "", "100" }, { "\u00a0P3\n", "0.0", "4", "0" }, { "-", "0.0", "", "5" } }));
 }
 
 TEST_F(ParkingScreenTest, CarNumbersWithSpacesAtTheirEndsKeepTheirRows)
 {
     answer(kCarsPath, R"({"content": [{"carNumber": " 12가3456 "}, {"carNumber": "  "}]})");
-    answer(kFeesPath, feeAnswer({ feeRow(" 12가3456 ", 30000, 4), feeRow("12가3456\n", 20000, 5), feeRow(kSecondCar, 10000, 6) }));
+    answer(kFeesPath,
+        feeAnswer({ feeRow(" 12가3456 ", 30000, 4), feeRow("12가3456\n", 20000, 5), feeRow(kSecondCar, 10000, 6) }));
     openParking();
     EXPECT_EQ(carShown(), " 12가3456 ");
-    EXPECT_EQ(shownRows(), (std::vector<ShownRow> { { "P3", "2024.4", "4", "30,000" }, { "P3", "2024.5", "5", "20,000" } }));
+    EXPECT_EQ(
+        shownRows(), (std::vector<ShownRow> { { "P3", "2024.4", "4", "30,000" }, { "P3", "2024.5", "5", "20,000" } }));
 
     // A number of spaces alone filters nothing out.
     ASSERT_TRUE(pickCar(1));
@@ -176,13 +189,15 @@ TEST_F(ParkingScreenTest, OverlappingFeeLoadsShowEachMonthOnce)
     for (int reload = 0; reload < 2; ++reload) {
         ASSERT_TRUE(tapRowBox(0));
         ASSERT_TRUE(driver.tap(driver.find("pay_button")));
-        ASSERT_TRUE(env.runUntil([&] { return std::dynamic_pointer_cast<AlertController>(driver.topScreen()) != nullptr; }));
+        ASSERT_TRUE(
+            env.runUntil([&] { return std::dynamic_pointer_cast<AlertController>(driver.topScreen()) != nullptr; }));
         env.fastForwardBy(presentationAnimationDuration);
         dismissAlert();
     }
     settle();
     ASSERT_EQ(requests(kFeesPath).size(), 3u);
-    EXPECT_EQ(shownRows(), (std::vector<ShownRow> { { "P3", "2024.4", "4", "30,000" }, { "P3", "2024.5", "5", "20,000" } }));
+    EXPECT_EQ(
+        shownRows(), (std::vector<ShownRow> { { "P3", "2024.4", "4", "30,000" }, { "P3", "2024.5", "5", "20,000" } }));
     ASSERT_TRUE(tapSelectAll());
     EXPECT_EQ(total(), "50,000");
 }
@@ -199,7 +214,8 @@ TEST_F(ParkingScreenTest, AFailedFeeLoadLeavesItsRowsUncheckedAndNothingToPay)
     settle();
     EXPECT_TRUE(consoleHas("cost list error: Response status code was unacceptable: 500."));
     EXPECT_TRUE(checkedRows().empty());
-    EXPECT_EQ(shownRows(), (std::vector<ShownRow> { { "P3", "2024.4", "4", "30,000" }, { "P3", "2024.5", "5", "20,000" } }));
+    EXPECT_EQ(
+        shownRows(), (std::vector<ShownRow> { { "P3", "2024.4", "4", "30,000" }, { "P3", "2024.5", "5", "20,000" } }));
     EXPECT_EQ(total(), "0");
     EXPECT_FALSE(payButtonTakesTaps());
     EXPECT_FALSE(allSelectedShown());
@@ -238,7 +254,8 @@ TEST_F(ParkingScreenTest, AFeeAnswerWithoutAnObjectEmptiesTheTableButOneNotJsonK
 TEST_F(ParkingScreenTest, TitlesRowsAndCarsInTheirFontsAndAlignments)
 {
     openParking();
-    auto label = [this](View* view) { return view ? std::dynamic_pointer_cast<Label>(view->shared_from_this()) : nullptr; };
+    auto label
+        = [this](View* view) { return view ? std::dynamic_pointer_cast<Label>(view->shared_from_this()) : nullptr; };
     auto firstOf = [&](const char* identifier) {
         auto shown = driver.findAll(identifier);
         return label(shown.empty() ? nullptr : shown.front());
@@ -310,7 +327,8 @@ TEST_F(ParkingScreenTest, CheckedRowsMakeTheTotalAndThePayButtonFollowIt)
     EXPECT_TRUE(payButton()->isEnabled());
 
     ASSERT_TRUE(tapSelectAll());
-    EXPECT_EQ(shownRows(), (std::vector<ShownRow> { { "P3", "2024.4", "4", "30,000", true }, { "P3", "2024.5", "5", "20,000", true } }));
+    EXPECT_EQ(shownRows(),
+        (std::vector<ShownRow> { { "P3", "2024.4", "4", "30,000", true }, { "P3", "2024.5", "5", "20,000", true } }));
     EXPECT_EQ(total(), "50,000");
     ASSERT_TRUE(tapSelectAll());
     EXPECT_EQ(total(), "0");
@@ -335,7 +353,8 @@ TEST_F(ParkingScreenTest, CheckedRowsMakeTheTotalAndThePayButtonFollowIt)
 TEST_F(ParkingScreenTest, TotalsBeyondSixtyFourBitsStayAtTheLimit)
 {
     constexpr auto largest = std::numeric_limits<std::int64_t>::max();
-    answer(kFeesPath, feeAnswer({ feeRow(kFirstCar, largest, 4), feeRow(kFirstCar, 1, 5), feeRow(kFirstCar, largest, 6) }));
+    answer(kFeesPath,
+        feeAnswer({ feeRow(kFirstCar, largest, 4), feeRow(kFirstCar, 1, 5), feeRow(kFirstCar, largest, 6) }));
     openParking();
     ASSERT_TRUE(tapSelectAll());
     EXPECT_EQ(total(), "9,223,372,036,854,775,807");
@@ -343,7 +362,8 @@ TEST_F(ParkingScreenTest, TotalsBeyondSixtyFourBitsStayAtTheLimit)
     ASSERT_TRUE(tapRowBox(2));
     EXPECT_EQ(total(), "1");
 
-    answer(kFeesPath, feeAnswer({ feeRow(kFirstCar, std::numeric_limits<std::int64_t>::min(), 4), feeRow(kFirstCar, -5, 5) }));
+    answer(kFeesPath,
+        feeAnswer({ feeRow(kFirstCar, std::numeric_limits<std::int64_t>::min(), 4), feeRow(kFirstCar, -5, 5) }));
     openParking();
     ASSERT_TRUE(tapSelectAll());
     EXPECT_EQ(total(), formatWon(std::numeric_limits<std::int64_t>::min()));

@@ -71,12 +71,16 @@ protected:
         return popup ? std::static_pointer_cast<platform::WebView>(popup->shared_from_this()) : nullptr;
     }
 
-    void click(const std::string& id) { payPage()->evaluateJavaScript("document.getElementById('" + id + "').click()"); }
+    void click(const std::string& id)
+    {
+        payPage()->evaluateJavaScript("document.getElementById('" + id + "').click()");
+    }
 
     // The alert that the page's end shows, once it is on screen.
     std::shared_ptr<AlertController> awaitAlert()
     {
-        EXPECT_TRUE(env.runUntil([&] { return std::dynamic_pointer_cast<AlertController>(driver.topScreen()) != nullptr; }));
+        EXPECT_TRUE(
+            env.runUntil([&] { return std::dynamic_pointer_cast<AlertController>(driver.topScreen()) != nullptr; }));
         env.fastForwardBy(presentationAnimationDuration);
         return alert();
     }
@@ -99,14 +103,17 @@ TEST_F(PaymentPageEngineTest, PaysThroughTheCardPageWithPopupsACardApplicationAn
     // A lost content process: the card page comes back, sent the same form again, with the same transaction.
     auto before = paymentGateway.requestLog().forPath(PaymentGateway::cardPagePath).size();
     webkit_web_view_terminate_web_process(platform::WebKitEngine::nativeView(*payPage()));
-    ASSERT_TRUE(env.runUntil([&] { return paymentGateway.requestLog().forPath(PaymentGateway::cardPagePath).size() > before; }));
-    ASSERT_TRUE(env.runUntil([&] { return !payPage()->isLoading() && text("document.getElementById('pay') !== null") == true; }));
+    ASSERT_TRUE(env.runUntil(
+        [&] { return paymentGateway.requestLog().forPath(PaymentGateway::cardPagePath).size() > before; }));
+    ASSERT_TRUE(env.runUntil(
+        [&] { return !payPage()->isLoading() && text("document.getElementById('pay') !== null") == true; }));
     EXPECT_EQ(paymentGateway->payments().size(), 1u);
 
     // Two pop-ups: the first's close comes while the second is the newest and is ignored.
     payPage()->evaluateJavaScript("window.open('/payment/popup?closeAfter=300');"
-                                           "window.open('/payment/popup?closeAfter=900');");
-    ASSERT_TRUE(env.runUntil([&] { return popupPage() && popupPage()->url().value_or("").find("900") != std::string::npos; }));
+                                  "window.open('/payment/popup?closeAfter=900');");
+    ASSERT_TRUE(
+        env.runUntil([&] { return popupPage() && popupPage()->url().value_or("").find("900") != std::string::npos; }));
     auto second = popupPage();
     ASSERT_EQ(popupsShown().size(), 2u);
     ASSERT_TRUE(env.runUntil([&] { return second->superview() == nullptr; }));
@@ -114,14 +121,17 @@ TEST_F(PaymentPageEngineTest, PaysThroughTheCardPageWithPopupsACardApplicationAn
     EXPECT_NE(popupsShown()[0], second.get());
 
     // The return page in a sub-frame is not the payment's end.
-    payPage()->evaluateJavaScript("var frame = document.createElement('iframe'); frame.src = '" + returnHost.url("/api/result")
+    payPage()->evaluateJavaScript("var frame = document.createElement('iframe'); frame.src = '"
+        + returnHost.url("/api/result")
         + "'; frame.onload = function () { document.title = 'framed'; }; document.body.appendChild(frame);");
     ASSERT_TRUE(env.runUntil([&] { return text("document.title") == nlohmann::json("framed"); }));
     // Nor does it arm the reading: the page's next finish reads nothing.
     auto loads = paymentGateway.requestLog().forPath(PaymentGateway::cardPagePath).size();
     payPage()->reload();
-    ASSERT_TRUE(env.runUntil([&] { return paymentGateway.requestLog().forPath(PaymentGateway::cardPagePath).size() > loads; }));
-    ASSERT_TRUE(env.runUntil([&] { return !payPage()->isLoading() && text("document.getElementById('pay') !== null") == true; }));
+    ASSERT_TRUE(
+        env.runUntil([&] { return paymentGateway.requestLog().forPath(PaymentGateway::cardPagePath).size() > loads; }));
+    ASSERT_TRUE(env.runUntil(
+        [&] { return !payPage()->isLoading() && text("document.getElementById('pay') !== null") == true; }));
     env.runUntilIdle();
     EXPECT_FALSE(std::dynamic_pointer_cast<AlertController>(driver.topScreen()));
 
@@ -171,7 +181,8 @@ TEST_F(PaymentPageEngineTest, FailuresWhitenTheReturnPageAndCloseItAfterTheAlert
         EXPECT_EQ(shown->message(), c.message);
         // The return page's text is there but painted white on white.
         EXPECT_EQ(text("getComputedStyle(document.body).color"), nlohmann::json("rgb(255, 255, 255)"));
-        EXPECT_EQ(text("getComputedStyle(document.documentElement).backgroundColor"), nlohmann::json("rgb(255, 255, 255)"));
+        EXPECT_EQ(
+            text("getComputedStyle(document.documentElement).backgroundColor"), nlohmann::json("rgb(255, 255, 255)"));
         dismissAlert();
         settle();
         EXPECT_FALSE(paymentWebView());

@@ -14,7 +14,8 @@ const platform::Bundle& applicationBundle()
 
 TEST(ApplicationResources, EveryImageTheCardFacesNameIsADrawingOfTheBundle)
 {
-    for (const char* name : { "rectangle219", "group25", "group22", "paginationDot_sel", "paginationDot _nonsel", "btn_menu" }) {
+    for (const char* name :
+        { "rectangle219", "group25", "group22", "paginationDot_sel", "paginationDot _nonsel", "btn_menu" }) {
         auto image = platform::ui::Image::named(name, applicationBundle());
         ASSERT_TRUE(image) << name;
         EXPECT_GT(image->size().width, 0) << name;

@@ -20,9 +20,12 @@ class SceneLifecycleTest : public ShellTest {
 protected:
     SceneLifecycleTest()
     {
-        platform::ui::ClassRegistry::shared().registerViewController("ViewController", [] { return std::make_shared<platform::ui::ViewController>(); });
-        callbackObserver = platform::NotificationCenter::defaultCenter().addObserver(PayCallbackRouter::notificationName,
-            [this](const platform::Notification& notification) { callbacks.push_back(std::any_cast<PayCallback>(notification.object).rawURL); });
+        platform::ui::ClassRegistry::shared().registerViewController(
+            "ViewController", [] { return std::make_shared<platform::ui::ViewController>(); });
+        callbackObserver = platform::NotificationCenter::defaultCenter().addObserver(
+            PayCallbackRouter::notificationName, [this](const platform::Notification& notification) {
+                callbacks.push_back(std::any_cast<PayCallback>(notification.object).rawURL);
+            });
     }
     ~SceneLifecycleTest() override { platform::NotificationCenter::defaultCenter().removeObserver(callbackObserver); }
 
@@ -90,7 +93,8 @@ TEST_F(SceneLifecycleTest, ActivationWithTheCardRunningOrBluetoothOff)
     console.clear();
     Application::shared().becomeActive();
     ASSERT_EQ(console.size(), 1u);
-    EXPECT_EQ(console[0], "poweredOff : " + lumitrex::errorDescription(make_error_code(lumitrex::CardError::poweredOff)));
+    EXPECT_EQ(
+        console[0], "poweredOff : " + lumitrex::errorDescription(make_error_code(lumitrex::CardError::poweredOff)));
     EXPECT_FALSE(card.isAdvertising());
 
     // Switched on again: the next activation starts the card.
@@ -151,7 +155,8 @@ TEST_F(SceneLifecycleTest, AStoreThatIsNoDatabaseIsReportedAndTheApplicationGoes
     ASSERT_TRUE(platform::writeFileAtomically(store, std::string(2048, 'x')));
     launch();
     Application::shared().enterBackground();
-    auto line = std::find_if(console.begin(), console.end(), [](const std::string& l) { return l.starts_with("Unresolved error "); });
+    auto line = std::find_if(
+        console.begin(), console.end(), [](const std::string& l) { return l.starts_with("Unresolved error "); });
     ASSERT_NE(line, console.end());
     EXPECT_NE(line->find("file is not a database"), std::string::npos) << *line;
     EXPECT_NE(line->find(", {path = " + store.string()), std::string::npos) << *line;

@@ -13,7 +13,10 @@ namespace tolven::testing {
 // While alive, text is set in the application's own fonts, as on the phone.
 class ApplicationFonts {
 public:
-    explicit ApplicationFonts(const platform::Bundle& bundle) { platform::ui::FontLibrary::shared().loadConfigurationOfBundle(bundle); }
+    explicit ApplicationFonts(const platform::Bundle& bundle)
+    {
+        platform::ui::FontLibrary::shared().loadConfigurationOfBundle(bundle);
+    }
     ~ApplicationFonts() { platform::ui::FontLibrary::shared().useSystemConfiguration(); }
     ApplicationFonts(const ApplicationFonts&) = delete;
     ApplicationFonts& operator=(const ApplicationFonts&) = delete;
@@ -33,7 +36,8 @@ inline platform::ui::Color colorAt(const platform::ui::Image& image, platform::u
 
 inline bool nearColor(const platform::ui::Color& a, const platform::ui::Color& b, double tolerance = 0.02)
 {
-    return std::abs(a.red - b.red) < tolerance && std::abs(a.green - b.green) < tolerance && std::abs(a.blue - b.blue) < tolerance;
+    return std::abs(a.red - b.red) < tolerance && std::abs(a.green - b.green) < tolerance
+        && std::abs(a.blue - b.blue) < tolerance;
 }
 
 // How many opaque pixels of `area` (in points) are darker than `brightness` (red + green + blue, 0 to 3):

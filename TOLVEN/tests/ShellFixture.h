@@ -80,7 +80,10 @@ protected:
 
     bool phoneAdvertises() const { return simulatedPhone().advertisement().has_value(); }
 
-    std::size_t count(const std::string& line) const { return static_cast<std::size_t>(std::count(console.begin(), console.end(), line)); }
+    std::size_t count(const std::string& line) const
+    {
+        return static_cast<std::size_t>(std::count(console.begin(), console.end(), line));
+    }
 
     platform::TestEnvironment env;
     std::shared_ptr<AppDelegate> appDelegate;

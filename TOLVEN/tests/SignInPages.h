@@ -15,10 +15,11 @@ struct BrowserPages {
     std::atomic<int> open { 0 };
 };
 
-inline platform::WebAuthenticationSession::Factory countingPages(std::shared_ptr<BrowserPages> pages,
-    platform::WebAuthenticationSession::Factory factory)
+inline platform::WebAuthenticationSession::Factory countingPages(
+    std::shared_ptr<BrowserPages> pages, platform::WebAuthenticationSession::Factory factory)
 {
-    return [pages, factory](std::string url, std::optional<std::string> scheme, platform::WebAuthenticationSession::Completion completion) {
+    return [pages, factory](std::string url, std::optional<std::string> scheme,
+               platform::WebAuthenticationSession::Completion completion) {
         ++pages->opened;
         ++pages->open;
         auto session = factory(std::move(url), std::move(scheme),

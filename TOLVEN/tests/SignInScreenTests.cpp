@@ -49,10 +49,13 @@ protected:
     SignInTest()
     {
         platform::resetProviderClockForTesting();
-        platform::ui::ClassRegistry::shared().registerViewController("MainController", [] { return std::make_shared<MainController>(); });
+        platform::ui::ClassRegistry::shared().registerViewController(
+            "MainController", [] { return std::make_shared<MainController>(); });
         signInAs(kEmployee);
-        platform::PlistValue::Dictionary okta { { "issuer", provider.url() }, { "clientId", devstack::IdentityProvider::defaultClientId },
-            { "scopes", "openid profile email offline_access" }, { "redirectUri", devstack::IdentityProvider::defaultRedirectUri },
+        platform::PlistValue::Dictionary okta { { "issuer", provider.url() },
+            { "clientId", devstack::IdentityProvider::defaultClientId },
+            { "scopes", "openid profile email offline_access" },
+            { "redirectUri", devstack::IdentityProvider::defaultRedirectUri },
             { "logoutRedirectUri", "com.brantwick.tolven:/logout" } };
         std::ofstream(env.bundleFolder() / "Okta.plist") << platform::serializePropertyList(okta);
         env.setInfoValue("TolvenIdentityHost", provider.url().substr(std::string("https://").size()));
@@ -103,12 +106,19 @@ protected:
     std::shared_ptr<tolven::ViewController> signInScreen()
     {
         auto window = Application::shared().windows();
-        return window.empty() ? nullptr : std::dynamic_pointer_cast<tolven::ViewController>(window.front()->rootViewController());
+        return window.empty() ? nullptr
+                              : std::dynamic_pointer_cast<tolven::ViewController>(window.front()->rootViewController());
     }
 
-    std::shared_ptr<UiViewController> presented() { return signInScreen() ? signInScreen()->presentedViewController() : nullptr; }
+    std::shared_ptr<UiViewController> presented()
+    {
+        return signInScreen() ? signInScreen()->presentedViewController() : nullptr;
+    }
     bool homeShown() { return presented() && presented()->className() == "MainController"; }
-    std::shared_ptr<platform::ui::AlertController> alert() { return std::dynamic_pointer_cast<platform::ui::AlertController>(presented()); }
+    std::shared_ptr<platform::ui::AlertController> alert()
+    {
+        return std::dynamic_pointer_cast<platform::ui::AlertController>(presented());
+    }
 
     // Waits for the provider's answers, which come from its own threads, and
     // moves the virtual clock on in between, since presenting takes time.
@@ -125,9 +135,8 @@ protected:
     // Runs until the sign-in screen has settled on the home screen or an alert.
     bool settle()
     {
-        return runUntil([this] {
-            return signInScreen() && !signingIn() && presented() && !presented()->isBeingPresented();
-        });
+        return runUntil(
+            [this] { return signInScreen() && !signingIn() && presented() && !presented()->isBeingPresented(); });
     }
 
     std::size_t requests(const char* path) { return provider.requestLog().forPath(path).size(); }
@@ -136,7 +145,8 @@ protected:
     std::shared_ptr<BrowserPages> pages = std::make_shared<BrowserPages>();
 };
 
-constexpr const char* kBluetoothPrompt = "\n===============================\n[ViewController] 블루투스 권한 요청\n===============================\n";
+constexpr const char* kBluetoothPrompt
+    = "\n===============================\n[ViewController] 블루투스 권한 요청\n===============================\n";
 
 } // namespace
 
@@ -205,7 +215,8 @@ TEST_F(SignInTest, AFailedRefreshTokenShowsTheErrorAndFallsBackToTheBrowser)
     platform::UserDefaults::standard().setString("refreshToken", "not-a-refresh-token");
     launch();
     ASSERT_TRUE(settle());
-    EXPECT_TRUE(std::any_of(console.begin(), console.end(), [](const std::string& l) { return l.starts_with("signInWith error: "); }));
+    EXPECT_TRUE(std::any_of(
+        console.begin(), console.end(), [](const std::string& l) { return l.starts_with("signInWith error: "); }));
     // The alert came first and holds the screen; the browser sign-in ran behind it.
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->title(), "로그인 실패");
@@ -221,8 +232,11 @@ TEST_F(SignInTest, AUserNotAssignedToTheApplicationIsToldSo)
     ASSERT_TRUE(settle());
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->title(), "로그인 불가");
-    EXPECT_EQ(alert()->message(), "이 계정은 현재 앱 사용 권한(Okta Assignment)이 없습니다.\n관리자에게 앱 할당(또는 Everyone 그룹 할당)을 요청해주세요.");
-    EXPECT_TRUE(std::any_of(console.begin(), console.end(), [](const std::string& l) { return l.starts_with("signIn error: "); }));
+    EXPECT_EQ(alert()->message(),
+        "이 계정은 현재 앱 사용 권한(Okta Assignment)이 없습니다.\n관리자에게 앱 할당(또는 Everyone 그룹 할당)을 "
+        "요청해주세요.");
+    EXPECT_TRUE(std::any_of(
+        console.begin(), console.end(), [](const std::string& l) { return l.starts_with("signIn error: "); }));
 }
 
 TEST_F(SignInTest, ForcedReauthenticationLogsOutForgetsTheCredentialAndSignsInAgain)
@@ -231,11 +245,13 @@ TEST_F(SignInTest, ForcedReauthenticationLogsOutForgetsTheCredentialAndSignsInAg
     ASSERT_TRUE(settle() && homeShown());
     auto oldTokenId = *platform::UserDefaults::standard().stringForKey("tokenid");
 
-    auto again = std::static_pointer_cast<tolven::ViewController>(signInScreen()->storyboard()->instantiateViewController("ViewVC"));
+    auto again = std::static_pointer_cast<tolven::ViewController>(
+        signInScreen()->storyboard()->instantiateViewController("ViewVC"));
     again->requireReauthentication();
     presented()->present(again, false);
     ASSERT_TRUE(runUntil([&] {
-        return again->presentedViewController() && !signingIn() && !again->presentedViewController()->isBeingPresented();
+        return again->presentedViewController() && !signingIn()
+            && !again->presentedViewController()->isBeingPresented();
     }));
     ASSERT_EQ(requests("/oauth2/v1/logout"), 1u);
     auto logout = provider.requestLog().forPath("/oauth2/v1/logout")[0];
@@ -247,7 +263,8 @@ TEST_F(SignInTest, ForcedReauthenticationLogsOutForgetsTheCredentialAndSignsInAg
 
     // Once: appearing again takes the new credential.
     again->presentedViewController()->dismiss(false);
-    ASSERT_TRUE(runUntil([&] { return again->presentedViewController() && !again->presentedViewController()->isBeingPresented(); }));
+    ASSERT_TRUE(runUntil(
+        [&] { return again->presentedViewController() && !again->presentedViewController()->isBeingPresented(); }));
     EXPECT_EQ(requests("/oauth2/v1/logout"), 1u);
     EXPECT_EQ(again->presentedViewController()->className(), "MainController");
 }
@@ -260,7 +277,8 @@ TEST_F(SignInTest, ForcedReauthenticationWithoutAStoredCredentialLeavesTheHintOu
     store.deleteCredential(*store.findCredentialById(*platform::UserDefaults::standard().stringForKey("tokenid")));
     platform::UserDefaults::standard().setString("tokenid", "no-such-token");
 
-    auto again = std::static_pointer_cast<tolven::ViewController>(signInScreen()->storyboard()->instantiateViewController("ViewVC"));
+    auto again = std::static_pointer_cast<tolven::ViewController>(
+        signInScreen()->storyboard()->instantiateViewController("ViewVC"));
     again->requireReauthentication();
     presented()->present(again, false);
     ASSERT_TRUE(runUntil([&] {
@@ -331,9 +349,9 @@ public:
 // A sign-in page that waits for the user: it shows once the test lets it go on.
 class HeldPage final : public platform::WebAuthenticationSession {
 public:
-    HeldPage(std::unique_ptr<platform::WebAuthenticationSession> page, std::string url, std::optional<std::string> scheme,
-        std::vector<std::function<void()>>& held)
-        : WebAuthenticationSession(std::move(url), std::move(scheme), [](auto, auto) { })
+    HeldPage(std::unique_ptr<platform::WebAuthenticationSession> page, std::string url,
+        std::optional<std::string> scheme, std::vector<std::function<void()>>& held)
+        : WebAuthenticationSession(std::move(url), std::move(scheme), [](auto, auto) {})
         , page_(std::move(page))
         , held_(held)
     {
@@ -462,9 +480,14 @@ TEST_F(SignInTest, CredentialsThatCannotBeStoredAreReportedOnBothRoads)
     console.clear();
     launch();
     ASSERT_TRUE(settle());
-    EXPECT_EQ(std::count_if(console.begin(), console.end(), [](const std::string& line) { return line.starts_with("signInWith store error: "); }), 1);
-    ASSERT_EQ(std::count_if(console.begin(), console.end(), [](const std::string& line) { return line.starts_with("signIn store error: "); }), 1);
-    auto line = *std::find_if(console.begin(), console.end(), [](const std::string& l) { return l.starts_with("signIn store error: "); });
+    EXPECT_EQ(std::count_if(console.begin(), console.end(),
+                  [](const std::string& line) { return line.starts_with("signInWith store error: "); }),
+        1);
+    ASSERT_EQ(std::count_if(console.begin(), console.end(),
+                  [](const std::string& line) { return line.starts_with("signIn store error: "); }),
+        1);
+    auto line = *std::find_if(
+        console.begin(), console.end(), [](const std::string& l) { return l.starts_with("signIn store error: "); });
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->title(), "로그인 실패");
     EXPECT_EQ("signIn store error: " + *alert()->message(), line);
@@ -479,14 +502,17 @@ TEST_F(SignInTest, ALogoutPageThatTheUserClosesStillForgetsTheCredentialAndSigns
     auto headless = platform::HeadlessWebAuthenticationSession::factory({ kEmployee, "Tolven!2024" });
     usePages([headless](std::string url, std::optional<std::string> scheme, auto completion) {
         if (url.find("/oauth2/v1/logout") != std::string::npos)
-            return std::unique_ptr<platform::WebAuthenticationSession>(std::make_unique<ClosedPage>(url, scheme, completion));
+            return std::unique_ptr<platform::WebAuthenticationSession>(
+                std::make_unique<ClosedPage>(url, scheme, completion));
         return headless(url, scheme, completion);
     });
-    auto again = std::static_pointer_cast<tolven::ViewController>(signInScreen()->storyboard()->instantiateViewController("ViewVC"));
+    auto again = std::static_pointer_cast<tolven::ViewController>(
+        signInScreen()->storyboard()->instantiateViewController("ViewVC"));
     again->requireReauthentication();
     presented()->present(again, false);
     ASSERT_TRUE(runUntil([&] {
-        return again->presentedViewController() && !signingIn() && !again->presentedViewController()->isBeingPresented();
+        return again->presentedViewController() && !signingIn()
+            && !again->presentedViewController()->isBeingPresented();
     }));
     EXPECT_EQ(requests("/oauth2/v1/logout"), 0u);
     EXPECT_FALSE(platform::CredentialStore::shared().findCredentialById(oldTokenId));

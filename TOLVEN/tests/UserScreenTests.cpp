@@ -69,10 +69,16 @@ TEST_F(UserScreenTest, ShowsTheSessionAndTheSavedPhotoInACircle)
         double size;
     };
     const Text texts[] = {
-        { labelReading("내 정보"), "내 정보", 20 }, { shown<Label>("user_name"), "김민수", 16 }, { labelReading("사번"), "사번", 15 },
-        { labelReading("소속"), "소속", 15 }, { labelReading("직급"), "직급", 15 }, { labelReading("이메일"), "이메일", 15 },
-        { shown<Label>("user_sabun"), "20190123", 15 }, { shown<Label>("user_group"), "운항관리팀", 15 },
-        { shown<Label>("user_position"), "대리", 15 }, { shown<Label>("user_email"), "kim.minsu@brantwick.com", 15 },
+        { labelReading("내 정보"), "내 정보", 20 },
+        { shown<Label>("user_name"), "김민수", 16 },
+        { labelReading("사번"), "사번", 15 },
+        { labelReading("소속"), "소속", 15 },
+        { labelReading("직급"), "직급", 15 },
+        { labelReading("이메일"), "이메일", 15 },
+        { shown<Label>("user_sabun"), "20190123", 15 },
+        { shown<Label>("user_group"), "운항관리팀", 15 },
+        { shown<Label>("user_position"), "대리", 15 },
+        { shown<Label>("user_email"), "kim.minsu@brantwick.com", 15 },
     };
     for (const auto& [label, text, size] : texts) {
         SCOPED_TRACE(text);

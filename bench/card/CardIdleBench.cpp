@@ -117,7 +117,8 @@ int main(int argc, char** argv)
         bluezLocation = std::make_unique<platform::BluezLocationServices>(*radio);
     }
     platform::BluetoothRadio* bluetooth = radio ? static_cast<platform::BluetoothRadio*>(radio.get()) : &phone;
-    platform::LocationServices* location = radio ? static_cast<platform::LocationServices*>(bluezLocation.get()) : &phone;
+    platform::LocationServices* location
+        = radio ? static_cast<platform::LocationServices*>(bluezLocation.get()) : &phone;
     platform::BluetoothRadio::install(bluetooth);
     platform::LocationServices::install(location);
     int advertisements = 0;
@@ -154,7 +155,8 @@ int main(int argc, char** argv)
     auto mainId = std::to_string(::getpid());
     for (const auto& [id, thread] : threadsAfter) {
         auto before = threadsBefore.find(id);
-        byName[id == mainId ? "main" : thread.first] += thread.second - (before == threadsBefore.end() ? 0 : before->second.second);
+        byName[id == mainId ? "main" : thread.first]
+            += thread.second - (before == threadsBefore.end() ? 0 : before->second.second);
     }
     for (const auto& [name, count] : byName)
         std::printf("  %-16s %ld = %.2f/s\n", (name + ":").c_str(), count, count / wall);

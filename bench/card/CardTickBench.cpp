@@ -42,14 +42,22 @@ struct Phone {
 // A reader as the gate sees it; the gate reads only its identifier.
 class StubReader final : public platform::Peripheral {
 public:
-    platform::BluetoothUUID identifier() const override { return *platform::BluetoothUUID::fromString("514DDE71-CE00-4000-8000-000000000002"); }
+    platform::BluetoothUUID identifier() const override
+    {
+        return *platform::BluetoothUUID::fromString("514DDE71-CE00-4000-8000-000000000002");
+    }
     void setDelegate(platform::PeripheralDelegate*) override { }
     platform::PeripheralDelegate* delegate() const override { return nullptr; }
     std::optional<std::vector<std::shared_ptr<platform::Service>>> services() const override { return std::nullopt; }
     void discoverServices(std::optional<std::vector<platform::BluetoothUUID>>) override { }
-    void discoverCharacteristics(std::optional<std::vector<platform::BluetoothUUID>>, std::shared_ptr<platform::Service>) override { }
+    void discoverCharacteristics(
+        std::optional<std::vector<platform::BluetoothUUID>>, std::shared_ptr<platform::Service>) override
+    {
+    }
     void readRSSI() override { }
-    void writeValue(std::vector<std::uint8_t>, std::shared_ptr<platform::Characteristic>, platform::WriteType) override { }
+    void writeValue(std::vector<std::uint8_t>, std::shared_ptr<platform::Characteristic>, platform::WriteType) override
+    {
+    }
 };
 
 void advertisingTick(benchmark::State& state)
@@ -72,7 +80,8 @@ void signalGateDecision(benchmark::State& state)
     platform::AdvertisementData advertisement { "Reader", {} };
     for (auto _ : state)
         // Weaker than any threshold: judged and ignored, as most advertisements are.
-        phone.card->readerConnector().centralManagerDidDiscover(phone.card->readerConnector().centralManager(), reader, advertisement, -90);
+        phone.card->readerConnector().centralManagerDidDiscover(
+            phone.card->readerConnector().centralManager(), reader, advertisement, -90);
 }
 BENCHMARK(signalGateDecision);
 

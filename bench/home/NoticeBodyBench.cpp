@@ -16,8 +16,8 @@ std::string pastedNotice()
 {
     std::string html = "<!--[if gte mso 9]><xml><o:OfficeDocumentSettings/></xml><![endif]-->";
     for (int i = 1; i <= 20; ++i) {
-        html += "<p class=MsoListParagraph style='margin-left:20pt;mso-list:l0 level1 lfo1'><![if !supportLists]>" + std::to_string(i)
-            + ".<![endif]>주차 정산은 매월 말일까지 <b>모바일 사원증</b>에서 결제해 주세요.</p>";
+        html += "<p class=MsoListParagraph style='margin-left:20pt;mso-list:l0 level1 lfo1'><![if !supportLists]>"
+            + std::to_string(i) + ".<![endif]>주차 정산은 매월 말일까지 <b>모바일 사원증</b>에서 결제해 주세요.</p>";
     }
     return html;
 }

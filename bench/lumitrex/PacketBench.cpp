@@ -17,12 +17,12 @@ struct CardData {
     std::string mkey = "8f3a0e5c1d2b4a6978e6f5d4c3b2a190";
 };
 
-template<typename Tick>
-void measure(benchmark::State& state, lumitrex::CryptoDeviceOperations& crypto, Tick tick)
+template<typename Tick> void measure(benchmark::State& state, lumitrex::CryptoDeviceOperations& crypto, Tick tick)
 {
     CardData card { crypto.uidDigitsToHex("1234567890123456") };
     // One build outside the loop fetches the ciphers and sets up the contexts.
-    benchmark::DoNotOptimize(lumitrex::buildAdvertisingPackets(card.uid, card.mid, card.mkey, crypto.timestampString()));
+    benchmark::DoNotOptimize(
+        lumitrex::buildAdvertisingPackets(card.uid, card.mid, card.mkey, crypto.timestampString()));
     auto before = heapAllocationCount();
     for (auto _ : state) {
         tick();
@@ -38,7 +38,7 @@ void measure(benchmark::State& state, lumitrex::CryptoDeviceOperations& crypto, 
 void BM_AdvertisingPacketBuild(benchmark::State& state)
 {
     lumitrex::CryptoDeviceOperations crypto;
-    measure(state, crypto, [] { });
+    measure(state, crypto, [] {});
 }
 BENCHMARK(BM_AdvertisingPacketBuild);
 

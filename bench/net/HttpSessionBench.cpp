@@ -149,13 +149,15 @@ class NoOpInterceptor final : public platform::RequestInterceptor { };
 
 bool sessionLoop(int requests)
 {
-    static auto* session = new platform::HttpSession(platform::HttpSessionConfiguration::defaultConfiguration(), std::make_shared<NoOpInterceptor>());
+    static auto* session = new platform::HttpSession(
+        platform::HttpSessionConfiguration::defaultConfiguration(), std::make_shared<NoOpInterceptor>());
     bool ok = true;
     for (int i = 0; i < requests; ++i) {
-        session->requestWithParameters(pingUrl())->validateStatus().onDataResponse(platform::DispatchQueue::main(), [&](const platform::DataResponse<std::string>& response) {
-            ok &= response.result.isSuccess();
-            platform::RunLoop::main().stop();
-        });
+        session->requestWithParameters(pingUrl())->validateStatus().onDataResponse(
+            platform::DispatchQueue::main(), [&](const platform::DataResponse<std::string>& response) {
+                ok &= response.result.isSuccess();
+                platform::RunLoop::main().stop();
+            });
         platform::RunLoop::main().run();
     }
     return ok;
@@ -174,8 +176,7 @@ double processCpuMilliseconds()
     return toMs(usage.ru_utime) + toMs(usage.ru_stime);
 }
 
-template<typename Loop>
-Cost measure(Loop loop, benchmark::State& state)
+template<typename Loop> Cost measure(Loop loop, benchmark::State& state)
 {
     double cpuBefore = processCpuMilliseconds();
     auto before = std::chrono::steady_clock::now();
@@ -201,7 +202,8 @@ void sessionVersusDirectCurl(benchmark::State& state)
         state.counters["handed_off_ms"] = handedOff.wallMilliseconds;
         state.counters["handed_off_ratio"] = handedOff.wallMilliseconds / sameHeaders.wallMilliseconds;
         state.counters["wake_us"] = (handedOff.wallMilliseconds - sameHeaders.wallMilliseconds) * 1e3 / kRequests / 2;
-        state.counters["session_extra_us"] = (session.wallMilliseconds - sameHeaders.wallMilliseconds) * 1e3 / kRequests;
+        state.counters["session_extra_us"]
+            = (session.wallMilliseconds - sameHeaders.wallMilliseconds) * 1e3 / kRequests;
         state.counters["bare_cpu_us/req"] = bare.cpuMilliseconds * 1e3 / kRequests;
         state.counters["direct_cpu_us/req"] = sameHeaders.cpuMilliseconds * 1e3 / kRequests;
         state.counters["session_cpu_us/req"] = session.cpuMilliseconds * 1e3 / kRequests;
@@ -209,7 +211,12 @@ void sessionVersusDirectCurl(benchmark::State& state)
     }
 }
 
-BENCHMARK(sessionVersusDirectCurl)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sessionVersusDirectCurl)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Serves "/ping" from a child process until the parent closes `stop`.
 [[noreturn]] void serve(const devstack::DevCertificates& certificates, int portOut, int stop)

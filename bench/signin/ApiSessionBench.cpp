@@ -31,8 +31,8 @@ struct Loopback {
         token.id = "bench";
         token.accessToken = "AT";
         auto now = std::chrono::duration_cast<std::chrono::seconds>(env.manualClock().now().time_since_epoch()).count();
-        token.idToken = identity->signer().sign(nlohmann::json { { "aud", TokenManager::clientID }, { "email", "kim.minsu@brantwick.com" },
-            { "iat", now }, { "exp", now + 3600 } });
+        token.idToken = identity->signer().sign(nlohmann::json { { "aud", TokenManager::clientID },
+            { "email", "kim.minsu@brantwick.com" }, { "iat", now }, { "exp", now + 3600 } });
         TokenManager::shared().setCredential(std::make_shared<platform::Credential>(token));
         std::optional<GatewayTokenResult> result;
         TokenManager::shared().withValidGatewayToken([&](const GatewayTokenResult& value) { result = value; });
@@ -54,8 +54,9 @@ struct Loopback {
     {
         bool done = false;
         bool ok = false;
-        session.requestWithParameters(url, platform::HttpMethod::get(), platform::Parameters { { "type", "MOBILE" } },
-                   platform::UrlEncoding::queryString, std::move(headers))
+        session
+            .requestWithParameters(url, platform::HttpMethod::get(), platform::Parameters { { "type", "MOBILE" } },
+                platform::UrlEncoding::queryString, std::move(headers))
             ->validateStatus()
             .onDataResponse(platform::DispatchQueue::main(), [&](const platform::DataResponse<std::string>& response) {
                 ok = response.result.isSuccess();
@@ -79,8 +80,9 @@ void BM_PlainSessionRequest(benchmark::State& state)
 {
     platform::HttpSession plain;
     for (auto _ : state) {
-        loopback->roundTrip(state, plain, { { "Accept", "application/json" }, { "Authorization", "Bearer " + loopback->gatewayToken },
-            { "User-Agent", "brantwickMcard" } });
+        loopback->roundTrip(state, plain,
+            { { "Accept", "application/json" }, { "Authorization", "Bearer " + loopback->gatewayToken },
+                { "User-Agent", "brantwickMcard" } });
     }
 }
 

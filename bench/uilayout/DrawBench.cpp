@@ -22,7 +22,8 @@ using namespace platform::ui;
 std::shared_ptr<const Image> photo()
 {
     auto encoded = Image::filled(Color::rgba(0.2, 0.4, 0.7), { 100, 130 }, 3).pngData();
-    return std::make_shared<const Image>(*Image::fromData(std::span(reinterpret_cast<const std::uint8_t*>(encoded.data()), encoded.size()), 3));
+    return std::make_shared<const Image>(
+        *Image::fromData(std::span(reinterpret_cast<const std::uint8_t*>(encoded.data()), encoded.size()), 3));
 }
 
 void decorate(View& root)
@@ -65,6 +66,6 @@ void BM_DrawFullScreenAtScale3(benchmark::State& state)
 }
 BENCHMARK(BM_DrawFullScreenAtScale3)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-}
+} // namespace
 
 BENCHMARK_MAIN();

@@ -24,23 +24,22 @@ std::shared_ptr<TableViewCell> makeRow()
     auto cell = std::make_shared<TableViewCell>();
     auto box = std::make_shared<ImageView>();
     auto columns = std::make_shared<StackView>(std::vector<std::shared_ptr<View>> {
-        label("P3", 14), label("2024-05", 14), label("12", 14), label("30,000", 14)});
+        label("P3", 14), label("2024-05", 14), label("12", 14), label("30,000", 14) });
     columns->setDistribution(StackDistribution::fillEqually);
     columns->setSpacing(8);
-    auto rowStack = std::make_shared<StackView>(std::vector<std::shared_ptr<View>> {box, columns});
+    auto rowStack = std::make_shared<StackView>(std::vector<std::shared_ptr<View>> { box, columns });
     rowStack->setAlignment(StackAlignment::center);
     rowStack->setLayoutMarginsRelativeArrangement(true);
-    rowStack->setDirectionalLayoutMargins({20, 16, 20, 16});
+    rowStack->setDirectionalLayoutMargins({ 20, 16, 20, 16 });
     rowStack->setCustomSpacing(12, *box);
     rowStack->setTranslatesAutoresizingMaskIntoConstraints(false);
     cell->contentView().addSubview(rowStack);
     View& content = cell->contentView();
-    LayoutConstraint::activate({rowStack->leadingAnchor().constraintEqualTo(content.leadingAnchor()),
-                                rowStack->trailingAnchor().constraintEqualTo(content.trailingAnchor()),
-                                rowStack->topAnchor().constraintEqualTo(content.topAnchor()),
-                                rowStack->bottomAnchor().constraintEqualTo(content.bottomAnchor()),
-                                box->widthAnchor().constraintEqualToConstant(28),
-                                box->heightAnchor().constraintEqualTo(box->widthAnchor())});
+    LayoutConstraint::activate({ rowStack->leadingAnchor().constraintEqualTo(content.leadingAnchor()),
+        rowStack->trailingAnchor().constraintEqualTo(content.trailingAnchor()),
+        rowStack->topAnchor().constraintEqualTo(content.topAnchor()),
+        rowStack->bottomAnchor().constraintEqualTo(content.bottomAnchor()),
+        box->widthAnchor().constraintEqualToConstant(28), box->heightAnchor().constraintEqualTo(box->widthAnchor()) });
     return cell;
 }
 
@@ -49,7 +48,8 @@ std::shared_ptr<TableViewCell> makeRow()
 std::shared_ptr<TableViewCell> Rows::configuredRow(TableView& table, IndexPath path)
 {
     auto cell = table.dequeueReusableCell("Row", path);
-    static_cast<Label&>(*cell->contentView().subviews()[0]->subviews()[1]->subviews()[0]).setText("P" + std::to_string(path.row));
+    static_cast<Label&>(*cell->contentView().subviews()[0]->subviews()[1]->subviews()[0])
+        .setText("P" + std::to_string(path.row));
     return cell;
 }
 
@@ -92,7 +92,8 @@ void buildFullScreen(View& root, const std::shared_ptr<Rows>& rows)
         face->setTranslatesAutoresizingMaskIntoConstraints(false);
         scroll->addSubview(face);
         auto& content = scroll->contentLayoutGuide();
-        constraints.push_back(face->leadingAnchor().constraintEqualTo(previous ? previous->trailingAnchor() : content.leadingAnchor()));
+        constraints.push_back(
+            face->leadingAnchor().constraintEqualTo(previous ? previous->trailingAnchor() : content.leadingAnchor()));
         constraints.push_back(face->topAnchor().constraintEqualTo(content.topAnchor()));
         constraints.push_back(face->bottomAnchor().constraintEqualTo(content.bottomAnchor()));
         constraints.push_back(face->widthAnchor().constraintEqualTo(scroll->widthAnchor()));
@@ -103,7 +104,8 @@ void buildFullScreen(View& root, const std::shared_ptr<Rows>& rows)
             text->setTranslatesAutoresizingMaskIntoConstraints(false);
             face->addSubview(text);
             constraints.push_back(text->leadingAnchor().constraintEqualTo(face->leadingAnchor(), 24));
-            constraints.push_back(text->topAnchor().constraintEqualTo(above ? above->bottomAnchor() : face->topAnchor(), 12));
+            constraints.push_back(
+                text->topAnchor().constraintEqualTo(above ? above->bottomAnchor() : face->topAnchor(), 12));
             above = text;
         }
         previous = face;
@@ -125,4 +127,4 @@ View& FullScreenWindow::root() const
     return *window->rootViewController()->view();
 }
 
-}
+} // namespace platform::ui

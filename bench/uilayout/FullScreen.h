@@ -15,7 +15,10 @@ namespace platform::ui {
 
 class Rows final : public TableViewDataSource, public TableViewDelegate {
 public:
-    explicit Rows(int count = 12) : count_(count) { }
+    explicit Rows(int count = 12)
+        : count_(count)
+    {
+    }
     int numberOfRows(TableView&, int) override { return count_; }
     std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath path) override
     {
@@ -42,4 +45,4 @@ struct FullScreenWindow {
     FullScreenWindow();
 };
 
-}
+} // namespace platform::ui

@@ -15,8 +15,7 @@ namespace {
 
 using namespace platform::ui;
 
-template <typename T>
-T* firstOf(View& root)
+template<typename T> T* firstOf(View& root)
 {
     T* found = nullptr;
     forEachView(root, [&](View& view) {
@@ -51,7 +50,7 @@ void BM_LayoutPassAfterOneLabelChanges(benchmark::State& state)
         if (!line && label && label->text() == "홍길동 Hong Gildong")
             line = label;
     });
-    const char* texts[] = {"김철수 Kim Cheolsu Manager", "홍길동 Hong Gildong"};
+    const char* texts[] = { "김철수 Kim Cheolsu Manager", "홍길동 Hong Gildong" };
     int turn = 0;
     for (auto _ : state) {
         line->setText(texts[turn++ % 2]);
@@ -75,7 +74,7 @@ void BM_LayoutPassAfterTheWindowResizes(benchmark::State& state)
     platform::TestEnvironment env;
     FullScreenWindow screen;
     screen.window->layoutIfNeeded();
-    const Rect frames[] = {{0, 0, 375, 812}, {0, 0, 390, 844}};
+    const Rect frames[] = { { 0, 0, 375, 812 }, { 0, 0, 390, 844 } };
     int turn = 0;
     for (auto _ : state) {
         screen.window->setFrame(frames[turn++ % 2]);
@@ -91,15 +90,15 @@ void BM_LayoutPassAfterTheTableScrollsByARow(benchmark::State& state)
     screen.window->layoutIfNeeded();
     auto* table = firstOf<TableView>(screen.root());
     // Down and back up, so that a row enters at one edge each time.
-    const double offsets[] = {68, 136, 204, 136, 68, 0};
+    const double offsets[] = { 68, 136, 204, 136, 68, 0 };
     int turn = 0;
     for (auto _ : state) {
-        table->setContentOffset({0, offsets[turn++ % 6]});
+        table->setContentOffset({ 0, offsets[turn++ % 6] });
         screen.window->layoutIfNeeded();
     }
 }
 BENCHMARK(BM_LayoutPassAfterTheTableScrollsByARow)->Unit(benchmark::kMicrosecond);
 
-}
+} // namespace
 
 BENCHMARK_MAIN();

@@ -25,7 +25,8 @@ void decode(benchmark::State& state, std::size_t length)
 {
     const std::string svg = photoWithText(length);
     for (auto _ : state)
-        benchmark::DoNotOptimize(Image::fromData(std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()), 3));
+        benchmark::DoNotOptimize(
+            Image::fromData(std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()), 3));
 }
 
 void BM_DecodeTheLongestTextDrawn(benchmark::State& state)
@@ -38,8 +39,11 @@ void BM_RefuseTwoHundredKilobytesOfText(benchmark::State& state)
 {
     decode(state, 208'000);
 }
-BENCHMARK(BM_RefuseTwoHundredKilobytesOfText)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RefuseTwoHundredKilobytesOfText)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
-}
+} // namespace
 
 BENCHMARK_MAIN();

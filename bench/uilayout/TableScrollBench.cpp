@@ -36,14 +36,17 @@ void BM_ScrollA200RowTableByOneScreenAtScale3(benchmark::State& state)
         double next = table->contentOffset().y + page;
         if (next + page > table->contentSize().height)
             next = 0;
-        table->setContentOffset({0, next});
+        table->setContentOffset({ 0, next });
         window->layoutIfNeeded();
         benchmark::DoNotOptimize(renderer.renderScreen());
     }
     state.counters["rows"] = static_cast<double>(table->visibleCells().size());
 }
-BENCHMARK(BM_ScrollA200RowTableByOneScreenAtScale3)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ScrollA200RowTableByOneScreenAtScale3)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
-}
+} // namespace
 
 BENCHMARK_MAIN();

@@ -14,7 +14,8 @@ namespace devstack {
 
 namespace {
 
-const std::vector<std::string> kOperations { "uidRequest", "cardList", "cardIssue", "cardValidCheck", "smsNumRequest", "smsVerify", "acceptTerms" };
+const std::vector<std::string> kOperations { "uidRequest", "cardList", "cardIssue", "cardValidCheck", "smsNumRequest",
+    "smsVerify", "acceptTerms" };
 
 // The members each operation's request object must carry as text.
 const std::map<std::string, std::vector<std::string>> kTextMembers {
@@ -82,7 +83,8 @@ std::string envelopeProblem(const nlohmann::json& envelope, const std::string& o
     return {};
 }
 
-nlohmann::json answerHeader(const nlohmann::json& header, const std::string& name, const std::string& code, const std::string& message)
+nlohmann::json answerHeader(
+    const nlohmann::json& header, const std::string& name, const std::string& code, const std::string& message)
 {
     nlohmann::json answer = header.is_object() ? header : nlohmann::json::object();
     answer["name"] = name;
@@ -117,30 +119,39 @@ std::optional<std::string> CardIssuerService::smsCodeFor(const std::string& uid)
 void CardIssuerService::installRoutes(httplib::Server& server)
 {
     for (const auto& operation : kOperations) {
-        route(server, "POST", "/orvix/sdk/" + operation, [this, operation](const httplib::Request& request, httplib::Response& response) {
-            nlohmann::json envelope = platform::parseJsonOrDiscarded(request.body);
-            nlohmann::json header = envelope.is_object() && envelope.contains("header") ? envelope["header"] : nlohmann::json::object();
-            std::string problem = envelopeProblem(envelope, operation);
-            nlohmann::json result;
-            if (problem.empty())
-                result = answer(operation, envelope["body"]["request"], problem);
-            if (!problem.empty()) {
-                replyJson(response, 400, nlohmann::json { { "header", answerHeader(header, operation, "E400", "bad request") }, { "message", problem } }.dump());
-                return;
-            }
-            nlohmann::json body { { "request", envelope["body"]["request"] }, { "response", result } };
-            replyJson(response, 200, nlohmann::json { { "header", answerHeader(header, operation, "0000", "OK") }, { "body", body } }.dump());
-        });
+        route(server, "POST", "/orvix/sdk/" + operation,
+            [this, operation](const httplib::Request& request, httplib::Response& response) {
+                nlohmann::json envelope = platform::parseJsonOrDiscarded(request.body);
+                nlohmann::json header = envelope.is_object() && envelope.contains("header") ? envelope["header"]
+                                                                                            : nlohmann::json::object();
+                std::string problem = envelopeProblem(envelope, operation);
+                nlohmann::json result;
+                if (problem.empty())
+                    result = answer(operation, envelope["body"]["request"], problem);
+                if (!problem.empty()) {
+                    replyJson(response, 400,
+                        nlohmann::json { { "header", answerHeader(header, operation, "E400", "bad request") },
+                            { "message", problem } }
+                            .dump());
+                    return;
+                }
+                nlohmann::json body { { "request", envelope["body"]["request"] }, { "response", result } };
+                replyJson(response, 200,
+                    nlohmann::json { { "header", answerHeader(header, operation, "0000", "OK") }, { "body", body } }
+                        .dump());
+            });
     }
 }
 
-nlohmann::json CardIssuerService::answer(const std::string& operation, const nlohmann::json& request, std::string& problem)
+nlohmann::json CardIssuerService::answer(
+    const std::string& operation, const nlohmann::json& request, std::string& problem)
 {
     platform::MutexLock lock(mutex_);
     if (operation == "uidRequest") {
         const auto& key = request["device_key"];
         const auto& number = request["device_no"];
-        std::string device = (key.is_string() ? key.get<std::string>() : "") + "/" + (number.is_string() ? number.get<std::string>() : "");
+        std::string device = (key.is_string() ? key.get<std::string>() : "") + "/"
+            + (number.is_string() ? number.get<std::string>() : "");
         return { { "uid", cardNumberFor(device) } };
     }
     std::string uid = request["uid"];

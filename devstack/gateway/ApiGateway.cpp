@@ -90,7 +90,8 @@ std::optional<std::int64_t> chargeableCost(const json& fee)
 
 bool ownsCar(const BackendEmployee& employee, const json& carNumber)
 {
-    return std::any_of(employee.cars.begin(), employee.cars.end(), [&](const json& car) { return car.value("carNumber", json()) == carNumber; });
+    return std::any_of(employee.cars.begin(), employee.cars.end(),
+        [&](const json& car) { return car.value("carNumber", json()) == carNumber; });
 }
 
 // Why an order cannot be charged, with the status to answer.
@@ -104,7 +105,8 @@ struct OrderRefusal {
 // the rows name, never what a row says it costs. Each row must name one of
 // `employee`'s months that has a fee, at most once, and quote that fee as it
 // is; the total must fit 64 bits.
-std::variant<std::int64_t, OrderRefusal> orderAmount(const json& rows, const BackendEmployee& employee, const std::vector<json>& fees)
+std::variant<std::int64_t, OrderRefusal> orderAmount(
+    const json& rows, const BackendEmployee& employee, const std::vector<json>& fees)
 {
     std::int64_t amount = 0;
     std::set<std::size_t> ordered;
@@ -117,7 +119,8 @@ std::variant<std::int64_t, OrderRefusal> orderAmount(const json& rows, const Bac
         auto year = row.value("parkingYear", json());
         auto month = row.value("parkingMonth", json());
         auto found = fees.end();
-        if (carNumber.is_string() && ownsCar(employee, carNumber) && year.is_number_integer() && month.is_number_integer()) {
+        if (carNumber.is_string() && ownsCar(employee, carNumber) && year.is_number_integer()
+            && month.is_number_integer()) {
             found = std::find_if(fees.begin(), fees.end(), [&](const json& fee) {
                 return fee.value("carNumber", json()) == carNumber && fee.value("parkingYear", json()) == year
                     && fee.value("parkingMonth", json()) == month;
@@ -132,7 +135,8 @@ std::variant<std::int64_t, OrderRefusal> orderAmount(const json& rows, const Bac
             return OrderRefusal { 400, "invalid_request", which + "orders a fee that cannot be paid here." };
         // The user pays what they were shown, or nothing.
         if (row.value("cost", json()) != json(*cost))
-            return OrderRefusal { 400, "invalid_request", which + "does not quote the month's fee; load the fees again." };
+            return OrderRefusal { 400, "invalid_request",
+                which + "does not quote the month's fee; load the fees again." };
         if (__builtin_add_overflow(amount, *cost, &amount))
             return OrderRefusal { 400, "invalid_request", "The total does not fit the amount." };
     }
@@ -204,7 +208,9 @@ void ApiGateway::installRoutes(httplib::Server& server)
         if (!applyFault("/oauth2/v1/revoketoken", response))
             revoke(request, response);
     });
-    auto handle = [this](auto method) { return [this, method](const auto& request, auto& response) { (this->*method)(request, response); }; };
+    auto handle = [this](auto method) {
+        return [this, method](const auto& request, auto& response) { (this->*method)(request, response); };
+    };
     backend(server, "GET", "/back/hr/employee/login-user-info", handle(&ApiGateway::employeeRecord));
     backend(server, "POST", "/back/auth/mobileid/confirm-install", handle(&ApiGateway::confirmInstall));
     backend(server, "POST", "/back/auth/mobileid/get-key", handle(&ApiGateway::getKey));
@@ -219,14 +225,16 @@ void ApiGateway::installRoutes(httplib::Server& server)
 void ApiGateway::backend(httplib::Server& server, const char* method, const std::string& path, Handler handler)
 {
     auto fullPath = std::string(basePath) + path;
-    auto guarded = [this, fullPath, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
-        if (applyFault(fullPath, response))
-            return;
-        auto token = bearerToken(request);
-        if (!token || !tokens_.holderOf(*token, options_.now()))
-            return replyError(response, 401, "invalid_token", "The access token is missing, unknown, revoked or expired.");
-        handler(request, response);
-    };
+    auto guarded
+        = [this, fullPath, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+              if (applyFault(fullPath, response))
+                  return;
+              auto token = bearerToken(request);
+              if (!token || !tokens_.holderOf(*token, options_.now()))
+                  return replyError(
+                      response, 401, "invalid_token", "The access token is missing, unknown, revoked or expired.");
+              handler(request, response);
+          };
     route(server, method, fullPath, std::move(guarded));
 }
 
@@ -238,7 +246,8 @@ bool ApiGateway::applyFault(const std::string& path, httplib::Response& response
     if (fault->delaySeconds > 0)
         holdWhileRunning(fault->delaySeconds);
     response.status = fault->status;
-    response.set_content(fault->body.value_or(json { { "error", "fault" }, { "status", fault->status } }.dump()), fault->contentType);
+    response.set_content(
+        fault->body.value_or(json { { "error", "fault" }, { "status", fault->status } }.dump()), fault->contentType);
     return true;
 }
 
@@ -267,7 +276,8 @@ void ApiGateway::exchange(const httplib::Request& request, httplib::Response& re
     }
     auto token = tokens_.issue(email.get<std::string>(), now + lifetime);
     json answer { { "token_type", "Bearer" }, { "access_token", token }, { "expires_in", lifetime.count() },
-        { "issued_at", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count()) } };
+        { "issued_at",
+            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count()) } };
     replyJson(response, 200, answer.dump());
 }
 
@@ -289,11 +299,13 @@ void ApiGateway::replyEnvelope(httplib::Response& response, json content) const
 {
     auto count = content.size();
     json envelope { { "time", formatted(options_.now(), "%Y-%m-%dT%H:%M:%SZ") }, { "resultMessage", "SUCCESS" },
-        { "statusCode", "200" }, { "message", "" }, { "contentCnt", count }, { "paging", nullptr }, { "content", std::move(content) } };
+        { "statusCode", "200" }, { "message", "" }, { "contentCnt", count }, { "paging", nullptr },
+        { "content", std::move(content) } };
     replyJson(response, 200, envelope.dump());
 }
 
-void ApiGateway::replyError(httplib::Response& response, int status, const std::string& error, const std::string& description)
+void ApiGateway::replyError(
+    httplib::Response& response, int status, const std::string& error, const std::string& description)
 {
     replyJson(response, status, json { { "error", error }, { "error_description", description } }.dump());
 }
@@ -305,7 +317,8 @@ json ApiGateway::withGatewayAddress(const json& value) const
     return json::parse(text);
 }
 
-const BackendEmployee* ApiGateway::employeeForUserToken(const httplib::Request& request, httplib::Response& response) const
+const BackendEmployee* ApiGateway::employeeForUserToken(
+    const httplib::Request& request, httplib::Response& response) const
 {
     auto* employee = options_.directory.byUserToken(request.get_header_value("User-Token"));
     if (!employee)
@@ -313,8 +326,8 @@ const BackendEmployee* ApiGateway::employeeForUserToken(const httplib::Request& 
     return employee;
 }
 
-const BackendEmployee* ApiGateway::bearerEmployee(const httplib::Request& request, httplib::Response& response,
-    const std::string& employeeNumber) const
+const BackendEmployee* ApiGateway::bearerEmployee(
+    const httplib::Request& request, httplib::Response& response, const std::string& employeeNumber) const
 {
     auto token = bearerToken(request);
     auto holder = token ? tokens_.holderOf(*token, options_.now()) : std::nullopt;
@@ -328,13 +341,15 @@ const BackendEmployee* ApiGateway::bearerEmployee(const httplib::Request& reques
 
 void ApiGateway::employeeRecord(const httplib::Request& request, httplib::Response& response)
 {
-    auto claims = options_.verifyIdToken ? options_.verifyIdToken(request.get_header_value("login-token")) : std::nullopt;
+    auto claims
+        = options_.verifyIdToken ? options_.verifyIdToken(request.get_header_value("login-token")) : std::nullopt;
     if (!claims || !claims->value("email", json()).is_string())
         return replyError(response, 401, "invalid_login_token", "The login token is missing or not valid.");
     auto* employee = options_.directory.byEmail(claims->value("email", std::string()));
     if (!employee)
         return replyError(response, 403, "forbidden", "No employee record for this user.");
-    json item = employee->nested ? json { { "employeeLoginInfo", employee->employeeLoginInfo } } : employee->employeeLoginInfo;
+    json item = employee->nested ? json { { "employeeLoginInfo", employee->employeeLoginInfo } }
+                                 : employee->employeeLoginInfo;
     item["userToken"] = employee->userToken;
     replyEnvelope(response, json::array({ withGatewayAddress(item) }));
 }
@@ -405,9 +420,10 @@ void ApiGateway::parkingFees(const httplib::Request& request, httplib::Response&
 void ApiGateway::feeOrder(const httplib::Request& request, httplib::Response& response)
 {
     auto order = platform::parseJsonOrDiscarded(request.body);
-    if (!order.is_object() || !order.value("employeeNumber", json()).is_string() || !order.value("costDataList", json()).is_array()
-        || order["costDataList"].empty())
-        return replyError(response, 400, "invalid_request", "employeeNumber and a non-empty costDataList are required.");
+    if (!order.is_object() || !order.value("employeeNumber", json()).is_string()
+        || !order.value("costDataList", json()).is_array() || order["costDataList"].empty())
+        return replyError(
+            response, 400, "invalid_request", "employeeNumber and a non-empty costDataList are required.");
     auto* employee = bearerEmployee(request, response, order["employeeNumber"].get<std::string>());
     if (!employee)
         return;
@@ -424,9 +440,9 @@ void ApiGateway::feeOrder(const httplib::Request& request, httplib::Response& re
     // Signed as the payment gateway checks the form it is given.
     auto encryptData = paymentEncryptData({ std::to_string(amount), moid, mid, ediDate });
     json form { { "amt", amount }, { "moid", moid }, { "mid", mid },
-        { "buyerName", employee->employeeLoginInfo.value("name", "") }, { "buyerTel", employee->employeeLoginInfo.value("phoneNum", "") },
-        { "buyerEmail", employee->email }, { "vbankExpDate", formatted(now + std::chrono::hours(24), "%Y%m%d") },
-        { "encryptData", encryptData },
+        { "buyerName", employee->employeeLoginInfo.value("name", "") },
+        { "buyerTel", employee->employeeLoginInfo.value("phoneNum", "") }, { "buyerEmail", employee->email },
+        { "vbankExpDate", formatted(now + std::chrono::hours(24), "%Y%m%d") }, { "encryptData", encryptData },
         { "goodsCl", "1" }, { "ediDate", ediDate } };
     if (feeOrders_.size() == keptFeeOrders)
         feeOrders_.erase(feeOrders_.begin());

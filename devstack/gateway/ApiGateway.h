@@ -101,10 +101,12 @@ private:
     const BackendEmployee* employeeForUserToken(const httplib::Request& request, httplib::Response& response) const;
     // The employee whose access token the request carries, when their number
     // is `employeeNumber`; otherwise answers 403 and gives nothing.
-    const BackendEmployee* bearerEmployee(const httplib::Request& request, httplib::Response& response, const std::string& employeeNumber) const;
+    const BackendEmployee* bearerEmployee(
+        const httplib::Request& request, httplib::Response& response, const std::string& employeeNumber) const;
     nlohmann::json withGatewayAddress(const nlohmann::json& value) const;
     void replyEnvelope(httplib::Response& response, nlohmann::json content) const;
-    static void replyError(httplib::Response& response, int status, const std::string& error, const std::string& description);
+    static void replyError(
+        httplib::Response& response, int status, const std::string& error, const std::string& description);
 
     const Options options_;
     EndpointFaults faults_;

@@ -20,13 +20,22 @@ struct EndpointFault {
     // How many requests it answers before it switches itself off; -1: all.
     int times = -1;
 
-    static EndpointFault withStatus(int status, int times = -1) { return EndpointFault { status, std::nullopt, "application/json", 0, times }; }
-    static EndpointFault notJson(int status = 200) { return EndpointFault { status, "<html>maintenance</html>", "text/html", 0, -1 }; }
+    static EndpointFault withStatus(int status, int times = -1)
+    {
+        return EndpointFault { status, std::nullopt, "application/json", 0, times };
+    }
+    static EndpointFault notJson(int status = 200)
+    {
+        return EndpointFault { status, "<html>maintenance</html>", "text/html", 0, -1 };
+    }
     static EndpointFault reply(int status, std::string body, std::string contentType = "application/json")
     {
         return EndpointFault { status, std::move(body), std::move(contentType), 0, -1 };
     }
-    static EndpointFault slow(double seconds) { return EndpointFault { 200, std::nullopt, "application/json", seconds, -1 }; }
+    static EndpointFault slow(double seconds)
+    {
+        return EndpointFault { 200, std::nullopt, "application/json", seconds, -1 };
+    }
 };
 
 // The faults switched on per endpoint; safe from any thread.

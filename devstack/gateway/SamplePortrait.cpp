@@ -21,12 +21,14 @@ struct Rgb {
 
 Rgb rgb(std::uint32_t colour)
 {
-    return { static_cast<double>((colour >> 16) & 0xFF), static_cast<double>((colour >> 8) & 0xFF), static_cast<double>(colour & 0xFF) };
+    return { static_cast<double>((colour >> 16) & 0xFF), static_cast<double>((colour >> 8) & 0xFF),
+        static_cast<double>(colour & 0xFF) };
 }
 
 Rgb mix(const Rgb& from, const Rgb& to, double amount)
 {
-    return { from.red + (to.red - from.red) * amount, from.green + (to.green - from.green) * amount, from.blue + (to.blue - from.blue) * amount };
+    return { from.red + (to.red - from.red) * amount, from.green + (to.green - from.green) * amount,
+        from.blue + (to.blue - from.blue) * amount };
 }
 
 // Whether a point lies on the figure: a round head above rounded shoulders.
@@ -44,7 +46,8 @@ bool onFigure(double x, double y)
 
 std::string samplePortraitJpeg(std::uint32_t background, std::uint32_t figure)
 {
-    std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)> pixbuf(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height), g_object_unref);
+    std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)> pixbuf(
+        gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height), g_object_unref);
     if (!pixbuf)
         throw std::runtime_error("cannot make the sample portrait");
     const Rgb top = mix(rgb(background), { 255, 255, 255 }, 0.45), bottom = rgb(background), body = rgb(figure);

@@ -128,7 +128,8 @@ void IdentityProvider::forgetStaleSignInsLocked(std::chrono::system_clock::time_
     }
 }
 
-std::string IdentityProvider::issueRefreshTokenLocked(const std::string& username, const std::string& scope, const std::string& grantId)
+std::string IdentityProvider::issueRefreshTokenLocked(
+    const std::string& username, const std::string& scope, const std::string& grantId)
 {
     auto refreshToken = TokenSigner::randomToken(32);
     refreshTokens_[refreshToken] = RefreshGrant { username, scope, grantId, false };
@@ -137,13 +138,20 @@ std::string IdentityProvider::issueRefreshTokenLocked(const std::string& usernam
 
 void IdentityProvider::installRoutes(httplib::Server& server)
 {
-    route(server, "GET", "/.well-known/openid-configuration", [this](const auto& request, auto& response) { discovery(request, response); });
-    route(server, "GET", "/oauth2/v1/authorize", [this](const auto& request, auto& response) { authorize(request, response); });
-    route(server, "POST", "/oauth2/v1/authorize/signin", [this](const auto& request, auto& response) { signIn(request, response); });
-    route(server, "POST", "/oauth2/v1/token", [this](const auto& request, auto& response) { token(request, response); });
-    route(server, "POST", "/oauth2/v1/revoke", [this](const auto& request, auto& response) { revoke(request, response); });
-    route(server, "GET", "/oauth2/v1/logout", [this](const auto& request, auto& response) { logout(request, response); });
-    route(server, "GET", "/oauth2/v1/keys", [this](const auto&, auto& response) { replyJson(response, 200, signer_.jwks().dump()); });
+    route(server, "GET", "/.well-known/openid-configuration",
+        [this](const auto& request, auto& response) { discovery(request, response); });
+    route(server, "GET", "/oauth2/v1/authorize",
+        [this](const auto& request, auto& response) { authorize(request, response); });
+    route(server, "POST", "/oauth2/v1/authorize/signin",
+        [this](const auto& request, auto& response) { signIn(request, response); });
+    route(
+        server, "POST", "/oauth2/v1/token", [this](const auto& request, auto& response) { token(request, response); });
+    route(server, "POST", "/oauth2/v1/revoke",
+        [this](const auto& request, auto& response) { revoke(request, response); });
+    route(
+        server, "GET", "/oauth2/v1/logout", [this](const auto& request, auto& response) { logout(request, response); });
+    route(server, "GET", "/oauth2/v1/keys",
+        [this](const auto&, auto& response) { replyJson(response, 200, signer_.jwks().dump()); });
 }
 
 void IdentityProvider::discovery(const httplib::Request&, httplib::Response& response) const
@@ -176,13 +184,15 @@ void IdentityProvider::authorize(const httplib::Request& request, httplib::Respo
         return;
     }
     auto redirectUri = param(request, "redirect_uri");
-    if (std::find(options_.redirectUris.begin(), options_.redirectUris.end(), redirectUri) == options_.redirectUris.end()) {
+    if (std::find(options_.redirectUris.begin(), options_.redirectUris.end(), redirectUri)
+        == options_.redirectUris.end()) {
         page(response, 400, messagePage("Bad request", "The redirect address is not registered for this client."));
         return;
     }
     auto state = param(request, "state");
     auto fail = [&](const std::string& error, const std::string& description) {
-        redirect(response, withQuery(redirectUri, { { "error", error }, { "error_description", description }, { "state", state } }));
+        redirect(response,
+            withQuery(redirectUri, { { "error", error }, { "error_description", description }, { "state", state } }));
     };
     if (param(request, "response_type") != "code")
         return fail("unsupported_response_type", "The response type is not supported.");
@@ -216,7 +226,8 @@ void IdentityProvider::signIn(const httplib::Request& request, httplib::Response
     }
     if (pending == pendingSignIns_.end()) {
         lock.unlock();
-        page(response, 400, messagePage("Sign-in expired", "This sign-in is no longer valid. Start again from the application."));
+        page(response, 400,
+            messagePage("Sign-in expired", "This sign-in is no longer valid. Start again from the application."));
         return;
     }
     const auto* user = userNamed(param(request, "username"));
@@ -230,13 +241,15 @@ void IdentityProvider::signIn(const httplib::Request& request, httplib::Response
     const auto& redirectUri = parameters["redirect_uri"];
     if (!user->assignedToApplication) {
         lock.unlock();
-        redirect(response, withQuery(redirectUri,
-            { { "error", "access_denied" }, { "error_description", notAssignedDescription }, { "state", parameters["state"] } }));
+        redirect(response,
+            withQuery(redirectUri,
+                { { "error", "access_denied" }, { "error_description", notAssignedDescription },
+                    { "state", parameters["state"] } }));
         return;
     }
     auto code = TokenSigner::randomToken(24);
-    codes_[code] = IssuedCode { user->username, redirectUri, parameters["code_challenge"], parameters["nonce"], parameters["scope"],
-        now() + codeLifetime };
+    codes_[code] = IssuedCode { user->username, redirectUri, parameters["code_challenge"], parameters["nonce"],
+        parameters["scope"], now() + codeLifetime };
     lock.unlock();
     redirect(response, withQuery(redirectUri, { { "code", code }, { "state", parameters["state"] } }));
 }
@@ -263,9 +276,11 @@ void IdentityProvider::token(const httplib::Request& request, httplib::Response&
         if (code.expiry <= now())
             return oauthError(response, 400, "invalid_grant", "The authorization code is invalid or has expired.");
         if (param(request, "redirect_uri") != code.redirectUri)
-            return oauthError(response, 400, "invalid_grant", "The redirect_uri does not match the authorization request.");
+            return oauthError(
+                response, 400, "invalid_grant", "The redirect_uri does not match the authorization request.");
         auto verifier = param(request, "code_verifier");
-        if (verifier.size() < 43 || verifier.size() > 128 || TokenSigner::base64Url(TokenSigner::sha256(verifier)) != code.codeChallenge)
+        if (verifier.size() < 43 || verifier.size() > 128
+            || TokenSigner::base64Url(TokenSigner::sha256(verifier)) != code.codeChallenge)
             return oauthError(response, 400, "invalid_grant", "PKCE verification failed.");
         const auto* user = userNamed(code.username);
         std::optional<std::string> refreshToken;
@@ -396,7 +411,8 @@ void IdentityProvider::logout(const httplib::Request& request, httplib::Response
     redirect(response, state.empty() ? target : withQuery(target, { { "state", state } }));
 }
 
-void IdentityProvider::oauthError(httplib::Response& response, int status, const std::string& error, const std::string& description) const
+void IdentityProvider::oauthError(
+    httplib::Response& response, int status, const std::string& error, const std::string& description) const
 {
     replyJson(response, status, nlohmann::json { { "error", error }, { "error_description", description } }.dump());
 }

@@ -118,11 +118,14 @@ private:
 
     void refresh(const httplib::Request& request, httplib::Response& response);
     void answerTokens(httplib::Response& response, const IdentityUser& user, const std::string& scope,
-        const std::optional<std::string>& nonce, const std::optional<std::string>& refreshToken, RefreshAnswerShape shape = {});
-    std::string issueRefreshTokenLocked(const std::string& username, const std::string& scope, const std::string& grantId) REQUIRES(mutex_);
+        const std::optional<std::string>& nonce, const std::optional<std::string>& refreshToken,
+        RefreshAnswerShape shape = {});
+    std::string issueRefreshTokenLocked(
+        const std::string& username, const std::string& scope, const std::string& grantId) REQUIRES(mutex_);
     void forgetStaleSignInsLocked(std::chrono::system_clock::time_point now) REQUIRES(mutex_);
     std::chrono::system_clock::time_point now() const;
-    void oauthError(httplib::Response& response, int status, const std::string& error, const std::string& description) const;
+    void oauthError(
+        httplib::Response& response, int status, const std::string& error, const std::string& description) const;
     const IdentityUser* userNamed(const std::string& username) const;
 
     const Options options_;

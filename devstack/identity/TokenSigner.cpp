@@ -79,9 +79,10 @@ void storeKey(const std::filesystem::path& path, EVP_PKEY* key)
 // that make the thumbprint the same wherever it is computed.
 std::string thumbprintInput(EVP_PKEY* key)
 {
-    return nlohmann::json { { "e", TokenSigner::base64Url(bigNumberBytes(key, OSSL_PKEY_PARAM_RSA_E)) }, { "kty", "RSA" },
-        { "n", TokenSigner::base64Url(bigNumberBytes(key, OSSL_PKEY_PARAM_RSA_N)) } }
-        .dump();
+    return nlohmann::json {
+        { "e", TokenSigner::base64Url(bigNumberBytes(key, OSSL_PKEY_PARAM_RSA_E)) }, { "kty", "RSA" },
+        { "n", TokenSigner::base64Url(bigNumberBytes(key, OSSL_PKEY_PARAM_RSA_N)) }
+    }.dump();
 }
 
 } // namespace
@@ -128,7 +129,8 @@ std::string TokenSigner::randomToken(std::size_t byteCount)
 std::string TokenSigner::sha256(const std::string& bytes)
 {
     std::string digest(SHA256_DIGEST_LENGTH, '\0');
-    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), reinterpret_cast<unsigned char*>(digest.data()));
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+        reinterpret_cast<unsigned char*>(digest.data()));
     return digest;
 }
 
@@ -140,7 +142,8 @@ std::string TokenSigner::sign(const nlohmann::json& claims) const
     std::size_t length = 0;
     std::string signature;
     bool ok = context && EVP_DigestSignInit(context, nullptr, EVP_sha256(), nullptr, key_->pkey) == 1
-        && EVP_DigestSign(context, nullptr, &length, reinterpret_cast<const unsigned char*>(input.data()), input.size()) == 1;
+        && EVP_DigestSign(context, nullptr, &length, reinterpret_cast<const unsigned char*>(input.data()), input.size())
+            == 1;
     if (ok) {
         signature.resize(length);
         ok = EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &length,

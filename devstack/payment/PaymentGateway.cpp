@@ -84,7 +84,8 @@ void page(httplib::Response& response, int status, const std::string& title, con
     response.status = status;
     response.set_content("<!DOCTYPE html>\n<html lang=\"ko\"><head><meta charset=\"utf-8\">"
                          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>"
-            + htmlEscaped(title) + "</title></head><body>\n<h1>" + htmlEscaped(title) + "</h1>\n" + body + "</body></html>\n",
+            + htmlEscaped(title) + "</title></head><body>\n<h1>" + htmlEscaped(title) + "</h1>\n" + body
+            + "</body></html>\n",
         "text/html; charset=utf-8");
 }
 
@@ -124,10 +125,13 @@ std::vector<PaymentGateway::Payment> PaymentGateway::payments() const
 void PaymentGateway::installRoutes(httplib::Server& server)
 {
     server.Get(scriptPath, [this](const httplib::Request&, httplib::Response& response) {
-        response.set_content(replaced(gatewayScript, "@CARD_PAGE@", baseUrl() + cardPagePath), "text/javascript; charset=utf-8");
+        response.set_content(
+            replaced(gatewayScript, "@CARD_PAGE@", baseUrl() + cardPagePath), "text/javascript; charset=utf-8");
     });
-    server.Post(cardPagePath, [this](const httplib::Request& request, httplib::Response& response) { showCardPage(request, response); });
-    server.Post(decisionPath, [this](const httplib::Request& request, httplib::Response& response) { decide(request, response); });
+    server.Post(cardPagePath,
+        [this](const httplib::Request& request, httplib::Response& response) { showCardPage(request, response); });
+    server.Post(decisionPath,
+        [this](const httplib::Request& request, httplib::Response& response) { decide(request, response); });
     server.Get(popupPath, [](const httplib::Request& request, httplib::Response& response) {
         auto closeAfter = param(request, "closeAfter");
         if (!isDigits(closeAfter, 5) || std::stoi(closeAfter) > 10000)
@@ -138,7 +142,8 @@ void PaymentGateway::installRoutes(httplib::Server& server)
 
 void PaymentGateway::showCardPage(const httplib::Request& request, httplib::Response& response)
 {
-    PaymentOrderValues order { param(request, "Amt"), param(request, "Moid"), param(request, "Mid"), param(request, "EdiDate") };
+    PaymentOrderValues order { param(request, "Amt"), param(request, "Moid"), param(request, "Mid"),
+        param(request, "EdiDate") };
     auto returnUrl = param(request, "ReturnUrl");
     auto stopUrl = param(request, "StopUrl");
     if (!isDigits(order.amt, 12) || order.moid.empty() || order.mid.empty() || order.ediDate.empty()) {
@@ -176,9 +181,8 @@ void PaymentGateway::showCardPage(const httplib::Request& request, httplib::Resp
         // The same form again while its page is open (a reload) shows the same transaction.
         tid = known->second;
     }
-    std::string body = "<p id=\"goods\">" + htmlEscaped(param(request, "GoodsName")) + "</p>\n"
-        + "<p id=\"amount\">" + grouped(order.amt) + "원</p>\n"
-        + "<p id=\"order\">주문번호 " + htmlEscaped(order.moid) + "</p>\n"
+    std::string body = "<p id=\"goods\">" + htmlEscaped(param(request, "GoodsName")) + "</p>\n" + "<p id=\"amount\">"
+        + grouped(order.amt) + "원</p>\n" + "<p id=\"order\">주문번호 " + htmlEscaped(order.moid) + "</p>\n"
         + "<form id=\"decision\" method=\"post\" action=\"" + decisionPath + "\">\n"
         + "<input type=\"hidden\" name=\"Tid\" value=\"" + tid + "\">\n"
         + "<button id=\"pay\" name=\"Decision\" value=\"pay\">결제</button>\n"
@@ -187,8 +191,9 @@ void PaymentGateway::showCardPage(const httplib::Request& request, httplib::Resp
         + "</form>\n";
     if (!stopUrl.empty())
         body += "<p><a id=\"cancel\" href=\"" + htmlEscaped(stopUrl) + "\">취소</a></p>\n";
-    body += std::string("<p><button id=\"popup\" onclick=\"window.open('") + popupPath + "')\">카드사 인증 창</button></p>\n"
-        + "<p><a id=\"isp\" href=\"ispmobile://payment?tid=" + tid + "\">ISP/페이북 앱으로 결제</a></p>\n";
+    body += std::string("<p><button id=\"popup\" onclick=\"window.open('") + popupPath
+        + "')\">카드사 인증 창</button></p>\n" + "<p><a id=\"isp\" href=\"ispmobile://payment?tid=" + tid
+        + "\">ISP/페이북 앱으로 결제</a></p>\n";
     page(response, 200, "SmartroPAY 카드 결제", body);
 }
 
@@ -216,16 +221,20 @@ void PaymentGateway::decide(const httplib::Request& request, httplib::Response& 
         pending_.erase(found);
     }
     std::string code = decision == "pay" ? approvedCode : declinedCode;
-    std::string message = decision == "pay" ? "정상 승인되었습니다." : decision == "fail" ? "카드 승인이 거절되었습니다." : "";
+    std::string message = decision == "pay" ? "정상 승인되었습니다."
+        : decision == "fail"                ? "카드 승인이 거절되었습니다."
+                                            : "";
     response.status = 303;
-    response.set_header("Location", withQuery(returnUrl, {
-        { "Tid", payment.tid },
-        { "ResultCode", code },
-        { "ResultMsg", message },
-        { "Amt", payment.amt },
-        { "Moid", payment.moid },
-        { "Signature", merchantSignature({ payment.tid, code, message, payment.amt, payment.moid }) },
-    }));
+    response.set_header("Location",
+        withQuery(returnUrl,
+            {
+                { "Tid", payment.tid },
+                { "ResultCode", code },
+                { "ResultMsg", message },
+                { "Amt", payment.amt },
+                { "Moid", payment.moid },
+                { "Signature", merchantSignature({ payment.tid, code, message, payment.amt, payment.moid }) },
+            }));
 }
 
 } // namespace devstack

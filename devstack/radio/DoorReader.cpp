@@ -100,8 +100,8 @@ void DoorReader::centralManagerDidUpdateState(platform::CentralManager&)
     startScanning();
 }
 
-void DoorReader::centralManagerDidDiscover(platform::CentralManager&, const std::shared_ptr<platform::Peripheral>& peripheral,
-    const platform::AdvertisementData& advertisement, int)
+void DoorReader::centralManagerDidDiscover(platform::CentralManager&,
+    const std::shared_ptr<platform::Peripheral>& peripheral, const platform::AdvertisementData& advertisement, int)
 {
     if (!advertisement.localName || advertisement.serviceUUIDs.size() != 1)
         return;
@@ -120,8 +120,8 @@ void DoorReader::centralManagerDidDiscover(platform::CentralManager&, const std:
     report(check(onAirBytes(pair.first), onAirBytes(pair.second), AccessDecision::Channel::advertisement));
 }
 
-std::optional<platform::BluetoothError> DoorReader::didReceiveWrite(platform::SimDevice& central, const BluetoothUUID& characteristic,
-    const std::vector<std::uint8_t>& value)
+std::optional<platform::BluetoothError> DoorReader::didReceiveWrite(
+    platform::SimDevice& central, const BluetoothUUID& characteristic, const std::vector<std::uint8_t>& value)
 {
     auto& link = links_[&central];
     if (characteristic == kFirstCharacteristic)
@@ -135,9 +135,8 @@ std::optional<platform::BluetoothError> DoorReader::didReceiveWrite(platform::Si
     link.decided = true;
     report(check(*link.first, *link.second, AccessDecision::Channel::connection));
     // Done with this phone: let the acknowledgement go out, then hang up.
-    platform::DispatchQueue::main().async([air = device_.air().shared_from_this(), reader = &device_, phone = &central] {
-        air->dropLinks(*reader, *phone);
-    });
+    platform::DispatchQueue::main().async([air = device_.air().shared_from_this(), reader = &device_,
+                                              phone = &central] { air->dropLinks(*reader, *phone); });
     return std::nullopt;
 }
 
@@ -146,7 +145,8 @@ void DoorReader::linkClosed(platform::SimDevice& central)
     links_.erase(&central);
 }
 
-AccessDecision DoorReader::check(const std::vector<std::uint8_t>& firstOnAir, const std::vector<std::uint8_t>& secondOnAir, AccessDecision::Channel channel) const
+AccessDecision DoorReader::check(const std::vector<std::uint8_t>& firstOnAir,
+    const std::vector<std::uint8_t>& secondOnAir, AccessDecision::Channel channel) const
 {
     AccessDecision decision;
     decision.channel = channel;
@@ -176,7 +176,8 @@ AccessDecision DoorReader::check(const std::vector<std::uint8_t>& firstOnAir, co
         digits += static_cast<char>('0' + (ts8[i] >> 4));
         digits += static_cast<char>('0' + (ts8[i] & 0x0F));
     }
-    auto cardTime = ts8[0] == 0 && std::all_of(ts8.begin(), ts8.end(), isBcd) ? timestampFormat_.date(digits) : std::nullopt;
+    auto cardTime
+        = ts8[0] == 0 && std::all_of(ts8.begin(), ts8.end(), isBcd) ? timestampFormat_.date(digits) : std::nullopt;
     if (!cardTime) {
         decision.reason = "malformed timestamp";
         return decision;
@@ -197,7 +198,8 @@ AccessDecision DoorReader::check(const std::vector<std::uint8_t>& firstOnAir, co
 
     auto skew = std::chrono::duration_cast<std::chrono::seconds>(platform::clock().now() - *cardTime);
     if (std::chrono::abs(skew) > configuration_.allowedClockSkew) {
-        decision.reason = "timestamp " + digits + " is " + std::to_string(skew.count()) + " s off the reader's clock (replayed?)";
+        decision.reason
+            = "timestamp " + digits + " is " + std::to_string(skew.count()) + " s off the reader's clock (replayed?)";
         return decision;
     }
     decision.granted = true;

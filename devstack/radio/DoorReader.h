@@ -54,7 +54,8 @@ public:
 
     // The one check of both modes, on the bytes as they travel on air:
     // reverse(P1) and reverse(E3).
-    AccessDecision check(const std::vector<std::uint8_t>& firstOnAir, const std::vector<std::uint8_t>& secondOnAir, AccessDecision::Channel channel) const;
+    AccessDecision check(const std::vector<std::uint8_t>& firstOnAir, const std::vector<std::uint8_t>& secondOnAir,
+        AccessDecision::Channel channel) const;
 
     // CentralManagerDelegate
     void centralManagerDidUpdateState(platform::CentralManager& manager) override;
@@ -63,8 +64,8 @@ public:
 
     // SimGattServer
     void linkClosed(platform::SimDevice& central) override;
-    std::optional<platform::BluetoothError> didReceiveWrite(platform::SimDevice& central, const platform::BluetoothUUID& characteristic,
-        const std::vector<std::uint8_t>& value) override;
+    std::optional<platform::BluetoothError> didReceiveWrite(platform::SimDevice& central,
+        const platform::BluetoothUUID& characteristic, const std::vector<std::uint8_t>& value) override;
 
 private:
     struct LinkPayloads {

@@ -4,7 +4,8 @@
 
 namespace devstack {
 
-const platform::BluetoothUUID ReaderBeacon::kProximityUUID = *platform::BluetoothUUID::fromString("B9407F30-F5F8-466E-AFF9-25556B57FE6D");
+const platform::BluetoothUUID ReaderBeacon::kProximityUUID
+    = *platform::BluetoothUUID::fromString("B9407F30-F5F8-466E-AFF9-25556B57FE6D");
 
 ReaderBeacon::ReaderBeacon(platform::SimDevice& device)
     : device_(device)

@@ -67,7 +67,8 @@ std::string ReaderCrypto::makeCardKey(std::string_view cardKeyHex)
 {
     auto cipher = aes128Cbc(true, Bytes(cardKeyHex.begin(), cardKeyHex.end()), decryptionKey(), true).value();
     std::string base64(4 * ((cipher.size() + 2) / 3) + 1, '\0');
-    int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), cipher.data(), static_cast<int>(cipher.size()));
+    int length = EVP_EncodeBlock(
+        reinterpret_cast<unsigned char*>(base64.data()), cipher.data(), static_cast<int>(cipher.size()));
     base64.resize(static_cast<std::size_t>(length));
     return base64;
 }
@@ -77,7 +78,8 @@ std::optional<std::string> ReaderCrypto::decryptCardKey(std::string_view base64)
     if (base64.empty() || base64.size() % 4 != 0)
         return std::nullopt;
     Bytes cipher(base64.size() / 4 * 3);
-    int length = EVP_DecodeBlock(cipher.data(), reinterpret_cast<const unsigned char*>(base64.data()), static_cast<int>(base64.size()));
+    int length = EVP_DecodeBlock(
+        cipher.data(), reinterpret_cast<const unsigned char*>(base64.data()), static_cast<int>(base64.size()));
     if (length < 0)
         return std::nullopt;
     std::size_t padding = (base64.ends_with("==") ? 2 : base64.ends_with("=") ? 1 : 0);

@@ -35,21 +35,24 @@ BundleWriter::BundleWriter(std::filesystem::path resources)
 {
 }
 
-std::filesystem::path BundleWriter::write(const std::filesystem::path& destination, const DevstackServices& services,
-    const std::string& mobileCardKey) const
+std::filesystem::path BundleWriter::write(
+    const std::filesystem::path& destination, const DevstackServices& services, const std::string& mobileCardKey) const
 {
     auto hostOf = [](const std::string& baseUrl) { return baseUrl.substr(baseUrl.find("://") + 3); };
-    return write(destination, { services.gateway().hostAndPort(), services.identity().issuer(), services.cardIssuer().baseUrl(),
-        hostOf(services.paymentGateway().baseUrl()), hostOf(services.paymentReturnHost().baseUrl()) }, mobileCardKey);
+    return write(destination,
+        { services.gateway().hostAndPort(), services.identity().issuer(), services.cardIssuer().baseUrl(),
+            hostOf(services.paymentGateway().baseUrl()), hostOf(services.paymentReturnHost().baseUrl()) },
+        mobileCardKey);
 }
 
-std::filesystem::path BundleWriter::write(const std::filesystem::path& destination, const Addresses& addresses,
-    const std::string& mobileCardKey) const
+std::filesystem::path BundleWriter::write(
+    const std::filesystem::path& destination, const Addresses& addresses, const std::string& mobileCardKey) const
 {
     const std::string https = "https://";
     if (!addresses.identityIssuer.starts_with(https))
         throw std::runtime_error("the identity provider's issuer is not an https address: " + addresses.identityIssuer);
-    const auto identityHost = addresses.identityIssuer.substr(https.size(), addresses.identityIssuer.find('/', https.size()) - https.size());
+    const auto identityHost = addresses.identityIssuer.substr(
+        https.size(), addresses.identityIssuer.find('/', https.size()) - https.size());
 
     std::error_code error;
     std::filesystem::remove_all(destination, error);
@@ -57,7 +60,8 @@ std::filesystem::path BundleWriter::write(const std::filesystem::path& destinati
     if (!error)
         std::filesystem::copy(resources_, destination, std::filesystem::copy_options::recursive, error);
     if (error)
-        throw std::runtime_error("cannot copy " + resources_.string() + " to " + destination.string() + ": " + error.message());
+        throw std::runtime_error(
+            "cannot copy " + resources_.string() + " to " + destination.string() + ": " + error.message());
 
     auto info = readDictionary(resources_ / "Info.plist");
     info.insert_or_assign(tolven::GatewayConfiguration::gatewayHostKey, PlistValue(addresses.gatewayHost));

@@ -37,8 +37,8 @@ public:
     // unreadable or a file cannot be written.
     std::filesystem::path write(const std::filesystem::path& destination, const DevstackServices& services,
         const std::string& mobileCardKey) const;
-    std::filesystem::path write(const std::filesystem::path& destination, const Addresses& addresses,
-        const std::string& mobileCardKey) const;
+    std::filesystem::path write(
+        const std::filesystem::path& destination, const Addresses& addresses, const std::string& mobileCardKey) const;
 
 private:
     std::filesystem::path resources_;

@@ -62,7 +62,7 @@ void DataFolder::lock()
     lockFile_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFile_ < 0)
         throw std::runtime_error("cannot open " + file.string() + ": " + std::strerror(errno));
-    struct flock whole {};
+    struct flock whole { };
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     if (::fcntl(lockFile_, F_OFD_SETLK, &whole) != 0) {
@@ -80,12 +80,13 @@ void DataFolder::lock()
         if (error != EAGAIN && error != EACCES)
             throw std::runtime_error("cannot lock the data folder " + path_.string() + ": " + std::strerror(error));
         throw std::runtime_error("the data folder " + path_.string() + " is in use by another run ("
-            + (named ? "process " + holder : std::string("its process is not known")) + "); stop it or choose another --data folder");
+            + (named ? "process " + holder : std::string("its process is not known"))
+            + "); stop it or choose another --data folder");
     }
     // Only a second run's message reads it, so a failed write is no reason to stop.
     auto self = std::to_string(::getpid()) + "\n";
-    [[maybe_unused]] bool noted
-        = ::ftruncate(lockFile_, 0) == 0 && ::pwrite(lockFile_, self.data(), self.size(), 0) == static_cast<ssize_t>(self.size());
+    [[maybe_unused]] bool noted = ::ftruncate(lockFile_, 0) == 0
+        && ::pwrite(lockFile_, self.data(), self.size(), 0) == static_cast<ssize_t>(self.size());
 }
 
 } // namespace devstack

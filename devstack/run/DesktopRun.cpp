@@ -26,8 +26,8 @@ std::unique_ptr<DesktopRun> DesktopRun::prepare(std::string& whyNot)
 
 DesktopRun::~DesktopRun() = default;
 
-int DesktopRun::run(const std::filesystem::path& serverCertificate, const std::string& username, const std::string& password,
-    StopSignalWatcher& signals)
+int DesktopRun::run(const std::filesystem::path& serverCertificate, const std::string& username,
+    const std::string& password, StopSignalWatcher& signals)
 {
     // The phone's screen size comes before the window that shows it.
     platform::installSimulatedPhone();
@@ -48,7 +48,8 @@ int DesktopRun::run(const std::filesystem::path& serverCertificate, const std::s
     if (display_)
         platform::console("desktop: open " + display_->address() + " in a web browser to see the window");
     platform::console("desktop: sign in as " + username + " with the password " + password);
-    platform::console("desktop: Ctrl+S takes a screenshot, Ctrl+R starts and stops a screen recording, Escape closes the sign-in page");
+    platform::console("desktop: Ctrl+S takes a screenshot, Ctrl+R starts and stops a screen recording, Escape closes "
+                      "the sign-in page");
 
     const int status = runTolven(signals);
     platform::console(signals.wasSignalled() ? "desktop: interrupted" : "desktop: the window closed");

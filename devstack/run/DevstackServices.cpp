@@ -45,7 +45,8 @@ void requireFreePort(int port)
     int bindError = errno;
     ::close(probe);
     if (taken)
-        throw std::runtime_error("port " + std::to_string(port) + " on 127.0.0.1 is not free: " + std::strerror(bindError));
+        throw std::runtime_error(
+            "port " + std::to_string(port) + " on 127.0.0.1 is not free: " + std::strerror(bindError));
 }
 
 void startService(HttpsService& service, const DevCertificates& certificates, int port)
@@ -114,8 +115,8 @@ void DevstackServices::stop()
 
 void DevstackServices::printAddresses() const
 {
-    ServiceAddresses addresses { identity_->issuer(), gateway_->baseUrl(), cardIssuer_->baseUrl(), paymentGateway_->baseUrl(),
-        paymentReturnHost_->baseUrl(), certificates_.caFile };
+    ServiceAddresses addresses { identity_->issuer(), gateway_->baseUrl(), cardIssuer_->baseUrl(),
+        paymentGateway_->baseUrl(), paymentReturnHost_->baseUrl(), certificates_.caFile };
     for (const auto& line : serviceGuideLines(addresses, identity_->users()))
         platform::console(line);
 }

@@ -31,8 +31,7 @@ struct HomeTourState {
     std::string grantedCard;
 };
 
-template<typename T>
-T* shown(Tour& tour, const std::string& identifier)
+template<typename T> T* shown(Tour& tour, const std::string& identifier)
 {
     return dynamic_cast<T*>(tour.driver().find(identifier));
 }
@@ -48,7 +47,8 @@ std::string textOf(Tour& tour, const std::string& identifier)
 bool onScreen(Tour& tour, const std::string& className)
 {
     Window* window = tour.driver().window();
-    for (auto screen = window ? window->rootViewController() : nullptr; screen; screen = screen->presentedViewController()) {
+    for (auto screen = window ? window->rootViewController() : nullptr; screen;
+         screen = screen->presentedViewController()) {
         if (screen->className() == className)
             return true;
     }
@@ -81,14 +81,17 @@ std::vector<TourStep> homeTour(const HomeTourSettings& settings)
         [](Tour&) { return std::string("TOLVEN shows its sign-in screen"); } });
 
     steps.push_back({ "sign-in", {}, [](Tour& tour) { return onScreen(tour, "MainController"); }, {},
-        [settings](Tour&) { return "signed in as " + settings.username + " in the browser; the home screen loads the employee record"; } });
+        [settings](Tour&) {
+            return "signed in as " + settings.username + " in the browser; the home screen loads the employee record";
+        } });
 
     steps.push_back({ "registration question", {},
         [](Tour& tour) {
             auto alert = tour.settledAlert();
             return alert && alert->title() == registrationTitle;
         },
-        "2-registration.png", [](Tour&) { return std::string("this phone is not the card's yet; the user answers \"등록\""); } });
+        "2-registration.png",
+        [](Tour&) { return std::string("this phone is not the card's yet; the user answers \"등록\""); } });
 
     steps.push_back({ "card",
         [](Tour& tour) {
@@ -104,14 +107,19 @@ std::vector<TourStep> homeTour(const HomeTourSettings& settings)
     if (settings.bluetoothAdapter) {
         // Every tick registers the advertisement anew: the card advertises
         // while BlueZ keeps taking it. The doors on the air decide for themselves.
-        steps.push_back({ "advertising", {}, [](Tour&) { return lumitrex::MobileCard::sharedInstance().isAdvertising(); }, "3-card-front.png",
-            [adapter = *settings.bluetoothAdapter](Tour&) { return "the card advertises its identifiers through BlueZ on " + adapter; }, 5s });
+        steps.push_back({ "advertising", {},
+            [](Tour&) { return lumitrex::MobileCard::sharedInstance().isAdvertising(); }, "3-card-front.png",
+            [adapter = *settings.bluetoothAdapter](
+                Tour&) { return "the card advertises its identifiers through BlueZ on " + adapter; },
+            5s });
     } else {
         // The front's picture waits for the door, so drawing it does not hold up the card.
         steps.push_back({ "door", {}, [state](Tour&) { return state->firstGrant.has_value(); }, "3-card-front.png",
             [state](Tour& tour) {
                 return "the door reader accepted card " + state->grantedCard + " from its advertised identifiers, "
-                    + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*state->firstGrant - tour.startedAt()).count())
+                    + std::to_string(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(*state->firstGrant - tour.startedAt())
+                            .count())
                     + " ms after the launch";
             },
             5s });
@@ -130,8 +138,8 @@ std::vector<TourStep> homeTour(const HomeTourSettings& settings)
         },
         "4-card-back.png",
         [](Tour& tour) {
-            return textOf(tour, "back_sabun") + " " + textOf(tour, "back_sabun_txt") + ", " + textOf(tour, "back_department") + " "
-                + textOf(tour, "back_department_text");
+            return textOf(tour, "back_sabun") + " " + textOf(tour, "back_sabun_txt") + ", "
+                + textOf(tour, "back_department") + " " + textOf(tour, "back_department_text");
         } });
 
     return steps;

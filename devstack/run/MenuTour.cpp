@@ -51,12 +51,15 @@ std::vector<TourStep> menuTour()
     // The menu's notices have landed once nothing is on its way any more:
     // the list then opens rather than the sheet that says there are none.
     steps.push_back({ "menu", tapping("menu"),
-        [](Tour& tour) { return settledOn(tour, "MenuController") && tolven::apiSession()->requestsInFlight() == 0; }, "5-menu.png",
-        [](Tour&) { return std::string("the menu opens and loads the notices"); } });
+        [](Tour& tour) { return settledOn(tour, "MenuController") && tolven::apiSession()->requestsInFlight() == 0; },
+        "5-menu.png", [](Tour&) { return std::string("the menu opens and loads the notices"); } });
 
     steps.push_back({ "notices", tapping("menu_notice"),
-        [](Tour& tour) { return settledOn(tour, "NotiController") && !tour.driver().findAll("notice_row").empty(); }, "6-notices.png",
-        [](Tour& tour) { return "the notice list shows " + std::to_string(tour.driver().findAll("notice_row").size()) + " rows"; } });
+        [](Tour& tour) { return settledOn(tour, "NotiController") && !tour.driver().findAll("notice_row").empty(); },
+        "6-notices.png",
+        [](Tour& tour) {
+            return "the notice list shows " + std::to_string(tour.driver().findAll("notice_row").size()) + " rows";
+        } });
 
     steps.push_back({ "notice",
         [](Tour& tour) {
@@ -67,20 +70,23 @@ std::vector<TourStep> menuTour()
         [](Tour& tour) { return settledOn(tour, "NotiContentController"); }, "7-notice.png",
         [](Tour& tour) {
             auto text = shownText(tour, "notice_body");
-            return "\"" + shownText(tour, "notice_title") + "\", " + shownText(tour, "notice_date") + ": " + text.substr(0, text.find('\n'))
-                + " ...";
+            return "\"" + shownText(tour, "notice_title") + "\", " + shownText(tour, "notice_date") + ": "
+                + text.substr(0, text.find('\n')) + " ...";
         } });
 
-    steps.push_back({ "back to the notices", tapping("notice_back"), [](Tour& tour) { return settledOn(tour, "NotiController"); }, {},
-        [](Tour&) { return std::string("a new notice list with the same notices"); } });
+    steps.push_back(
+        { "back to the notices", tapping("notice_back"), [](Tour& tour) { return settledOn(tour, "NotiController"); },
+            {}, [](Tour&) { return std::string("a new notice list with the same notices"); } });
 
-    steps.push_back({ "back to the menu", tapping("notice_list_back"), [](Tour& tour) { return settledOn(tour, "MenuController"); }, {},
-        [](Tour&) { return std::string("a new menu, which asks for the notices again"); } });
+    steps.push_back(
+        { "back to the menu", tapping("notice_list_back"), [](Tour& tour) { return settledOn(tour, "MenuController"); },
+            {}, [](Tour&) { return std::string("a new menu, which asks for the notices again"); } });
 
     steps.push_back({ "user", tapping("menu_user"),
         [](Tour& tour) {
             auto* photo = dynamic_cast<ImageView*>(tour.driver().find("user_photo"));
-            return settledOn(tour, "UserViewController") && photo && photo->image() && !shownText(tour, "user_name").empty();
+            return settledOn(tour, "UserViewController") && photo && photo->image()
+                && !shownText(tour, "user_name").empty();
         },
         "8-user.png",
         [](Tour& tour) {
@@ -88,8 +94,9 @@ std::vector<TourStep> menuTour()
                 + shownText(tour, "user_email") + " with the photo";
         } });
 
-    steps.push_back({ "back to the menu again", tapping("user_back"), [](Tour& tour) { return settledOn(tour, "MenuController"); }, {},
-        [](Tour&) { return std::string("a new menu"); } });
+    steps.push_back(
+        { "back to the menu again", tapping("user_back"), [](Tour& tour) { return settledOn(tour, "MenuController"); },
+            {}, [](Tour&) { return std::string("a new menu"); } });
 
     steps.push_back({ "back to the card", tapping("menu_back"),
         [](Tour& tour) {

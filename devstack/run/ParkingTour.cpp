@@ -88,7 +88,8 @@ std::vector<TourStep> parkingTour()
         [](Tour& tour) { return onParkingScreen(tour) && feesShown(tour) > 0 && !carShown(tour).empty(); },
         "9-parking.png",
         [](Tour& tour) {
-            return "the parking screen shows car " + carShown(tour) + " with " + std::to_string(feesShown(tour)) + " monthly fees";
+            return "the parking screen shows car " + carShown(tour) + " with " + std::to_string(feesShown(tour))
+                + " monthly fees";
         } });
 
     steps.push_back({ "car",
@@ -110,8 +111,8 @@ std::vector<TourStep> parkingTour()
         },
         {},
         [cars](Tour& tour) {
-            return "the user picks car " + carShown(tour) + " of " + std::to_string(*cars) + ": " + std::to_string(feesShown(tour))
-                + " monthly fees";
+            return "the user picks car " + carShown(tour) + " of " + std::to_string(*cars) + ": "
+                + std::to_string(feesShown(tour)) + " monthly fees";
         } });
 
     steps.push_back({ "total",
@@ -123,7 +124,8 @@ std::vector<TourStep> parkingTour()
         "10-parking-total.png",
         [](Tour& tour) {
             auto shown = [&tour](const char* identifier) { return textOf(tour.driver().find(identifier)); };
-            return "two months checked: " + shown("total_caption") + " " + shown("total_amount") + " " + shown("total_unit");
+            return "two months checked: " + shown("total_caption") + " " + shown("total_amount") + " "
+                + shown("total_unit");
         } });
 
     steps.push_back({ "pay",
@@ -131,12 +133,12 @@ std::vector<TourStep> parkingTour()
             if (!tour.driver().tap(tour.driver().find("pay_button")))
                 tour.fail("the pay button takes no tap");
         },
-        [](Tour& tour) { return tour.driver().find("pay_web_view") != nullptr || tour.settledAlert() != nullptr; },
-        {},
+        [](Tour& tour) { return tour.driver().find("pay_web_view") != nullptr || tour.settledAlert() != nullptr; }, {},
         [](Tour& tour) {
             auto alert = tour.settledAlert();
             if (alert)
-                return "the application answers \"" + alert->title().value_or("") + "\": " + alert->message().value_or("");
+                return "the application answers \"" + alert->title().value_or("")
+                    + "\": " + alert->message().value_or("");
             return std::string("the backend takes the order and the payment page opens with its form");
         } });
 

@@ -49,8 +49,7 @@ std::vector<TourStep> paymentTour(std::string cardPageUrl)
                 return tour.fail("the payment page is gone");
             page->evaluateJavaScript("document.getElementById('pay').click()");
         },
-        [](Tour& tour) { return tour.settledAlert() != nullptr; },
-        "11-payment-success.png",
+        [](Tour& tour) { return tour.settledAlert() != nullptr; }, "11-payment-success.png",
         [](Tour& tour) {
             auto alert = tour.settledAlert();
             return "the application answers \"" + alert->title().value_or("") + "\": " + alert->message().value_or("");
@@ -62,8 +61,8 @@ std::vector<TourStep> paymentTour(std::string cardPageUrl)
                 tour.fail("the alert has no \"확인\"");
         },
         [](Tour& tour) {
-            return tour.driver().topScreenClassName() == "ParkingController" && !paymentPage(tour) && !anyRowChecked(tour)
-                && !tour.driver().findAll("cost_fee").empty();
+            return tour.driver().topScreenClassName() == "ParkingController" && !paymentPage(tour)
+                && !anyRowChecked(tour) && !tour.driver().findAll("cost_fee").empty();
         },
         {},
         [](Tour& tour) {

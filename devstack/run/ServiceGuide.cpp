@@ -22,7 +22,8 @@ std::vector<std::string> serviceGuideLines(const ServiceAddresses& addresses, co
     const std::string gatewayPrefix = addresses.gatewayBase + ApiGateway::basePath;
     lines.push_back("API gateway and backend: " + addresses.gatewayBase);
     lines.push_back("  token exchange: POST " + addresses.gatewayBase + "/oauth2/v1/token");
-    lines.push_back("  gateway prefix: " + gatewayPrefix + " (for example GET " + gatewayPrefix + "/back/hr/employee/login-user-info)");
+    lines.push_back("  gateway prefix: " + gatewayPrefix + " (for example GET " + gatewayPrefix
+        + "/back/hr/employee/login-user-info)");
     lines.push_back("card-issuing server: " + addresses.cardIssuerBase);
     lines.push_back("  operations: POST " + addresses.cardIssuerBase + "/orvix/sdk/<operation>");
     lines.push_back("payment gateway: " + addresses.paymentGatewayBase);

@@ -29,11 +29,11 @@ void handToWatcher(int signal)
 void setHandler(void (*handler)(int))
 {
     for (int signal : { SIGINT, SIGTERM }) {
-        struct sigaction current {};
+        struct sigaction current { };
         sigaction(signal, nullptr, &current);
         if (current.sa_handler == SIG_IGN)
             continue;
-        struct sigaction action {};
+        struct sigaction action { };
         action.sa_handler = handler;
         sigemptyset(&action.sa_mask);
         sigaction(signal, &action, nullptr);

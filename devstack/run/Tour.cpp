@@ -138,7 +138,7 @@ void Tour::finish(bool succeeded)
     ended_ = true;
     if (poller_)
         poller_->invalidate();
-    pictureWriter_.sync([] { });
+    pictureWriter_.sync([] {});
     if (succeeded && *pictureFailed_) {
         platform::console("FAILED: a picture could not be written");
         succeeded = false;

@@ -75,8 +75,8 @@ bool startWebEngine(const devstack::DevstackServices& services)
 }
 
 // Runs TOLVEN as its own entry does, with the seeded employee touring it.
-int runApplication(const devstack::DevstackServices& services, const std::string& siteCardKey, std::optional<std::string> adapter,
-    const std::filesystem::path& pictures, devstack::StopSignalWatcher& signals)
+int runApplication(const devstack::DevstackServices& services, const std::string& siteCardKey,
+    std::optional<std::string> adapter, const std::filesystem::path& pictures, devstack::StopSignalWatcher& signals)
 {
     devstack::HomeTourSettings settings;
     settings.siteCardKey = siteCardKey;
@@ -93,7 +93,8 @@ int runApplication(const devstack::DevstackServices& services, const std::string
     for (auto& step : devstack::parkingTour())
         steps.push_back(std::move(step));
     if (startWebEngine(services)) {
-        for (auto& step : devstack::paymentTour(services.paymentGateway().baseUrl() + devstack::PaymentGateway::cardPagePath))
+        for (auto& step :
+            devstack::paymentTour(services.paymentGateway().baseUrl() + devstack::PaymentGateway::cardPagePath))
             steps.push_back(std::move(step));
     }
     auto tour = std::make_shared<devstack::Tour>(std::move(steps), pictures);
@@ -108,7 +109,9 @@ int runApplication(const devstack::DevstackServices& services, const std::string
     platform::installSimulatedPhone();
     const int status = devstack::runTolven(signals);
     if (!succeeded)
-        platform::console(signals.wasSignalled() ? "tour: interrupted" : "tour: the application ended the process with status " + std::to_string(status));
+        platform::console(signals.wasSignalled()
+                ? "tour: interrupted"
+                : "tour: the application ended the process with status " + std::to_string(status));
     platform::console("peak memory: " + peakMemoryText());
     return succeeded.value_or(false) ? 0 : 1;
 }
@@ -133,10 +136,12 @@ int run(const devstack::RunOptions& options, devstack::StopSignalWatcher& signal
     services.printAddresses();
 
     auto siteCardKey = devstack::makeSiteCardKey();
-    auto bundle = devstack::BundleWriter(TOLVEN_RESOURCES_DIR).write(dataFolder.path() / "TOLVEN.app", services, siteCardKey);
+    auto bundle
+        = devstack::BundleWriter(TOLVEN_RESOURCES_DIR).write(dataFolder.path() / "TOLVEN.app", services, siteCardKey);
     platform::Bundle::setMainBundlePath(bundle);
     platform::console("main bundle: " + bundle.string());
-    platform::console(std::string("data folder: ") + dataFolder.path().string() + (dataFolder.isRemovedAtExit() ? " (removed at exit)" : ""));
+    platform::console(std::string("data folder: ") + dataFolder.path().string()
+        + (dataFolder.isRemovedAtExit() ? " (removed at exit)" : ""));
 
     int status = 0;
     if (options.serve) {
@@ -150,7 +155,8 @@ int run(const devstack::RunOptions& options, devstack::StopSignalWatcher& signal
             devstack::HomeTourSettings user;
             status = desktop->run(services.certificates().certificateFile, user.username, user.password, signals);
         } else {
-            platform::console("pictures: " + dataFolder.pictures().string() + (dataFolder.isRemovedAtExit() ? " (kept at exit)" : ""));
+            platform::console("pictures: " + dataFolder.pictures().string()
+                + (dataFolder.isRemovedAtExit() ? " (kept at exit)" : ""));
             status = runApplication(services, siteCardKey, adapter, dataFolder.pictures(), signals);
         }
     }

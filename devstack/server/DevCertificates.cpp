@@ -53,7 +53,8 @@ void setRandomSerial(X509* certificate)
 {
     std::unique_ptr<BIGNUM, decltype(&BN_free)> serial(BN_new(), &BN_free);
     check(serial && BN_rand(serial.get(), 63, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) == 1, "cannot make a serial number");
-    check(BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(certificate)) != nullptr, "cannot set a serial number");
+    check(
+        BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(certificate)) != nullptr, "cannot set a serial number");
 }
 
 // `issuer` null: a self-signed authority.
@@ -71,7 +72,8 @@ CertificatePointer makeCertificate(EVP_PKEY* key, const char* commonName, X509* 
     X509_gmtime_adj(X509_getm_notAfter(raw), kValidityDays * 24 * 3600);
     X509_set_pubkey(raw, key);
     X509_NAME* name = X509_get_subject_name(raw);
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Tolven devstack"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(
+        name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Tolven devstack"), -1, -1, 0);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
     X509* signer = issuer ? issuer : raw;
     X509_set_issuer_name(raw, X509_get_subject_name(signer));
@@ -91,8 +93,7 @@ CertificatePointer makeCertificate(EVP_PKEY* key, const char* commonName, X509* 
     return certificate;
 }
 
-template<typename Write>
-std::string pem(Write write)
+template<typename Write> std::string pem(Write write)
 {
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
     check(bio && write(bio.get()), "cannot write PEM");
@@ -124,7 +125,8 @@ KeyPointer readKey(const std::filesystem::path& path)
 // On the system's time, as TLS peers check it.
 bool isCurrent(X509* certificate)
 {
-    return X509_cmp_current_time(X509_get0_notBefore(certificate)) < 0 && X509_cmp_current_time(X509_get0_notAfter(certificate)) > 0;
+    return X509_cmp_current_time(X509_get0_notBefore(certificate)) < 0
+        && X509_cmp_current_time(X509_get0_notAfter(certificate)) > 0;
 }
 
 struct Authority {
@@ -144,7 +146,8 @@ std::optional<std::string> loadAuthority(const DevCertificates& files, Authority
         return "has no key beside it";
     authority.certificate = readCertificate(files.caFile);
     authority.key = readKey(files.caKeyFile);
-    if (!authority.certificate || !authority.key || X509_check_private_key(authority.certificate.get(), authority.key.get()) != 1
+    if (!authority.certificate || !authority.key
+        || X509_check_private_key(authority.certificate.get(), authority.key.get()) != 1
         || X509_check_ca(authority.certificate.get()) != 1) {
         authority = {};
         return "is damaged";
@@ -160,7 +163,8 @@ bool serverCertificateUsable(const DevCertificates& files, const Authority& auth
 {
     auto certificate = readCertificate(files.certificateFile);
     auto key = readKey(files.privateKeyFile);
-    if (!certificate || !key || X509_check_private_key(certificate.get(), key.get()) != 1 || !isCurrent(certificate.get()))
+    if (!certificate || !key || X509_check_private_key(certificate.get(), key.get()) != 1
+        || !isCurrent(certificate.get()))
         return false;
     EVP_PKEY* authorityKey = X509_get0_pubkey(authority.certificate.get());
     // A set made before the services answered as "localhost" is made again.
@@ -173,27 +177,35 @@ bool serverCertificateUsable(const DevCertificates& files, const Authority& auth
 
 DevCertificates DevCertificates::ensure(const std::filesystem::path& folder)
 {
-    DevCertificates files { folder / "ca.pem", folder / "ca-key.pem", folder / "server.pem", folder / "server-key.pem", std::nullopt };
+    DevCertificates files { folder / "ca.pem", folder / "ca-key.pem", folder / "server.pem", folder / "server-key.pem",
+        std::nullopt };
 
     Authority authority;
     auto unusable = loadAuthority(files, authority);
     if (unusable)
-        files.authorityReplaced = "the certificate authority in " + files.caFile.string() + " " + *unusable + "; made a new one";
+        files.authorityReplaced
+            = "the certificate authority in " + files.caFile.string() + " " + *unusable + "; made a new one";
     bool newAuthority = !authority.certificate;
     if (newAuthority) {
         authority.key = makeKey();
-        authority.certificate = makeCertificate(authority.key.get(), "Tolven devstack local authority", nullptr, authority.key.get());
+        authority.certificate
+            = makeCertificate(authority.key.get(), "Tolven devstack local authority", nullptr, authority.key.get());
         // The key first: a certificate without its key would be thrown away next time.
-        store(files.caKeyFile, pem([&](BIO* bio) { return PEM_write_bio_PrivateKey(bio, authority.key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1; }),
+        store(files.caKeyFile, pem([&](BIO* bio) {
+            return PEM_write_bio_PrivateKey(bio, authority.key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
+        }),
             false, "cannot store the authority's key");
-        store(files.caFile, pem([&](BIO* bio) { return PEM_write_bio_X509(bio, authority.certificate.get()) == 1; }), true,
-            "cannot store the authority");
+        store(files.caFile, pem([&](BIO* bio) { return PEM_write_bio_X509(bio, authority.certificate.get()) == 1; }),
+            true, "cannot store the authority");
     }
 
     if (newAuthority || !serverCertificateUsable(files, authority)) {
         KeyPointer serverKey = makeKey();
-        CertificatePointer server = makeCertificate(serverKey.get(), "127.0.0.1", authority.certificate.get(), authority.key.get());
-        store(files.privateKeyFile, pem([&](BIO* bio) { return PEM_write_bio_PrivateKey(bio, serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1; }),
+        CertificatePointer server
+            = makeCertificate(serverKey.get(), "127.0.0.1", authority.certificate.get(), authority.key.get());
+        store(files.privateKeyFile, pem([&](BIO* bio) {
+            return PEM_write_bio_PrivateKey(bio, serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
+        }),
             false, "cannot store the server key");
         store(files.certificateFile, pem([&](BIO* bio) { return PEM_write_bio_X509(bio, server.get()) == 1; }), true,
             "cannot store the server certificate");

@@ -62,10 +62,11 @@ void answerAndClose(httplib::Response& response, int status, const std::string& 
     response.status = status;
     response.set_header("Connection", "close");
     auto body = std::make_shared<const std::string>(json);
-    response.set_content_provider(body->size(), "application/json", [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-        sink.write(body->data() + offset, length);
-        return false;
-    });
+    response.set_content_provider(
+        body->size(), "application/json", [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            sink.write(body->data() + offset, length);
+            return false;
+        });
 }
 
 bool isUtf8Text(const httplib::Request& request)
@@ -118,7 +119,8 @@ void HttpsService::start(const DevCertificates& certificates, int port)
     });
     serveOn(*server);
 
-    int bound = port == 0 ? server->bind_to_any_port("127.0.0.1") : (server->bind_to_port("127.0.0.1", port) ? port : -1);
+    int bound
+        = port == 0 ? server->bind_to_any_port("127.0.0.1") : (server->bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0)
         throw std::runtime_error(name_ + ": cannot listen on 127.0.0.1:" + std::to_string(port));
     port_ = bound;
@@ -149,34 +151,41 @@ void HttpsService::serveOn(httplib::Server& server)
     server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
         auto length = statedLength(request);
         if (length && *length < 0)
-            answerAndClose(response, 400, errorJson("invalid_request", "The Content-Length must be one decimal number."));
+            answerAndClose(
+                response, 400, errorJson("invalid_request", "The Content-Length must be one decimal number."));
         else if (length && static_cast<unsigned long long>(*length) > maxRequestBodyBytes + maxSkippedBodyBytes)
-            answerAndClose(response, 413, errorJson("payload_too_large",
-                "A request body may hold at most " + std::to_string(maxRequestBodyBytes) + " bytes."));
+            answerAndClose(response, 413,
+                errorJson("payload_too_large",
+                    "A request body may hold at most " + std::to_string(maxRequestBodyBytes) + " bytes."));
         else if (hasUnmeasuredBody(request))
             answerAndClose(response, 411, errorJson("length_required", "A request body needs a Content-Length."));
         else
             return httplib::Server::HandlerResponse::Unhandled;
         return httplib::Server::HandlerResponse::Handled;
     });
-    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
-        // Only the library's own 413 comes without a content type.
-        if (response.status != 413 || response.has_header("Content-Type"))
-            return httplib::Server::HandlerResponse::Unhandled;
-        replyJson(response, 413, errorJson("payload_too_large",
-            "A request body may hold at most " + std::to_string(maxRequestBodyBytes) + " bytes."));
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+    server.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
+            // Only the library's own 413 comes without a content type.
+            if (response.status != 413 || response.has_header("Content-Type"))
+                return httplib::Server::HandlerResponse::Unhandled;
+            replyJson(response, 413,
+                errorJson("payload_too_large",
+                    "A request body may hold at most " + std::to_string(maxRequestBodyBytes) + " bytes."));
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     // Runs after the handler and before the answer is written.
-    server.set_post_routing_handler([this](const httplib::Request& request, httplib::Response&) { log_.record(RequestLog::recordOf(request)); });
+    server.set_post_routing_handler(
+        [this](const httplib::Request& request, httplib::Response&) { log_.record(RequestLog::recordOf(request)); });
     installRoutes(server);
 }
 
-void HttpsService::route(httplib::Server& server, const std::string& method, const std::string& pattern, Handler handler)
+void HttpsService::route(
+    httplib::Server& server, const std::string& method, const std::string& pattern, Handler handler)
 {
     auto checked = [handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
         if (!isUtf8Text(request))
-            return replyJson(response, 400, errorJson("invalid_request", "The request's parameters and body must be UTF-8 text."));
+            return replyJson(
+                response, 400, errorJson("invalid_request", "The request's parameters and body must be UTF-8 text."));
         handler(request, response);
     };
     if (method == "GET")

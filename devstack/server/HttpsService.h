@@ -18,14 +18,12 @@ namespace devstack {
 
 // One local HTTPS service on 127.0.0.1. A service derives from this, adds its
 // routes in installRoutes (with route() where a handler writes what it is
-// sent into JSON), and is started with the devstack's certificates. Every request is recorded in requestLog() before it is
-// answered. A request body longer than maxRequestBodyBytes is answered 413
-// and dropped as it arrives, never held whole; a body without a
-// Content-Length (chunked, or up to the end of the connection) is answered
-// 411 and the connection closed, as its size is known only once it is read.
-// A Content-Length that is not a plain number is answered 400, and one far
-// past the bound 413, at once, with the connection closed. Byte ranges are
-// ignored. How long and how much a client may send is in ConnectionLimits.
+// sent into JSON), and is started with the devstack's certificates. Every request is recorded in requestLog() before it
+// is answered. A request body longer than maxRequestBodyBytes is answered 413 and dropped as it arrives, never held
+// whole; a body without a Content-Length (chunked, or up to the end of the connection) is answered 411 and the
+// connection closed, as its size is known only once it is read. A Content-Length that is not a plain number is answered
+// 400, and one far past the bound 413, at once, with the connection closed. Byte ranges are ignored. How long and how
+// much a client may send is in ConnectionLimits.
 class HttpsService {
 public:
     // Our own clients send a kilobyte at most (a token exchange with its ID

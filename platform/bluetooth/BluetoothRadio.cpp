@@ -78,8 +78,14 @@ private:
 // simulated phone's, or a test's) every manager reports `unsupported`.
 class NoRadio final : public BluetoothRadio {
 public:
-    std::unique_ptr<CentralManager> makeCentralManager() override { return std::make_unique<UnsupportedCentralManager>(); }
-    std::unique_ptr<PeripheralManager> makePeripheralManager() override { return std::make_unique<UnsupportedPeripheralManager>(); }
+    std::unique_ptr<CentralManager> makeCentralManager() override
+    {
+        return std::make_unique<UnsupportedCentralManager>();
+    }
+    std::unique_ptr<PeripheralManager> makePeripheralManager() override
+    {
+        return std::make_unique<UnsupportedPeripheralManager>();
+    }
 };
 
 NoRadio noRadio;

@@ -41,8 +41,7 @@ private:
 
 } // namespace platform
 
-template<>
-struct std::hash<platform::BluetoothUUID> {
+template<> struct std::hash<platform::BluetoothUUID> {
     std::size_t operator()(const platform::BluetoothUUID& uuid) const noexcept
     {
         std::size_t value = 0;

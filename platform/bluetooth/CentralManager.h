@@ -27,10 +27,19 @@ class CentralManagerDelegate {
 public:
     virtual ~CentralManagerDelegate() = default;
     virtual void centralManagerDidUpdateState(CentralManager&) { }
-    virtual void centralManagerDidDiscover(CentralManager&, const std::shared_ptr<Peripheral>&, const AdvertisementData&, int /*rssi*/) { }
+    virtual void centralManagerDidDiscover(
+        CentralManager&, const std::shared_ptr<Peripheral>&, const AdvertisementData&, int /*rssi*/)
+    {
+    }
     virtual void centralManagerDidConnect(CentralManager&, const std::shared_ptr<Peripheral>&) { }
-    virtual void centralManagerDidFailToConnect(CentralManager&, const std::shared_ptr<Peripheral>&, const std::optional<BluetoothError>&) { }
-    virtual void centralManagerDidDisconnect(CentralManager&, const std::shared_ptr<Peripheral>&, const std::optional<BluetoothError>&) { }
+    virtual void centralManagerDidFailToConnect(
+        CentralManager&, const std::shared_ptr<Peripheral>&, const std::optional<BluetoothError>&)
+    {
+    }
+    virtual void centralManagerDidDisconnect(
+        CentralManager&, const std::shared_ptr<Peripheral>&, const std::optional<BluetoothError>&)
+    {
+    }
 };
 
 // The central role: scans for peripherals and connects to them. Made without

@@ -24,8 +24,14 @@ class PeripheralDelegate {
 public:
     virtual ~PeripheralDelegate() = default;
     virtual void peripheralDidDiscoverServices(Peripheral&, const std::optional<BluetoothError>&) { }
-    virtual void peripheralDidDiscoverCharacteristics(Peripheral&, const std::shared_ptr<Service>&, const std::optional<BluetoothError>&) { }
-    virtual void peripheralDidWriteValue(Peripheral&, const std::shared_ptr<Characteristic>&, const std::optional<BluetoothError>&) { }
+    virtual void peripheralDidDiscoverCharacteristics(
+        Peripheral&, const std::shared_ptr<Service>&, const std::optional<BluetoothError>&)
+    {
+    }
+    virtual void peripheralDidWriteValue(
+        Peripheral&, const std::shared_ptr<Characteristic>&, const std::optional<BluetoothError>&)
+    {
+    }
     virtual void peripheralDidReadRSSI(Peripheral&, int /*rssi*/, const std::optional<BluetoothError>&) { }
 };
 
@@ -53,9 +59,13 @@ public:
 
     // Nothing as the filter discovers everything.
     virtual void discoverServices(std::optional<std::vector<BluetoothUUID>> serviceUUIDs) = 0;
-    virtual void discoverCharacteristics(std::optional<std::vector<BluetoothUUID>> characteristicUUIDs, std::shared_ptr<Service> service) = 0;
+    virtual void discoverCharacteristics(
+        std::optional<std::vector<BluetoothUUID>> characteristicUUIDs, std::shared_ptr<Service> service)
+        = 0;
     virtual void readRSSI() = 0;
-    virtual void writeValue(std::vector<std::uint8_t> value, std::shared_ptr<Characteristic> characteristic, WriteType type) = 0;
+    virtual void writeValue(
+        std::vector<std::uint8_t> value, std::shared_ptr<Characteristic> characteristic, WriteType type)
+        = 0;
 };
 
 } // namespace platform

@@ -22,9 +22,15 @@ public:
     const BluetoothUUID& uuid() const { return uuid_; }
     bool isPrimary() const { return primary_; }
 
-    const std::optional<std::vector<std::shared_ptr<Characteristic>>>& characteristics() const { return characteristics_; }
+    const std::optional<std::vector<std::shared_ptr<Characteristic>>>& characteristics() const
+    {
+        return characteristics_;
+    }
     // For the platform's implementations, after a discovery.
-    void setCharacteristics(std::vector<std::shared_ptr<Characteristic>> characteristics) { characteristics_ = std::move(characteristics); }
+    void setCharacteristics(std::vector<std::shared_ptr<Characteristic>> characteristics)
+    {
+        characteristics_ = std::move(characteristics);
+    }
 
 private:
     const BluetoothUUID uuid_;

@@ -16,14 +16,16 @@ BluezAdapter::~BluezAdapter() = default;
 void BluezAdapter::start()
 {
     auto* connection = bus_.connection();
-    auto subscribe = [&](const char* sender, const char* interface, const char* member, const char* path, const char* arg0) {
-        subscriptions_.push_back(g_dbus_connection_signal_subscribe(connection, sender, interface, member, path, arg0,
-            G_DBUS_SIGNAL_FLAGS_NONE, &BluezAdapter::onSignal, this, nullptr));
-    };
+    auto subscribe
+        = [&](const char* sender, const char* interface, const char* member, const char* path, const char* arg0) {
+              subscriptions_.push_back(g_dbus_connection_signal_subscribe(connection, sender, interface, member, path,
+                  arg0, G_DBUS_SIGNAL_FLAGS_NONE, &BluezAdapter::onSignal, this, nullptr));
+          };
     subscribe(kBluezService, "org.freedesktop.DBus.ObjectManager", "InterfacesAdded", "/", nullptr);
     subscribe(kBluezService, "org.freedesktop.DBus.ObjectManager", "InterfacesRemoved", "/", nullptr);
     subscribe(kBluezService, "org.freedesktop.DBus.Properties", "PropertiesChanged", nullptr, nullptr);
-    subscribe("org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus", kBluezService);
+    subscribe(
+        "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus", kBluezService);
     load();
 }
 
@@ -287,7 +289,8 @@ void BluezAdapter::updateState()
             state = AdapterState::absent;
         else {
             auto powered = adapter->find("Powered");
-            bool on = powered != adapter->end() && powered->second.is("b") && g_variant_get_boolean(powered->second.get());
+            bool on
+                = powered != adapter->end() && powered->second.is("b") && g_variant_get_boolean(powered->second.get());
             state = on ? AdapterState::poweredOn : AdapterState::poweredOff;
         }
     }
@@ -369,8 +372,8 @@ void BluezAdapter::applyDiscovery()
         g_variant_builder_add(&filter, "{sv}", "UUIDs", g_variant_builder_end(&list));
     }
     discoveryBusy_ = true;
-    bus_.call(kBluezService, path_, kAdapterInterface, "SetDiscoveryFilter", g_variant_new("(a{sv})", &filter), kRequestTimeout,
-        [this, finished](Variant, std::optional<BusError> error) {
+    bus_.call(kBluezService, path_, kAdapterInterface, "SetDiscoveryFilter", g_variant_new("(a{sv})", &filter),
+        kRequestTimeout, [this, finished](Variant, std::optional<BusError> error) {
             if (error || discovering_)
                 return finished(error);
             bus_.call(kBluezService, path_, kAdapterInterface, "StartDiscovery", nullptr, kRequestTimeout,

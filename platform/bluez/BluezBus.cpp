@@ -28,8 +28,10 @@ std::unique_ptr<BluezBus> BluezBus::connect(const std::string& address, std::str
         target = system;
         g_free(system);
     }
-    auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(target.c_str(), flags, nullptr, nullptr, error.out());
+    auto flags = static_cast<GDBusConnectionFlags>(
+        G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+    GDBusConnection* connection
+        = g_dbus_connection_new_for_address_sync(target.c_str(), flags, nullptr, nullptr, error.out());
     if (!connection) {
         problem = "no system bus at " + target + " (" + error.message() + ")";
         return nullptr;
@@ -96,10 +98,13 @@ void BluezBus::invoke(std::function<void()> task)
         wake = !std::exchange(drainScheduled_, true);
     }
     if (wake)
-        g_main_context_invoke(context_, [](gpointer data) -> gboolean {
-            static_cast<BluezBus*>(data)->runTasks();
-            return G_SOURCE_REMOVE;
-        }, this);
+        g_main_context_invoke(
+            context_,
+            [](gpointer data) -> gboolean {
+                static_cast<BluezBus*>(data)->runTasks();
+                return G_SOURCE_REMOVE;
+            },
+            this);
 }
 
 void BluezBus::runTasks()
@@ -117,7 +122,8 @@ void BluezBus::runTasks()
 void BluezBus::call(const char* destination, const std::string& path, const char* interface, const char* method,
     GVariant* parameters, Duration timeout, ReplyHandler done, GCancellable* cancellable)
 {
-    auto* pending = new PendingCall { this, std::move(done), cancellable ? G_CANCELLABLE(g_object_ref(cancellable)) : g_cancellable_new(), std::nullopt };
+    auto* pending = new PendingCall { this, std::move(done),
+        cancellable ? G_CANCELLABLE(g_object_ref(cancellable)) : g_cancellable_new(), std::nullopt };
     if (!running_) {
         if (parameters)
             g_variant_unref(g_variant_ref_sink(parameters));
@@ -139,7 +145,8 @@ void BluezBus::call(const char* destination, const std::string& path, const char
         G_DBUS_CALL_FLAGS_NO_AUTO_START, G_MAXINT, pending->cancellable, &BluezBus::onReply, pending);
 }
 
-void BluezBus::send(const char* destination, const std::string& path, const char* interface, const char* method, GVariant* parameters)
+void BluezBus::send(
+    const char* destination, const std::string& path, const char* interface, const char* method, GVariant* parameters)
 {
     GDBusMessage* message = g_dbus_message_new_method_call(destination, path.c_str(), interface, method);
     if (parameters)
@@ -172,7 +179,8 @@ void BluezBus::onReply(GObject* source, GAsyncResult* result, gpointer data)
     std::optional<BusError> failure;
     if (error) {
         if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
-            failure = expired ? BusError { kNoReplyError, "no reply in time" } : BusError { "org.gtk.GDBus.Cancelled", "cancelled" };
+            failure = expired ? BusError { kNoReplyError, "no reply in time" }
+                              : BusError { "org.gtk.GDBus.Cancelled", "cancelled" };
         else {
             gchar* remote = g_dbus_error_get_remote_error(error.get());
             g_dbus_error_strip_remote_error(error.get());

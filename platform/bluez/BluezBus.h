@@ -64,7 +64,8 @@ public:
     void call(const char* destination, const std::string& path, const char* interface, const char* method,
         GVariant* parameters, Duration timeout, ReplyHandler done, GCancellable* cancellable = nullptr);
     // Sends a method call whose answer nobody waits for.
-    void send(const char* destination, const std::string& path, const char* interface, const char* method, GVariant* parameters);
+    void send(const char* destination, const std::string& path, const char* interface, const char* method,
+        GVariant* parameters);
 
     static bool isCancelled(const BusError& error);
 

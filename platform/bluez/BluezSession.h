@@ -20,7 +20,8 @@ class BluezSession {
 public:
     // Connects both to the bus at `address` (empty: the system bus);
     // nothing, with `problem` set, when no bus answers.
-    static std::shared_ptr<BluezSession> connect(const std::string& address, const std::string& adapterName, std::string& problem)
+    static std::shared_ptr<BluezSession> connect(
+        const std::string& address, const std::string& adapterName, std::string& problem)
     {
         auto bus = BluezBus::connect(address, problem);
         if (!bus)
@@ -31,7 +32,8 @@ public:
         return std::make_shared<BluezSession>(std::move(bus), std::move(advertising), adapterName);
     }
 
-    BluezSession(std::unique_ptr<BluezBus> bus, std::unique_ptr<SdBusConnection> advertising, const std::string& adapterName)
+    BluezSession(
+        std::unique_ptr<BluezBus> bus, std::unique_ptr<SdBusConnection> advertising, const std::string& adapterName)
         : bus_(std::move(bus))
         , advertising_(std::move(advertising))
         , adapter_(std::make_unique<BluezAdapter>(*bus_, adapterName))

@@ -99,8 +99,7 @@ gboolean SdBusConnection::Source::dispatch(GSource* base, GSourceFunc, gpointer)
     sd_bus* bus = self.connection->bus_;
     if (!bus)
         return G_SOURCE_CONTINUE;
-    while (sd_bus_process(bus, nullptr) > 0) {
-    }
+    while (sd_bus_process(bus, nullptr) > 0) { }
     // A lost connection has closed its socket: watching it would only spin.
     if (self.tag && sd_bus_is_open(bus) <= 0) {
         g_source_remove_unix_fd(base, self.tag);
@@ -109,7 +108,8 @@ gboolean SdBusConnection::Source::dispatch(GSource* base, GSourceFunc, gpointer)
     return G_SOURCE_CONTINUE;
 }
 
-std::unique_ptr<SdBusConnection> SdBusConnection::connect(BluezBus& host, const std::string& address, std::string& problem)
+std::unique_ptr<SdBusConnection> SdBusConnection::connect(
+    BluezBus& host, const std::string& address, std::string& problem)
 {
     sd_bus* bus = nullptr;
     int result = 0;
@@ -129,7 +129,8 @@ std::unique_ptr<SdBusConnection> SdBusConnection::connect(BluezBus& host, const 
     if (result >= 0)
         result = sd_bus_get_unique_name(bus, &name);
     if (result < 0) {
-        problem = (address.empty() ? std::string("no system bus") : "no system bus at " + address) + " (" + errnoText(result) + ")";
+        problem = (address.empty() ? std::string("no system bus") : "no system bus at " + address) + " ("
+            + errnoText(result) + ")";
         sd_bus_flush_close_unref(bus);
         return nullptr;
     }
@@ -194,7 +195,8 @@ bool SdBusConnection::sendLocked(sd_bus_message* message)
     return true;
 }
 
-bool SdBusConnection::emitSignal(const std::string& path, const char* interface, const char* member, const Append& append)
+bool SdBusConnection::emitSignal(
+    const std::string& path, const char* interface, const char* member, const Append& append)
 {
     RecursiveMutexLock lock(mutex_);
     if (!bus_)
@@ -208,7 +210,8 @@ bool SdBusConnection::emitSignal(const std::string& path, const char* interface,
     return sent;
 }
 
-bool SdBusConnection::send(const char* destination, const std::string& path, const char* interface, const char* method, const Append& append)
+bool SdBusConnection::send(
+    const char* destination, const std::string& path, const char* interface, const char* method, const Append& append)
 {
     RecursiveMutexLock lock(mutex_);
     if (!bus_)
@@ -268,7 +271,8 @@ int SdBusConnection::onReply(sd_bus_message* reply, void* data, sd_bus_error*)
     self.mutex_.assertHeld();
     std::optional<BusError> error;
     if (const sd_bus_error* failure = sd_bus_message_get_error(reply))
-        error = BusError { failure->name ? failure->name : "org.freedesktop.DBus.Error.Failed", failure->message ? failure->message : "" };
+        error = BusError { failure->name ? failure->name : "org.freedesktop.DBus.Error.Failed",
+            failure->message ? failure->message : "" };
     self.finish(self.pending_.find(pending->id), std::move(error));
     return 0;
 }

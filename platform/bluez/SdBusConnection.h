@@ -50,7 +50,8 @@ public:
     // Any thread. Sends a signal, or a method call whose answer nobody waits
     // for; false when sd-bus refused it (the connection is closed, say).
     bool emitSignal(const std::string& path, const char* interface, const char* member, const Append& append);
-    bool send(const char* destination, const std::string& path, const char* interface, const char* method, const Append& append);
+    bool send(const char* destination, const std::string& path, const char* interface, const char* method,
+        const Append& append);
 
     // Bus thread. Calls a method; `done` runs on the bus thread with the
     // answer. A call without one after `timeout` on the platform clock fails

@@ -28,7 +28,10 @@ std::string temporaryPrefix(const std::filesystem::path& path)
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) { }
+    explicit FileDescriptor(int fd)
+        : fd_(fd)
+    {
+    }
     ~FileDescriptor()
     {
         if (fd_ >= 0)
@@ -77,7 +80,7 @@ int createLockedTemporary(const std::filesystem::path& path, std::string& name)
         int fd = ::mkstemp(name.data());
         if (fd < 0)
             return -1;
-        struct stat info {};
+        struct stat info { };
         if (lock(fd, LOCK_EX) && ::fstat(fd, &info) == 0 && info.st_nlink > 0)
             return fd;
         ::close(fd);
@@ -110,7 +113,8 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     FileDescriptor fd(createLockedTemporary(path, temporary));
     if (fd.get() < 0)
         return false;
-    if (::fchmod(fd.get(), static_cast<mode_t>(permissions)) != 0 || !writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
+    if (::fchmod(fd.get(), static_cast<mode_t>(permissions)) != 0 || !writeAll(fd.get(), bytes)
+        || ::fsync(fd.get()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }
@@ -152,7 +156,8 @@ void removeStaleTemporaries(const std::filesystem::path& path)
         if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
             continue; // a writer is still at work on it
         // Unlink only the file that was locked, not one that took its name since.
-        struct stat held {}, named {};
+        struct stat held {
+        }, named {};
         if (::fstat(fd.get(), &held) == 0 && ::lstat(candidate.c_str(), &named) == 0 && held.st_dev == named.st_dev
             && held.st_ino == named.st_ino && S_ISREG(named.st_mode) && named.st_uid == ::geteuid())
             ::unlink(candidate.c_str());

@@ -29,9 +29,10 @@ struct Bundle::Cache {
 
         bool operator==(const Version& other) const
         {
-            auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
-            return device == other.device && inode == other.inode && size == other.size && same(modified, other.modified)
-                && same(changed, other.changed);
+            auto same
+                = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+            return device == other.device && inode == other.inode && size == other.size
+                && same(modified, other.modified) && same(changed, other.changed);
         }
     };
     struct Entry {
@@ -43,7 +44,7 @@ struct Bundle::Cache {
 
     std::optional<PlistValue> read(const std::filesystem::path& file, const Decoder& decode)
     {
-        struct stat info {};
+        struct stat info { };
         if (::stat(file.c_str(), &info) != 0)
             return std::nullopt;
         const Version version { info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim };
@@ -160,7 +161,8 @@ std::optional<std::string> Bundle::shortVersionString() const
     return text ? std::optional(*text) : std::nullopt;
 }
 
-std::optional<std::filesystem::path> Bundle::pathForResource(const std::string& name, const std::string& extension) const
+std::optional<std::filesystem::path> Bundle::pathForResource(
+    const std::string& name, const std::string& extension) const
 {
     if (name.empty() || name.find("..") != std::string::npos || name.find('/') != std::string::npos)
         return std::nullopt;

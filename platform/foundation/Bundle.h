@@ -36,7 +36,8 @@ public:
     // The translation of `key` in `table` ("Localizable" when empty). Without
     // one: `value` when it is not empty, else the key itself. The table is read
     // again whenever its file changed.
-    std::string localizedString(const std::string& key, const std::string& value = {}, const std::string& table = {}) const;
+    std::string localizedString(
+        const std::string& key, const std::string& value = {}, const std::string& table = {}) const;
 
 private:
     struct Cache;

@@ -28,19 +28,21 @@ std::optional<WallClockTime> adjusted(const std::string& zone, WallClockTime dat
     UDate result = calendar.getTime(status);
     if (U_FAILURE(status))
         return std::nullopt;
-    return WallClockTime(std::chrono::duration_cast<WallClockTime::duration>(std::chrono::duration<double, std::milli>(result)));
+    return WallClockTime(
+        std::chrono::duration_cast<WallClockTime::duration>(std::chrono::duration<double, std::milli>(result)));
 }
 
 } // namespace
 
 std::optional<WallClockTime> Calendar::dateBySettingTime(int hour, int minute, int second, WallClockTime date) const
 {
-    return adjusted(timeZone_.value_or(currentTimeZoneIdentifier()), date, [&](icu::GregorianCalendar& calendar, UErrorCode&) {
-        calendar.set(UCAL_HOUR_OF_DAY, hour);
-        calendar.set(UCAL_MINUTE, minute);
-        calendar.set(UCAL_SECOND, second);
-        calendar.set(UCAL_MILLISECOND, 0);
-    });
+    return adjusted(
+        timeZone_.value_or(currentTimeZoneIdentifier()), date, [&](icu::GregorianCalendar& calendar, UErrorCode&) {
+            calendar.set(UCAL_HOUR_OF_DAY, hour);
+            calendar.set(UCAL_MINUTE, minute);
+            calendar.set(UCAL_SECOND, second);
+            calendar.set(UCAL_MILLISECOND, 0);
+        });
 }
 
 std::optional<WallClockTime> Calendar::dateByAddingDays(int days, WallClockTime date) const

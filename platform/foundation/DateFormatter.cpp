@@ -12,7 +12,8 @@ struct DateFormatter::Icu {
     std::unique_ptr<icu::SimpleDateFormat> format;
 };
 
-DateFormatter::DateFormatter(std::string pattern, std::string localeIdentifier, std::optional<std::string> timeZoneIdentifier)
+DateFormatter::DateFormatter(
+    std::string pattern, std::string localeIdentifier, std::optional<std::string> timeZoneIdentifier)
     : fixedTimeZone_(std::move(timeZoneIdentifier))
 {
     // ICU answers U_USING_FALLBACK_WARNING for locales such as "ko_KR_POSIX";
@@ -24,7 +25,8 @@ DateFormatter::DateFormatter(std::string pattern, std::string localeIdentifier, 
         icu::UnicodeString::fromUTF8(pattern), icu::Locale::createCanonical(localeIdentifier.c_str()), status);
     if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;
-        format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern), icu::Locale::getRoot(), status);
+        format = std::make_unique<icu::SimpleDateFormat>(
+            icu::UnicodeString::fromUTF8(pattern), icu::Locale::getRoot(), status);
     }
     if (fixedTimeZone_)
         format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(*fixedTimeZone_)));
@@ -39,7 +41,8 @@ void DateFormatter::followDeviceTimeZoneLocked() const
     auto generation = timeZoneGeneration();
     if (generation == zoneGeneration_)
         return;
-    icu_->format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(currentTimeZoneIdentifier())));
+    icu_->format->adoptTimeZone(
+        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(currentTimeZoneIdentifier())));
     zoneGeneration_ = generation;
 }
 
@@ -63,7 +66,8 @@ std::optional<WallClockTime> DateFormatter::date(const std::string& text) const
     UDate parsed = icu_->format->parse(icu::UnicodeString::fromUTF8(text), status);
     if (U_FAILURE(status))
         return std::nullopt;
-    return WallClockTime(std::chrono::duration_cast<WallClockTime::duration>(std::chrono::duration<double, std::milli>(parsed)));
+    return WallClockTime(
+        std::chrono::duration_cast<WallClockTime::duration>(std::chrono::duration<double, std::milli>(parsed)));
 }
 
 } // namespace platform

@@ -14,7 +14,8 @@ namespace platform {
 // time zone unless one is given. Safe to share between threads.
 class DateFormatter {
 public:
-    DateFormatter(std::string pattern, std::string localeIdentifier, std::optional<std::string> timeZoneIdentifier = std::nullopt);
+    DateFormatter(std::string pattern, std::string localeIdentifier,
+        std::optional<std::string> timeZoneIdentifier = std::nullopt);
     ~DateFormatter();
 
     std::string string(WallClockTime time) const;

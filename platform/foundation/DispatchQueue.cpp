@@ -20,7 +20,8 @@ DispatchQueue& DispatchQueue::main()
 }
 
 DispatchQueue::DispatchQueue(std::string label, Attributes attributes)
-    : identity_(makeIdentity(std::move(label), attributes == Attributes::serial ? QueueKind::serial : QueueKind::concurrent))
+    : identity_(
+        makeIdentity(std::move(label), attributes == Attributes::serial ? QueueKind::serial : QueueKind::concurrent))
 {
 }
 

@@ -48,8 +48,7 @@ private:
 // Runs a block once per guard, also when several threads arrive together.
 class Once {
 public:
-    template<typename F>
-    void run(F&& block) { std::call_once(flag_, std::forward<F>(block)); }
+    template<typename F> void run(F&& block) { std::call_once(flag_, std::forward<F>(block)); }
 
 private:
     std::once_flag flag_;

@@ -30,13 +30,13 @@ namespace platform::detail {
 } // namespace platform::detail
 
 #if PLATFORM_DCHECK_IS_ON
-#define PLATFORM_DCHECK_ON_MAIN_QUEUE()                                                  \
-    do {                                                                                 \
-        if (!::platform::scheduler().isOnMainQueue())                                    \
-            ::platform::detail::offMainQueue(__PRETTY_FUNCTION__, __FILE__, __LINE__); \
+#define PLATFORM_DCHECK_ON_MAIN_QUEUE()                                                                                \
+    do {                                                                                                               \
+        if (!::platform::scheduler().isOnMainQueue())                                                                  \
+            ::platform::detail::offMainQueue(__PRETTY_FUNCTION__, __FILE__, __LINE__);                                 \
     } while (false)
 #else
-#define PLATFORM_DCHECK_ON_MAIN_QUEUE() \
-    do {                                \
+#define PLATFORM_DCHECK_ON_MAIN_QUEUE()                                                                                \
+    do {                                                                                                               \
     } while (false)
 #endif

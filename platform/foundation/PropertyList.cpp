@@ -94,8 +94,7 @@ std::optional<PlistValue> fromNode(plist_t node, int depth)
         free(iter);
         return PlistValue(std::move(dictionary));
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -120,7 +119,8 @@ bool binaryStringsContainNul(std::string_view bytes)
     const std::size_t offsetSize = static_cast<std::uint8_t>(bytes[trailer + 6]);
     const std::uint64_t objectCount = readBigEndian(bytes, trailer + 8, 8);
     const std::uint64_t tableOffset = readBigEndian(bytes, trailer + 24, 8);
-    if (offsetSize == 0 || offsetSize > 8 || tableOffset > trailer || objectCount > (trailer - tableOffset) / offsetSize)
+    if (offsetSize == 0 || offsetSize > 8 || tableOffset > trailer
+        || objectCount > (trailer - tableOffset) / offsetSize)
         return false;
 
     for (std::uint64_t i = 0; i < objectCount; ++i) {

@@ -24,16 +24,46 @@ public:
     };
     using Storage = std::variant<bool, std::int64_t, double, std::string, Data, Date, Array, Dictionary>;
 
-    PlistValue(bool value) : storage_(value) { }
-    PlistValue(int value) : storage_(std::int64_t { value }) { }
-    PlistValue(std::int64_t value) : storage_(value) { }
-    PlistValue(double value) : storage_(value) { }
-    PlistValue(const char* value) : storage_(std::string(value)) { }
-    PlistValue(std::string value) : storage_(std::move(value)) { }
-    PlistValue(Data value) : storage_(std::move(value)) { }
-    PlistValue(Date value) : storage_(value) { }
-    PlistValue(Array value) : storage_(std::move(value)) { }
-    PlistValue(Dictionary value) : storage_(std::move(value)) { }
+    PlistValue(bool value)
+        : storage_(value)
+    {
+    }
+    PlistValue(int value)
+        : storage_(std::int64_t { value })
+    {
+    }
+    PlistValue(std::int64_t value)
+        : storage_(value)
+    {
+    }
+    PlistValue(double value)
+        : storage_(value)
+    {
+    }
+    PlistValue(const char* value)
+        : storage_(std::string(value))
+    {
+    }
+    PlistValue(std::string value)
+        : storage_(std::move(value))
+    {
+    }
+    PlistValue(Data value)
+        : storage_(std::move(value))
+    {
+    }
+    PlistValue(Date value)
+        : storage_(value)
+    {
+    }
+    PlistValue(Array value)
+        : storage_(std::move(value))
+    {
+    }
+    PlistValue(Dictionary value)
+        : storage_(std::move(value))
+    {
+    }
 
     template<typename T> bool is() const { return std::holds_alternative<T>(storage_); }
     template<typename T> const T* get() const { return std::get_if<T>(&storage_); }

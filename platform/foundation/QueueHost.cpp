@@ -51,8 +51,8 @@ DispatchQueue QueueHost::makeQueue(std::string label) const
         if (host->wake)
             host->wake();
     };
-    return DispatchQueue(std::make_shared<QueueIdentity>(
-        QueueIdentity { std::move(label), QueueKind::serial, makeHostedQueueBacking(shared_->tasks, std::move(wake)) }));
+    return DispatchQueue(std::make_shared<QueueIdentity>(QueueIdentity {
+        std::move(label), QueueKind::serial, makeHostedQueueBacking(shared_->tasks, std::move(wake)) }));
 }
 
 std::optional<MonotonicTime> QueueHost::runDueBlocks()

@@ -21,8 +21,8 @@ RunLoop& RunLoop::current()
 {
     if (scheduler().isMainThread())
         return main();
-    thread_local RunLoop threadLoop(std::make_shared<QueueIdentity>(
-        QueueIdentity { "thread run loop", QueueKind::threadRunLoop, makeSystemQueueBacking(QueueKind::threadRunLoop) }));
+    thread_local RunLoop threadLoop(std::make_shared<QueueIdentity>(QueueIdentity {
+        "thread run loop", QueueKind::threadRunLoop, makeSystemQueueBacking(QueueKind::threadRunLoop) }));
     return threadLoop;
 }
 

@@ -151,7 +151,8 @@ private:
 
     bool fail(std::string what)
     {
-        auto line = 1 + std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(std::min(at_, text_.size())), '\n');
+        auto line = 1
+            + std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(std::min(at_, text_.size())), '\n');
         error_ = "line " + std::to_string(line) + ": " + std::move(what);
         return false;
     }

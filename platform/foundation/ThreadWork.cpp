@@ -23,7 +23,10 @@ EndedObserver& endedObserver()
 
 } // namespace
 
-void beginThreadWork() { outstanding.fetch_add(1); }
+void beginThreadWork()
+{
+    outstanding.fetch_add(1);
+}
 
 void endThreadWork()
 {
@@ -34,7 +37,10 @@ void endThreadWork()
         ended.observer();
 }
 
-std::size_t threadWorkOutstanding() { return outstanding.load(); }
+std::size_t threadWorkOutstanding()
+{
+    return outstanding.load();
+}
 
 void setThreadWorkEndedObserver(std::function<void()> observer)
 {

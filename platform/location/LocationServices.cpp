@@ -48,7 +48,10 @@ private:
 // phone's, or a test's) every manager is restricted.
 class NoLocationServices final : public LocationServices {
 public:
-    std::unique_ptr<LocationManager> makeLocationManager() override { return std::make_unique<RestrictedLocationManager>(); }
+    std::unique_ptr<LocationManager> makeLocationManager() override
+    {
+        return std::make_unique<RestrictedLocationManager>();
+    }
 };
 
 NoLocationServices noLocationServices;

@@ -61,7 +61,8 @@ std::variant<nlohmann::json, HttpClientError> DataRequest::parseJsonBody(const R
     }
 }
 
-std::optional<HttpClientError> DataRequest::decodeJsonBody(const RawResponse& raw, const std::function<void(const nlohmann::json&)>& decode)
+std::optional<HttpClientError> DataRequest::decodeJsonBody(
+    const RawResponse& raw, const std::function<void(const nlohmann::json&)>& decode)
 {
     auto json = parseJsonBody(raw);
     if (auto* error = std::get_if<HttpClientError>(&json))
@@ -74,12 +75,14 @@ std::optional<HttpClientError> DataRequest::decodeJsonBody(const RawResponse& ra
     return std::nullopt;
 }
 
-void DataRequest::onDataResponse(const DispatchQueue& queue, std::function<void(const DataResponse<std::string>&)> completion)
+void DataRequest::onDataResponse(
+    const DispatchQueue& queue, std::function<void(const DataResponse<std::string>&)> completion)
 {
     startProducing<std::string>(queue, std::move(completion), &bodyOf);
 }
 
-void DataRequest::onJSONResponse(const DispatchQueue& queue, std::function<void(const DataResponse<nlohmann::json>&)> completion)
+void DataRequest::onJSONResponse(
+    const DispatchQueue& queue, std::function<void(const DataResponse<nlohmann::json>&)> completion)
 {
     startProducing<nlohmann::json>(queue, std::move(completion), &parseJsonBody);
 }

@@ -13,14 +13,15 @@
 namespace platform {
 
 // Turns a JSON value into a record; throws (any std::exception) when it does not fit.
-template<typename T>
-using JsonDecoder = std::function<T(const nlohmann::json&)>;
+template<typename T> using JsonDecoder = std::function<T(const nlohmann::json&)>;
 
 // The default decoder: nlohmann's `from_json` for T. `Json` is always
 // nlohmann::json; as a parameter it lets this header do with the JSON
 // declarations alone.
-template<typename T, typename Json = nlohmann::json>
-T decodeWithFromJson(const Json& json) { return json.template get<T>(); }
+template<typename T, typename Json = nlohmann::json> T decodeWithFromJson(const Json& json)
+{
+    return json.template get<T>();
+}
 
 // The text of a record decoder's failure, as the decoding error carries it.
 std::string describeDecodingFailure(const std::exception& error);
@@ -29,7 +30,9 @@ std::string describeDecodingFailure(const std::exception& error);
 class DataRequest final : public Request {
 public:
     DataRequest(std::shared_ptr<SessionCore> core, HttpRequest initial, std::optional<HttpClientError> encodingError)
-        : Request(std::move(core), std::move(initial), std::move(encodingError), std::nullopt) { }
+        : Request(std::move(core), std::move(initial), std::move(encodingError), std::nullopt)
+    {
+    }
 
     // Fails the answer unless its status is 200 to 299 and, when the request
     // has an "Accept" header and the body is not empty, its content type is
@@ -47,19 +50,21 @@ public:
     // The body; an empty body only for status 204 or 205 or a HEAD request.
     void onDataResponse(const DispatchQueue& queue, std::function<void(const DataResponse<std::string>&)> completion);
     // The body parsed as JSON, any top-level value allowed (null for an allowed empty body).
-    void onJSONResponse(const DispatchQueue& queue, std::function<void(const DataResponse<nlohmann::json>&)> completion);
+    void onJSONResponse(
+        const DispatchQueue& queue, std::function<void(const DataResponse<nlohmann::json>&)> completion);
 
     // The body parsed as JSON and decoded into T by `decoder`, on the session's queue.
     template<typename T>
     void onDecodedResponse(const DispatchQueue& queue, std::function<void(const DataResponse<T>&)> completion,
         JsonDecoder<T> decoder = &decodeWithFromJson<T>)
     {
-        startProducing<T>(queue, std::move(completion), [decoder = std::move(decoder)](const RawResponse& raw) -> std::variant<T, HttpClientError> {
-            std::optional<T> value;
-            if (auto error = decodeJsonBody(raw, [&](const nlohmann::json& json) { value.emplace(decoder(json)); }))
-                return std::move(*error);
-            return std::move(*value);
-        });
+        startProducing<T>(queue, std::move(completion),
+            [decoder = std::move(decoder)](const RawResponse& raw) -> std::variant<T, HttpClientError> {
+                std::optional<T> value;
+                if (auto error = decodeJsonBody(raw, [&](const nlohmann::json& json) { value.emplace(decoder(json)); }))
+                    return std::move(*error);
+                return std::move(*value);
+            });
     }
 
     // The body checked as for onDataResponse.
@@ -69,7 +74,8 @@ public:
     static std::variant<nlohmann::json, HttpClientError> parseJsonBody(const RawResponse& raw);
     // The body parsed as for parseJsonBody and handed to `decode`; what either
     // fails with, the decoder throwing any std::exception included.
-    static std::optional<HttpClientError> decodeJsonBody(const RawResponse& raw, const std::function<void(const nlohmann::json&)>& decode);
+    static std::optional<HttpClientError> decodeJsonBody(
+        const RawResponse& raw, const std::function<void(const nlohmann::json&)>& decode);
 
 private:
     // Sends the request; `produce` turns a validated answer into the value or
@@ -91,7 +97,8 @@ private:
             },
             [value, completion = std::move(completion)](RawResponse raw) {
                 HttpResult<T> result = raw.error ? HttpResult<T>(*raw.error) : HttpResult<T>(std::move(**value));
-                completion(DataResponse<T> { std::move(raw.request), std::move(raw.response), std::move(raw.data), std::move(result) });
+                completion(DataResponse<T> {
+                    std::move(raw.request), std::move(raw.response), std::move(raw.data), std::move(result) });
             });
     }
 };

@@ -20,13 +20,15 @@ DownloadRequest& DownloadRequest::curlDescription(std::function<void(const std::
     return *this;
 }
 
-void DownloadRequest::onDownloadResponse(const DispatchQueue& queue, std::function<void(const DownloadResponse&)> completion)
+void DownloadRequest::onDownloadResponse(
+    const DispatchQueue& queue, std::function<void(const DownloadResponse&)> completion)
 {
     start(queue, nullptr, [destination = destination(), completion = std::move(completion)](RawResponse raw) {
         std::optional<std::filesystem::path> file;
         if (!raw.error)
             file = destination;
-        completion(DownloadResponse { std::move(raw.request), std::move(raw.response), std::move(file), std::move(raw.error) });
+        completion(DownloadResponse {
+            std::move(raw.request), std::move(raw.response), std::move(file), std::move(raw.error) });
     });
 }
 

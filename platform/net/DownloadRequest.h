@@ -14,9 +14,11 @@ namespace platform {
 // leaves an old file as it was. Nothing is written anywhere else.
 class DownloadRequest final : public Request {
 public:
-    DownloadRequest(std::shared_ptr<SessionCore> core, HttpRequest initial, std::optional<HttpClientError> encodingError,
-        std::filesystem::path destination)
-        : Request(std::move(core), std::move(initial), std::move(encodingError), std::move(destination)) { }
+    DownloadRequest(std::shared_ptr<SessionCore> core, HttpRequest initial,
+        std::optional<HttpClientError> encodingError, std::filesystem::path destination)
+        : Request(std::move(core), std::move(initial), std::move(encodingError), std::move(destination))
+    {
+    }
 
     DownloadRequest& validateStatus();
     DownloadRequest& validateStatus(int first, int last);

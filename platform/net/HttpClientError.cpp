@@ -16,7 +16,8 @@ HttpClientError HttpClientError::encodingFailed(std::string reason)
 
 HttpClientError HttpClientError::unacceptableStatus(int statusCode)
 {
-    HttpClientError error(Kind::validationFailed, "Response status code was unacceptable: " + std::to_string(statusCode) + ".");
+    HttpClientError error(
+        Kind::validationFailed, "Response status code was unacceptable: " + std::to_string(statusCode) + ".");
     error.responseCode_ = statusCode;
     return error;
 }

@@ -17,7 +17,15 @@ struct DomainError {
 struct TransportError {
     // secureConnectionRequired: the address, or a redirect's target, was not
     // https; nothing was sent to it.
-    enum class Code { timedOut, cannotConnect, secureConnectionFailed, secureConnectionRequired, badUrl, fileFailed, other };
+    enum class Code {
+        timedOut,
+        cannotConnect,
+        secureConnectionFailed,
+        secureConnectionRequired,
+        badUrl,
+        fileFailed,
+        other
+    };
     Code code = Code::other;
     std::string message;
 };
@@ -58,7 +66,11 @@ public:
     const std::string& description() const { return description_; }
 
 private:
-    HttpClientError(Kind kind, std::string description) : kind_(kind), description_(std::move(description)) { }
+    HttpClientError(Kind kind, std::string description)
+        : kind_(kind)
+        , description_(std::move(description))
+    {
+    }
 
     Kind kind_;
     std::string description_;

@@ -15,7 +15,8 @@ char lower(char c)
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 HttpHeaderList::HttpHeaderList(std::initializer_list<HttpHeader> headers)
@@ -32,7 +33,8 @@ HttpHeaderList::HttpHeaderList(const std::map<std::string, std::string>& map)
 
 void HttpHeaderList::update(std::string_view name, std::string value)
 {
-    auto existing = std::find_if(headers_.begin(), headers_.end(), [&](const HttpHeader& header) { return equalsIgnoringCase(header.name, name); });
+    auto existing = std::find_if(headers_.begin(), headers_.end(),
+        [&](const HttpHeader& header) { return equalsIgnoringCase(header.name, name); });
     if (existing != headers_.end())
         existing->value = std::move(value);
     else

@@ -15,7 +15,8 @@ std::optional<std::string> HttpResponse::mimeType() const
     type.erase(std::find_if(type.rbegin(), type.rend(), notSpace).base(), type.end());
     if (type.empty())
         return std::nullopt;
-    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(
+        type.begin(), type.end(), type.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return type;
 }
 

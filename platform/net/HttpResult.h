@@ -13,11 +13,16 @@
 namespace platform {
 
 // A value or the client's error.
-template<typename T>
-class HttpResult {
+template<typename T> class HttpResult {
 public:
-    HttpResult(T value) : storage_(std::in_place_index<0>, std::move(value)) { }
-    HttpResult(HttpClientError error) : storage_(std::in_place_index<1>, std::move(error)) { }
+    HttpResult(T value)
+        : storage_(std::in_place_index<0>, std::move(value))
+    {
+    }
+    HttpResult(HttpClientError error)
+        : storage_(std::in_place_index<1>, std::move(error))
+    {
+    }
 
     bool isSuccess() const { return storage_.index() == 0; }
     explicit operator bool() const { return isSuccess(); }
@@ -40,8 +45,7 @@ struct RawResponse {
     std::optional<HttpClientError> error;
 };
 
-template<typename T>
-struct DataResponse {
+template<typename T> struct DataResponse {
     std::optional<HttpRequest> request;
     std::optional<HttpResponse> response;
     std::optional<std::string> data;

@@ -22,31 +22,36 @@ const HttpSessionConfiguration& HttpSession::configuration() const
 std::shared_ptr<DataRequest> HttpSession::requestWithParameters(std::string url, HttpMethod method,
     std::optional<Parameters> parameters, UrlEncoding encoding, HttpHeaderList headers)
 {
-    HttpRequest request { std::move(url), std::move(method), std::move(headers), {}, core_->configuration.timeoutIntervalForRequest };
+    HttpRequest request { std::move(url), std::move(method), std::move(headers), {},
+        core_->configuration.timeoutIntervalForRequest };
     std::optional<HttpClientError> error;
     if (parameters)
         error = encodeParameters(request, *parameters, encoding);
     return std::make_shared<DataRequest>(core_, std::move(request), std::move(error));
 }
 
-std::shared_ptr<DataRequest> HttpSession::requestWithEncodable(std::string url, HttpMethod method, const nlohmann::json& value,
-    ParameterEncoder encoder, HttpHeaderList headers)
+std::shared_ptr<DataRequest> HttpSession::requestWithEncodable(
+    std::string url, HttpMethod method, const nlohmann::json& value, ParameterEncoder encoder, HttpHeaderList headers)
 {
-    HttpRequest request { std::move(url), std::move(method), std::move(headers), {}, core_->configuration.timeoutIntervalForRequest };
+    HttpRequest request { std::move(url), std::move(method), std::move(headers), {},
+        core_->configuration.timeoutIntervalForRequest };
     auto error = encodeValue(request, value, encoder);
     return std::make_shared<DataRequest>(core_, std::move(request), std::move(error));
 }
 
-std::shared_ptr<DataRequest> HttpSession::failedRequest(std::string url, HttpMethod method, HttpHeaderList headers, std::string reason)
+std::shared_ptr<DataRequest> HttpSession::failedRequest(
+    std::string url, HttpMethod method, HttpHeaderList headers, std::string reason)
 {
-    HttpRequest request { std::move(url), std::move(method), std::move(headers), {}, core_->configuration.timeoutIntervalForRequest };
+    HttpRequest request { std::move(url), std::move(method), std::move(headers), {},
+        core_->configuration.timeoutIntervalForRequest };
     return std::make_shared<DataRequest>(core_, std::move(request), HttpClientError::encodingFailed(std::move(reason)));
 }
 
 std::shared_ptr<DownloadRequest> HttpSession::downloadToFile(std::string url, std::filesystem::path destination,
     HttpMethod method, std::optional<Parameters> parameters, UrlEncoding encoding, HttpHeaderList headers)
 {
-    HttpRequest request { std::move(url), std::move(method), std::move(headers), {}, core_->configuration.timeoutIntervalForRequest };
+    HttpRequest request { std::move(url), std::move(method), std::move(headers), {},
+        core_->configuration.timeoutIntervalForRequest };
     std::optional<HttpClientError> error;
     if (parameters)
         error = encodeParameters(request, *parameters, encoding);

@@ -27,7 +27,8 @@ namespace platform {
 class HttpSession {
 public:
     explicit HttpSession(HttpSessionConfiguration configuration = HttpSessionConfiguration::defaultConfiguration(),
-        std::shared_ptr<RequestInterceptor> interceptor = nullptr, std::shared_ptr<Transport> transport = sharedTransport());
+        std::shared_ptr<RequestInterceptor> interceptor = nullptr,
+        std::shared_ptr<Transport> transport = sharedTransport());
     ~HttpSession();
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
@@ -45,8 +46,8 @@ public:
     // fails the request with an encoding error. (`Json` is always
     // nlohmann::json, a parameter so that its declaration is enough here.)
     template<typename T, typename Json = nlohmann::json>
-    std::shared_ptr<DataRequest> requestWithEncodable(std::string url, HttpMethod method, const T& value,
-        ParameterEncoder encoder, HttpHeaderList headers = {})
+    std::shared_ptr<DataRequest> requestWithEncodable(
+        std::string url, HttpMethod method, const T& value, ParameterEncoder encoder, HttpHeaderList headers = {})
     {
         try {
             return requestWithEncodable(std::move(url), std::move(method), Json(value), encoder, std::move(headers));
@@ -66,7 +67,8 @@ public:
     std::size_t requestsInFlight() const;
 
 private:
-    std::shared_ptr<DataRequest> failedRequest(std::string url, HttpMethod method, HttpHeaderList headers, std::string reason);
+    std::shared_ptr<DataRequest> failedRequest(
+        std::string url, HttpMethod method, HttpHeaderList headers, std::string reason);
 
     std::shared_ptr<SessionCore> core_;
 };

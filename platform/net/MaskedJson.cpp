@@ -67,7 +67,10 @@ std::string rewriteJsonStrings(std::string_view text, const JsonStringRewrite& r
             key = std::move(value);
         } else {
             // A string that does not unescape (cut off, bad escape) is judged by its raw text.
-            std::string judged = value ? *value : std::string(token.substr(1, token.size() > 1 && token.back() == '"' ? token.size() - 2 : std::string_view::npos));
+            std::string judged = value
+                ? *value
+                : std::string(token.substr(
+                    1, token.size() > 1 && token.back() == '"' ? token.size() - 2 : std::string_view::npos));
             auto replacement = rewrite(key, judged);
             key.reset();
             if (replacement) {
@@ -84,11 +87,12 @@ std::string rewriteJsonStrings(std::string_view text, const JsonStringRewrite& r
 
 std::string maskedTokenFields(std::string_view text)
 {
-    return rewriteJsonStrings(text, [](const std::optional<std::string>& key, const std::string& value) -> std::optional<std::string> {
-        if (key && (*key == "access_token" || *key == "refresh_token" || *key == "id_token"))
-            return maskedSecret(value);
-        return std::nullopt;
-    });
+    return rewriteJsonStrings(
+        text, [](const std::optional<std::string>& key, const std::string& value) -> std::optional<std::string> {
+            if (key && (*key == "access_token" || *key == "refresh_token" || *key == "id_token"))
+                return maskedSecret(value);
+            return std::nullopt;
+        });
 }
 
 } // namespace platform

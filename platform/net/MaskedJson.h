@@ -9,7 +9,8 @@ namespace platform {
 
 // Decides a JSON string's replacement from its unescaped text and, for an
 // object member, its unescaped key; nullopt keeps the string as written.
-using JsonStringRewrite = std::function<std::optional<std::string>(const std::optional<std::string>& key, const std::string& value)>;
+using JsonStringRewrite
+    = std::function<std::optional<std::string>(const std::optional<std::string>& key, const std::string& value)>;
 
 // `text` with its string values rewritten, everything else kept byte for
 // byte. Keys and values are judged after unescaping, so an escape ("\/",

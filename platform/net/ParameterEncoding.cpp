@@ -12,26 +12,22 @@ namespace {
 
 bool isUnescaped(unsigned char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_'
-        || c == '~' || c == '/';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+        || c == '_' || c == '~' || c == '/';
 }
 
 bool usesQuery(const HttpMethod& method, UrlEncoding encoding)
 {
     switch (encoding) {
-    case UrlEncoding::queryString:
-        return true;
-    case UrlEncoding::httpBody:
-        return false;
-    case UrlEncoding::methodDependent:
-        break;
+    case UrlEncoding::queryString: return true;
+    case UrlEncoding::httpBody: return false;
+    case UrlEncoding::methodDependent: break;
     }
     return method == HttpMethod::get() || method == HttpMethod::head() || method == HttpMethod::delete_();
 }
 
 // The pairs with names and values percent-escaped, in the order given.
-template<typename Pairs>
-std::vector<URLQueryItem> escapedItems(const Pairs& pairs)
+template<typename Pairs> std::vector<URLQueryItem> escapedItems(const Pairs& pairs)
 {
     std::vector<URLQueryItem> items;
     items.reserve(pairs.size());
@@ -71,11 +67,11 @@ std::optional<HttpClientError> placeEncoded(HttpRequest& request, const std::vec
     return std::nullopt;
 }
 
-void appendFormPairs(std::vector<std::pair<std::string, std::string>>& pairs, const std::string& key, const nlohmann::json& value)
+void appendFormPairs(
+    std::vector<std::pair<std::string, std::string>>& pairs, const std::string& key, const nlohmann::json& value)
 {
     switch (value.type()) {
-    case nlohmann::json::value_t::null:
-        return;
+    case nlohmann::json::value_t::null: return;
     case nlohmann::json::value_t::object:
         for (const auto& [name, nested] : value.items())
             appendFormPairs(pairs, key + "[" + name + "]", nested);
@@ -84,12 +80,8 @@ void appendFormPairs(std::vector<std::pair<std::string, std::string>>& pairs, co
         for (const auto& element : value)
             appendFormPairs(pairs, key + "[]", element);
         return;
-    case nlohmann::json::value_t::string:
-        pairs.emplace_back(key, value.get<std::string>());
-        return;
-    default:
-        pairs.emplace_back(key, value.dump());
-        return;
+    case nlohmann::json::value_t::string: pairs.emplace_back(key, value.get<std::string>()); return;
+    default: pairs.emplace_back(key, value.dump()); return;
     }
 }
 
@@ -119,7 +111,8 @@ std::string formDecode(std::string_view text)
     for (std::size_t at = 0; at < text.size(); ++at) {
         if (text[at] == '+') {
             decoded += ' ';
-        } else if (text[at] == '%' && at + 2 < text.size() && hexDigitValue(text[at + 1]) >= 0 && hexDigitValue(text[at + 2]) >= 0) {
+        } else if (text[at] == '%' && at + 2 < text.size() && hexDigitValue(text[at + 1]) >= 0
+            && hexDigitValue(text[at + 2]) >= 0) {
             decoded += static_cast<char>(hexDigitValue(text[at + 1]) * 16 + hexDigitValue(text[at + 2]));
             at += 2;
         } else {
@@ -134,7 +127,8 @@ std::string formEncode(const Parameters& parameters)
     return formText(escapedItems(parameters));
 }
 
-std::optional<HttpClientError> encodeParameters(HttpRequest& request, const Parameters& parameters, UrlEncoding encoding)
+std::optional<HttpClientError> encodeParameters(
+    HttpRequest& request, const Parameters& parameters, UrlEncoding encoding)
 {
     for (const auto& [key, value] : parameters) {
         if (!isValidUtf8(key) || !isValidUtf8(value))

@@ -48,7 +48,8 @@ std::string formDecode(std::string_view text);
 std::string formEncode(const Parameters& parameters);
 
 // Writes `parameters` into `request`. Fails when the address cannot take a query.
-std::optional<HttpClientError> encodeParameters(HttpRequest& request, const Parameters& parameters, UrlEncoding encoding);
+std::optional<HttpClientError> encodeParameters(
+    HttpRequest& request, const Parameters& parameters, UrlEncoding encoding);
 std::optional<HttpClientError> encodeValue(HttpRequest& request, const nlohmann::json& value, ParameterEncoder encoder);
 
 } // namespace platform

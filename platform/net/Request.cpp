@@ -9,8 +9,7 @@ namespace platform {
 
 namespace {
 
-template<typename Value>
-struct Handoff {
+template<typename Value> struct Handoff {
     Mutex mutex;
     bool askReturned GUARDED_BY(mutex) = false;
     bool answered GUARDED_BY(mutex) = false;
@@ -112,7 +111,9 @@ void Request::attempt()
     auto self = shared_from_this();
     askInterceptor<RequestInterceptor::AdaptResult>(
         core_->queue,
-        [&](RequestInterceptor::AdaptCompletion completion) { core_->interceptor->adapt(initial_, std::move(completion)); },
+        [&](RequestInterceptor::AdaptCompletion completion) {
+            core_->interceptor->adapt(initial_, std::move(completion));
+        },
         [self](RequestInterceptor::AdaptResult result) { self->adapted(std::move(result)); });
 }
 
@@ -147,12 +148,14 @@ void Request::send(HttpRequest request)
     if (destination_) {
         std::error_code error;
         if (std::filesystem::is_directory(*destination_, error)) {
-            transferred(Transport::Result { std::nullopt, {}, fileError("the destination is a folder: " + destination_->string()) });
+            transferred(Transport::Result {
+                std::nullopt, {}, fileError("the destination is a folder: " + destination_->string()) });
             return;
         }
         std::filesystem::create_directories(destination_->parent_path(), error);
         if (error) {
-            transferred(Transport::Result { std::nullopt, {}, fileError("cannot create " + destination_->parent_path().string()) });
+            transferred(Transport::Result {
+                std::nullopt, {}, fileError("cannot create " + destination_->parent_path().string()) });
             return;
         }
         temporary_ = temporaryPathBeside(*destination_);
@@ -162,7 +165,8 @@ void Request::send(HttpRequest request)
     // `sent_` and `temporary_` stay as they are until then.
     auto self = shared_from_this();
     core_->transport->send(*sent_, temporary_, [self](Transport::Result result) {
-        self->core_->queue.async([self, result = std::move(result)]() mutable { self->transferred(std::move(result)); });
+        self->core_->queue.async(
+            [self, result = std::move(result)]() mutable { self->transferred(std::move(result)); });
     });
 }
 
@@ -216,7 +220,8 @@ std::optional<HttpClientError> Request::storeDownload(const std::filesystem::pat
     std::error_code error;
     std::filesystem::rename(temporary, *destination_, error);
     if (error)
-        return HttpClientError::transportFailed(fileError("cannot store the download at " + destination_->string() + ": " + error.message()));
+        return HttpClientError::transportFailed(
+            fileError("cannot store the download at " + destination_->string() + ": " + error.message()));
     return std::nullopt;
 }
 

@@ -48,8 +48,8 @@ bool matches(const std::string& range, const std::string& mimeType)
 
 } // namespace
 
-std::optional<HttpClientError> validateResponse(const StatusValidation& validation, const HttpRequest& request,
-    const HttpResponse& response, bool bodyIsEmpty)
+std::optional<HttpClientError> validateResponse(
+    const StatusValidation& validation, const HttpRequest& request, const HttpResponse& response, bool bodyIsEmpty)
 {
     if (response.statusCode < validation.first || response.statusCode > validation.last)
         return HttpClientError::unacceptableStatus(response.statusCode);

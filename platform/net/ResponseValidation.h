@@ -16,7 +16,7 @@ struct StatusValidation {
     bool checkContentType = true;
 };
 
-std::optional<HttpClientError> validateResponse(const StatusValidation& validation, const HttpRequest& request,
-    const HttpResponse& response, bool bodyIsEmpty);
+std::optional<HttpClientError> validateResponse(
+    const StatusValidation& validation, const HttpRequest& request, const HttpResponse& response, bool bodyIsEmpty);
 
 } // namespace platform

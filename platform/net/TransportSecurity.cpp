@@ -15,7 +15,8 @@ bool formCarriesCredential(std::string_view body)
     while (!body.empty()) {
         auto end = body.find('&');
         std::string_view pair = body.substr(0, end);
-        if (auto equals = pair.find('='); equals != std::string_view::npos && isCredentialName(formDecode(pair.substr(0, equals))))
+        if (auto equals = pair.find('=');
+            equals != std::string_view::npos && isCredentialName(formDecode(pair.substr(0, equals))))
             return true;
         if (end == std::string_view::npos)
             break;
@@ -65,8 +66,8 @@ bool isSecretHeader(std::string_view name)
 
 bool isCredentialName(std::string_view name)
 {
-    for (std::string_view secret : { "token", "access_token", "refresh_token", "refreshToken", "id_token", "okta_id_token",
-             "client_secret", "code", "code_verifier", "password" }) {
+    for (std::string_view secret : { "token", "access_token", "refresh_token", "refreshToken", "id_token",
+             "okta_id_token", "client_secret", "code", "code_verifier", "password" }) {
         if (name == secret)
             return true;
     }

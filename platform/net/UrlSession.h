@@ -16,8 +16,8 @@ namespace platform {
 class UrlSession {
 public:
     // Body when an answer arrived (possibly empty), response, and the transfer's error.
-    using DataTaskCompletion = std::function<void(std::optional<std::string> data, std::optional<HttpResponse> response,
-        std::optional<TransportError> error)>;
+    using DataTaskCompletion = std::function<void(
+        std::optional<std::string> data, std::optional<HttpResponse> response, std::optional<TransportError> error)>;
 
     class DataTask {
     public:

@@ -88,7 +88,8 @@ OidcResult<std::string> AuthorizationRequest::codeFromCallback(const std::string
     if (auto error = parameters.find("error"); error != parameters.end()) {
         auto description = parameters.find("error_description");
         return OidcError { OidcError::Code::serverError,
-            description != parameters.end() && !description->second.empty() ? description->second : error->second, error->second };
+            description != parameters.end() && !description->second.empty() ? description->second : error->second,
+            error->second };
     }
     auto code = parameters.find("code");
     if (code == parameters.end() || code->second.empty())

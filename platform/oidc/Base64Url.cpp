@@ -9,7 +9,8 @@ namespace platform {
 std::string base64UrlEncode(std::span<const std::uint8_t> bytes)
 {
     std::string text(4 * ((bytes.size() + 2) / 3), '\0');
-    auto written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size()));
+    auto written
+        = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size()));
     text.resize(static_cast<std::size_t>(written));
     while (!text.empty() && text.back() == '=')
         text.pop_back();
@@ -45,8 +46,8 @@ std::optional<std::string> base64UrlDecode(std::string_view text)
     standard.append(padding, '=');
 
     std::vector<unsigned char> bytes(standard.size() / 4 * 3 + 1);
-    auto decoded = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(standard.data()),
-        static_cast<int>(standard.size()));
+    auto decoded = EVP_DecodeBlock(
+        bytes.data(), reinterpret_cast<const unsigned char*>(standard.data()), static_cast<int>(standard.size()));
     if (decoded < 0)
         return std::nullopt;
     // EVP_DecodeBlock counts the padding as zero bytes.

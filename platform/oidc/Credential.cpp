@@ -69,8 +69,8 @@ void Credential::refresh(RefreshCompletion completion)
         });
 }
 
-void Credential::finishRefresh(const std::optional<std::string>& usedRefreshToken, const std::optional<Token>& refreshed,
-    const std::optional<OidcError>& error)
+void Credential::finishRefresh(const std::optional<std::string>& usedRefreshToken,
+    const std::optional<Token>& refreshed, const std::optional<OidcError>& error)
 {
     std::vector<RefreshCompletion> waiting;
     bool automatic;
@@ -157,7 +157,7 @@ void Credential::scheduleAutomaticRefresh(Duration notSooner)
             self->scheduleAutomaticRefresh();
             return;
         }
-        self->refresh([](const std::optional<OidcError>&) { });
+        self->refresh([](const std::optional<OidcError>&) {});
     });
 }
 

@@ -101,7 +101,8 @@ std::optional<OidcError> checkIdToken(
     auto audience = claims.find("aud");
     bool forUs = audience != claims.end()
         && ((audience->is_string() && *audience == configuration.clientId)
-            || (audience->is_array() && std::find(audience->begin(), audience->end(), configuration.clientId) != audience->end()));
+            || (audience->is_array()
+                && std::find(audience->begin(), audience->end(), configuration.clientId) != audience->end()));
     if (!forUs)
         return invalidIdToken("The ID token was issued for another client.");
     if (expectedNonce && optionalText(claims, "nonce") != *expectedNonce)
@@ -158,31 +159,34 @@ void OAuth2Client::openIdConfiguration(Completion<OpenIdConfiguration> completio
     }
     auto url = OpenIdConfiguration::discoveryUrl(configuration_.issuer);
     defaultHttpSession()
-        .requestWithParameters(url, HttpMethod::get(), std::nullopt, UrlEncoding::methodDependent, { { "Accept", "application/json" } })
+        .requestWithParameters(
+            url, HttpMethod::get(), std::nullopt, UrlEncoding::methodDependent, { { "Accept", "application/json" } })
         ->validateStatus()
-        .onJSONResponse(queue(), [self = shared_from_this(), completion = std::move(completion)](const DataResponse<nlohmann::json>& response) {
-            if (!response.result) {
-                completion(OidcError { OidcError::Code::networkError,
-                    "The identity provider's configuration could not be loaded: " + response.result.error().description(), {} });
-                return;
-            }
-            auto document = OpenIdConfiguration::fromJson(response.result.value(), self->configuration_.issuer);
-            if (document) {
-                MutexLock lock(self->mutex_);
-                self->discovered_ = document.value();
-            }
-            completion(document);
-        });
+        .onJSONResponse(queue(),
+            [self = shared_from_this(), completion = std::move(completion)](
+                const DataResponse<nlohmann::json>& response) {
+                if (!response.result) {
+                    completion(OidcError { OidcError::Code::networkError,
+                        "The identity provider's configuration could not be loaded: "
+                            + response.result.error().description(),
+                        {} });
+                    return;
+                }
+                auto document = OpenIdConfiguration::fromJson(response.result.value(), self->configuration_.issuer);
+                if (document) {
+                    MutexLock lock(self->mutex_);
+                    self->discovered_ = document.value();
+                }
+                completion(document);
+            });
 }
 
 void OAuth2Client::exchangeAuthorizationCode(const std::string& code, const std::string& codeVerifier,
     const std::string& expectedNonce, Completion<Token> completion)
 {
-    Grant grant {
-        { { "grant_type", "authorization_code" }, { "code", code }, { "code_verifier", codeVerifier },
-            { "redirect_uri", configuration_.redirectUri }, { "client_id", configuration_.clientId } },
-        makeUuidString(), std::nullopt, std::nullopt, configuration_.scopes, expectedNonce
-    };
+    Grant grant { { { "grant_type", "authorization_code" }, { "code", code }, { "code_verifier", codeVerifier },
+                      { "redirect_uri", configuration_.redirectUri }, { "client_id", configuration_.clientId } },
+        makeUuidString(), std::nullopt, std::nullopt, configuration_.scopes, expectedNonce };
     requestToken(std::move(grant), std::move(completion));
 }
 
@@ -194,7 +198,8 @@ void OAuth2Client::refresh(const Token& token, Completion<Token> completion)
         });
         return;
     }
-    Grant grant { { { "grant_type", "refresh_token" }, { "refresh_token", *token.refreshToken }, { "client_id", configuration_.clientId } },
+    Grant grant { { { "grant_type", "refresh_token" }, { "refresh_token", *token.refreshToken },
+                      { "client_id", configuration_.clientId } },
         token.id, token.refreshToken, token.idToken, token.scope, std::nullopt };
     // A refresh may not ask for more than was granted, and a provider that
     // did not grant every configured scope refuses the whole request. Without
@@ -222,12 +227,14 @@ void OAuth2Client::requestToken(Grant grant, Completion<Token> completion)
             return;
         }
         defaultHttpSession()
-            .requestWithParameters(document.value().tokenEndpoint, HttpMethod::post(), grant.parameters, UrlEncoding::httpBody,
-                { { "Accept", "application/json" } })
+            .requestWithParameters(document.value().tokenEndpoint, HttpMethod::post(), grant.parameters,
+                UrlEncoding::httpBody, { { "Accept", "application/json" } })
             ->onRawResponse(queue(), [self, grant, completion = std::move(completion)](const RawResponse& raw) {
                 if (!raw.response) {
                     completion(OidcError { OidcError::Code::networkError,
-                        "The identity provider could not be reached: " + (raw.error ? raw.error->description() : std::string("no answer")), {} });
+                        "The identity provider could not be reached: "
+                            + (raw.error ? raw.error->description() : std::string("no answer")),
+                        {} });
                     return;
                 }
                 if (auto date = raw.response->headers.value("Date"))

@@ -21,8 +21,7 @@ class HttpSession;
 // once, on queue().
 class OAuth2Client : public std::enable_shared_from_this<OAuth2Client> {
 public:
-    template<typename T>
-    using Completion = std::function<void(const OidcResult<T>&)>;
+    template<typename T> using Completion = std::function<void(const OidcResult<T>&)>;
 
     // One client per configuration for the whole process, so that the
     // discovery document is fetched once.

@@ -8,11 +8,16 @@
 namespace platform {
 
 // A value or the OpenID Connect client's error.
-template<typename T>
-class OidcResult {
+template<typename T> class OidcResult {
 public:
-    OidcResult(T value) : storage_(std::in_place_index<0>, std::move(value)) { }
-    OidcResult(OidcError error) : storage_(std::in_place_index<1>, std::move(error)) { }
+    OidcResult(T value)
+        : storage_(std::in_place_index<0>, std::move(value))
+    {
+    }
+    OidcResult(OidcError error)
+        : storage_(std::in_place_index<1>, std::move(error))
+    {
+    }
 
     bool isSuccess() const { return storage_.index() == 0; }
     explicit operator bool() const { return isSuccess(); }

@@ -28,7 +28,8 @@ OidcError unusable(const std::string& why)
 
 } // namespace
 
-OidcResult<OpenIdConfiguration> OpenIdConfiguration::fromJson(const nlohmann::json& json, const std::string& expectedIssuer)
+OidcResult<OpenIdConfiguration> OpenIdConfiguration::fromJson(
+    const nlohmann::json& json, const std::string& expectedIssuer)
 {
     if (!json.is_object())
         return unusable("the discovery document is not a JSON object.");

@@ -20,7 +20,8 @@ std::optional<std::string> optionalText(const nlohmann::json& json, const char* 
 // a damaged file: converting it would overflow.
 std::int64_t storedInteger(const nlohmann::json& value, std::int64_t limit, const char* damage)
 {
-    bool valid = value.is_number_unsigned() ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(limit)
+    bool valid = value.is_number_unsigned()
+        ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(limit)
         : value.is_number_integer() && value.get<std::int64_t>() >= -limit && value.get<std::int64_t>() <= limit;
     if (!valid)
         throw std::invalid_argument(damage);
@@ -57,7 +58,8 @@ nlohmann::json Token::toJson() const
     if (idToken)
         json["id_token"] = *idToken;
     if (issuedAt)
-        json["issued_at_ms"] = std::chrono::duration_cast<std::chrono::milliseconds>(issuedAt->time_since_epoch()).count();
+        json["issued_at_ms"]
+            = std::chrono::duration_cast<std::chrono::milliseconds>(issuedAt->time_since_epoch()).count();
     if (expiresIn)
         json["expires_in"] = expiresIn->count();
     return json;
@@ -79,11 +81,12 @@ Token Token::fromJson(const nlohmann::json& json)
         token.issuedAt = WallClockTime(std::chrono::milliseconds(
             storedInteger(*found, timeLimitMs, "A stored token has an impossible issue time.")));
     if (auto found = json.find("expires_in"); found != json.end())
-        token.expiresIn = std::chrono::seconds(storedInteger(*found, lifetimeLimitS, "A stored token has an impossible lifetime."));
+        token.expiresIn
+            = std::chrono::seconds(storedInteger(*found, lifetimeLimitS, "A stored token has an impossible lifetime."));
     const auto& configuration = json.at("configuration");
-    token.configuration = { configuration.at("issuer").get<std::string>(), configuration.at("clientId").get<std::string>(),
-        configuration.at("scopes").get<std::string>(), configuration.at("redirectUri").get<std::string>(),
-        configuration.value("logoutRedirectUri", "") };
+    token.configuration = { configuration.at("issuer").get<std::string>(),
+        configuration.at("clientId").get<std::string>(), configuration.at("scopes").get<std::string>(),
+        configuration.at("redirectUri").get<std::string>(), configuration.value("logoutRedirectUri", "") };
     if (token.id.empty())
         throw std::invalid_argument("A stored token has no identifier.");
     return token;

@@ -50,7 +50,8 @@ public:
     virtual bool isPassLibraryAvailable() = 0;
     virtual bool isSuppressingAutomaticPassPresentation() = 0;
     virtual PassLibraryRequestToken requestAutomaticPassPresentationSuppression(
-        std::function<void(AutomaticPassPresentationSuppressionResult)> responseHandler) = 0;
+        std::function<void(AutomaticPassPresentationSuppressionResult)> responseHandler)
+        = 0;
     virtual void endAutomaticPassPresentationSuppression(PassLibraryRequestToken token) = 0;
 };
 

@@ -15,7 +15,8 @@ void ManagedObjectContext::save()
     if (!hasChanges())
         return;
     if (!store_)
-        throw PersistenceError { PersistenceError::Code::noPersistentStore, "This context has no persistent store to save to.", {} };
+        throw PersistenceError { PersistenceError::Code::noPersistentStore,
+            "This context has no persistent store to save to.", {} };
     std::vector<SqliteStore::Row> rows;
     rows.reserve(inserted_.size());
     for (const auto& object : inserted_)

@@ -23,7 +23,8 @@ struct PersistentStoreDescription {
 // opened until loadPersistentStores().
 class PersistentContainer {
 public:
-    using LoadCompletion = std::function<void(const PersistentStoreDescription&, const std::optional<PersistenceError>&)>;
+    using LoadCompletion
+        = std::function<void(const PersistentStoreDescription&, const std::optional<PersistenceError>&)>;
 
     explicit PersistentContainer(std::string name);
     ~PersistentContainer();

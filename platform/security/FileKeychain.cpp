@@ -174,8 +174,7 @@ void removeStaleTemporariesOnce(const std::filesystem::path& store)
 
 // Runs `body` on the stored items while the store is locked, shared for
 // reads and exclusive for changes, so racing callers see whole operations.
-template<typename Body>
-OSStatus withLockedItems(const std::filesystem::path& store, bool exclusive, Body body)
+template<typename Body> OSStatus withLockedItems(const std::filesystem::path& store, bool exclusive, Body body)
 {
     StoreLock lock(store, exclusive);
     if (!lock.held())

@@ -71,12 +71,9 @@ bool queryMatches(const GenericPasswordQuery& query, const GenericPasswordItem& 
     if (item.service != query.service || item.account != query.account)
         return false;
     switch (query.synchronizable) {
-    case SynchronizableMatch::notSynchronizable:
-        return !item.synchronizable;
-    case SynchronizableMatch::synchronizable:
-        return item.synchronizable;
-    case SynchronizableMatch::any:
-        return true;
+    case SynchronizableMatch::notSynchronizable: return !item.synchronizable;
+    case SynchronizableMatch::synchronizable: return item.synchronizable;
+    case SynchronizableMatch::any: return true;
     }
     return false;
 }

@@ -8,8 +8,7 @@ namespace platform {
 namespace {
 
 // Installs `made()` through `install` unless something is installed already.
-template<typename Install, typename Made>
-void installUnlessInstalled(Install install, Made made)
+template<typename Install, typename Made> void installUnlessInstalled(Install install, Made made)
 {
     if (auto* previous = install(nullptr))
         install(previous);

@@ -54,7 +54,8 @@ PrivateBus::PrivateBus(Kind kind, std::string extraPolicy)
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:dir=)" << folder_ << R"(</listen>
+  <listen>unix:dir=)" << folder_
+                          << R"(</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -72,7 +73,8 @@ PrivateBus::PrivateBus(Kind kind, std::string extraPolicy)
     GError* error = nullptr;
     // Its complaints (it cannot raise its file limit as root) are no test's business.
     auto flags = static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL);
-    if (!g_spawn_async_with_pipes(nullptr, args.data(), nullptr, flags, endWithParent, nullptr, &pid, nullptr, &out, nullptr, &error)) {
+    if (!g_spawn_async_with_pipes(
+            nullptr, args.data(), nullptr, flags, endWithParent, nullptr, &pid, nullptr, &out, nullptr, &error)) {
         problem_ = std::string("dbus-daemon does not start: ") + error->message;
         g_error_free(error);
         return;
@@ -120,12 +122,14 @@ void PrivateBus::resume()
     paused_ = false;
 }
 
-bool PrivateBus::spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment, const std::string& input)
+bool PrivateBus::spawn(
+    const std::vector<std::string>& argv, const std::vector<std::string>& environment, const std::string& input)
 {
     if (!available())
         return false;
     gchar** env = g_get_environ();
-    env = g_environ_setenv(env, kind_ == Kind::system ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS", address_.c_str(), TRUE);
+    env = g_environ_setenv(
+        env, kind_ == Kind::system ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS", address_.c_str(), TRUE);
     for (const auto& entry : environment) {
         auto equals = entry.find('=');
         env = g_environ_setenv(env, entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), TRUE);
@@ -135,7 +139,8 @@ bool PrivateBus::spawn(const std::vector<std::string>& argv, const std::vector<s
     gint in = -1;
     GError* error = nullptr;
     auto flags = static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH);
-    bool started = g_spawn_async_with_pipes(folder_.c_str(), args.data(), env, flags, endWithParent, nullptr, &pid, &in, nullptr, nullptr, &error);
+    bool started = g_spawn_async_with_pipes(
+        folder_.c_str(), args.data(), env, flags, endWithParent, nullptr, &pid, &in, nullptr, nullptr, &error);
     g_strfreev(env);
     if (!started) {
         problem_ = argv.front() + " does not start: " + error->message;
@@ -143,8 +148,8 @@ bool PrivateBus::spawn(const std::vector<std::string>& argv, const std::vector<s
         return false;
     }
     processes_.push_back(pid);
-    if (!input.empty())
-        [[maybe_unused]] auto written = ::write(in, input.data(), input.size());
+    if (!input.empty()) [[maybe_unused]]
+        auto written = ::write(in, input.data(), input.size());
     ::close(in);
     return true;
 }
@@ -152,7 +157,8 @@ bool PrivateBus::spawn(const std::vector<std::string>& argv, const std::vector<s
 GDBusConnection* PrivateBus::connection()
 {
     if (!connection_ && available()) {
-        auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+        auto flags = static_cast<GDBusConnectionFlags>(
+            G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
         connection_ = g_dbus_connection_new_for_address_sync(address_.c_str(), flags, nullptr, nullptr, nullptr);
         if (connection_)
             g_dbus_connection_set_exit_on_close(connection_, FALSE);
@@ -172,14 +178,18 @@ bool PrivateBus::waitForName(const std::string& name, std::chrono::milliseconds 
         bool owned = false;
         bool expired = false;
     } watch;
-    guint watcher = g_bus_watch_name_on_connection(bus, name.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
+    guint watcher = g_bus_watch_name_on_connection(
+        bus, name.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, const gchar*, gpointer data) { static_cast<Watch*>(data)->owned = true; },
         nullptr, &watch, nullptr);
     GSource* timeout = g_timeout_source_new(static_cast<guint>(limit.count()));
-    g_source_set_callback(timeout, [](gpointer data) -> gboolean {
-        static_cast<Watch*>(data)->expired = true;
-        return G_SOURCE_REMOVE;
-    }, &watch, nullptr);
+    g_source_set_callback(
+        timeout,
+        [](gpointer data) -> gboolean {
+            static_cast<Watch*>(data)->expired = true;
+            return G_SOURCE_REMOVE;
+        },
+        &watch, nullptr);
     g_source_attach(timeout, context);
     while (!watch.owned && !watch.expired)
         g_main_context_iteration(context, TRUE);
@@ -202,7 +212,9 @@ bool systemPythonHas(const std::string& module)
     std::string script = "import " + module;
     const gchar* argv[] = { "/usr/bin/python3", "-c", script.c_str(), nullptr };
     gint status = 0;
-    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr, nullptr, nullptr, &status, nullptr))
+    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
+            static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr,
+            nullptr, nullptr, &status, nullptr))
         return false;
     return g_spawn_check_wait_status(status, nullptr);
 }

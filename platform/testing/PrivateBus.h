@@ -33,7 +33,8 @@ public:
     // Starts `argv` with this bus as its system or session bus and
     // `environment` ("NAME=value") added; `input` is written to its standard
     // input, which is then closed. False, with problem() set, when it cannot start.
-    bool spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {}, const std::string& input = {});
+    bool spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
+        const std::string& input = {});
     // Waits up to `limit` of real time until `name` has an owner.
     bool waitForName(const std::string& name, std::chrono::milliseconds limit = std::chrono::seconds(10));
 

@@ -16,4 +16,4 @@ enum AccessibilityTraits : std::uint64_t {
     accessibilityTraitHeader = 1u << 16,
 };
 
-}
+} // namespace platform::ui

@@ -14,7 +14,11 @@ public:
     using Handler = std::function<void(AlertAction&)>;
 
     AlertAction(std::string title, AlertActionStyle style, Handler handler = {})
-        : title_(std::move(title)), style_(style), handler_(std::move(handler)) { }
+        : title_(std::move(title))
+        , style_(style)
+        , handler_(std::move(handler))
+    {
+    }
 
     const std::string& title() const { return title_; }
     AlertActionStyle style() const { return style_; }
@@ -29,4 +33,4 @@ private:
     bool enabled_ = true;
 };
 
-}
+} // namespace platform::ui

@@ -20,7 +20,10 @@ constexpr double sheetGap = 8;
 // The dimmed backdrop; it lays out the box whenever the alert's size or texts change.
 class AlertBackdrop final : public View {
 public:
-    explicit AlertBackdrop(std::function<void(View&)> layout) : layout_(std::move(layout)) { }
+    explicit AlertBackdrop(std::function<void(View&)> layout)
+        : layout_(std::move(layout))
+    {
+    }
     std::string className() const override { return "AlertBackdrop"; }
     void layoutSubviews() override { layout_(*this); }
 
@@ -43,13 +46,18 @@ public:
         setClipsToBounds(true);
     }
     std::string className() const override { return "AlertGroup"; }
-    void setHairlines(std::vector<Hairline> hairlines) { hairlines_ = std::move(hairlines); setNeedsDisplay(); }
+    void setHairlines(std::vector<Hairline> hairlines)
+    {
+        hairlines_ = std::move(hairlines);
+        setNeedsDisplay();
+    }
 
     void drawOverlay(DrawingContext& context, const Rect&) const override
     {
         const double width = 1 / context.scale();
         for (const auto& line : hairlines_) {
-            const Rect rect = line.vertical ? Rect {line.from.x, line.from.y, width, line.length} : Rect {line.from.x, line.from.y, line.length, width};
+            const Rect rect = line.vertical ? Rect { line.from.x, line.from.y, width, line.length }
+                                            : Rect { line.from.x, line.from.y, line.length, width };
             context.fillRectangle(rect, Color::separator());
         }
     }
@@ -60,20 +68,22 @@ private:
 
 // Stacks `rows` from `top` in a group `width` wide, a hairline above each
 // row (above the first only when something lies over it); returns the bottom.
-double stackRows(const std::vector<View*>& rows, double top, double width, bool lineAboveFirst, std::vector<AlertGroup::Hairline>& hairlines)
+double stackRows(const std::vector<View*>& rows, double top, double width, bool lineAboveFirst,
+    std::vector<AlertGroup::Hairline>& hairlines)
 {
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        rows[i]->setFrame({0, top, width, rowHeight});
+        rows[i]->setFrame({ 0, top, width, rowHeight });
         if (i > 0 || lineAboveFirst)
-            hairlines.push_back({{0, top}, width, false});
+            hairlines.push_back({ { 0, top }, width, false });
         top += rowHeight;
     }
     return top;
 }
 
-}
+} // namespace
 
-AlertController::AlertController(std::optional<std::string> title, std::optional<std::string> message, AlertControllerStyle style)
+AlertController::AlertController(
+    std::optional<std::string> title, std::optional<std::string> message, AlertControllerStyle style)
     : title_(std::move(title))
     , message_(std::move(message))
     , style_(style)
@@ -151,8 +161,10 @@ void AlertController::loadView()
         auto label = std::make_shared<Label>();
         label->setText(action->title());
         label->setTextAlignment(TextAlignment::center);
-        label->setFont(Font::systemFont(17, action->style() == AlertActionStyle::cancel ? FontWeight::semibold : FontWeight::regular));
-        label->setTextColor(action->style() == AlertActionStyle::destructive ? Color::systemRed() : Color::systemBlue());
+        label->setFont(Font::systemFont(
+            17, action->style() == AlertActionStyle::cancel ? FontWeight::semibold : FontWeight::regular));
+        label->setTextColor(
+            action->style() == AlertActionStyle::destructive ? Color::systemRed() : Color::systemBlue());
         row->addSubview(label);
         std::weak_ptr<AlertAction> weakAction = action;
         row->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weakSelf, weakAction](TapGestureRecognizer&) {
@@ -187,8 +199,8 @@ void AlertController::layoutBox(View& root)
     double y = padding;
     for (std::size_t i = 0; i < 2 && i < parts.size(); ++i) {
         auto* label = static_cast<Label*>(parts[i].get());
-        Size size = label->text() ? label->sizeThatFits({textWidth, 0}) : Size {};
-        label->setFrame({padding, y, textWidth, size.height});
+        Size size = label->text() ? label->sizeThatFits({ textWidth, 0 }) : Size {};
+        label->setFrame({ padding, y, textWidth, size.height });
         y += size.height + (size.height > 0 ? 4 : 0);
     }
     y += padding - 4;
@@ -200,10 +212,10 @@ void AlertController::layoutBox(View& root)
     double height = y;
     // Two actions of an alert sit side by side; otherwise one per row.
     if (style_ == AlertControllerStyle::alert && rows.size() == 2) {
-        rows[0]->setFrame({0, y, width / 2, rowHeight});
-        rows[1]->setFrame({width / 2, y, width / 2, rowHeight});
-        hairlines.push_back({{0, y}, width, false});
-        hairlines.push_back({{width / 2, y}, rowHeight, true});
+        rows[0]->setFrame({ 0, y, width / 2, rowHeight });
+        rows[1]->setFrame({ width / 2, y, width / 2, rowHeight });
+        hairlines.push_back({ { 0, y }, width, false });
+        hairlines.push_back({ { width / 2, y }, rowHeight, true });
         height = y + rowHeight;
     } else {
         height = stackRows(rows, y, width, true, hairlines);
@@ -218,26 +230,26 @@ void AlertController::layoutBox(View& root)
         stackRows(cancelRows, 0, width, false, cancelLines);
         cancelGroup->setHairlines(std::move(cancelLines));
     }
-    for (const auto* group : {&rows, &cancelRows}) {
+    for (const auto* group : { &rows, &cancelRows }) {
         for (View* row : *group) {
             if (!row->subviews().empty())
-                row->subviews().front()->setFrame({0, 0, row->bounds().width(), row->bounds().height()});
+                row->subviews().front()->setFrame({ 0, 0, row->bounds().width(), row->bounds().height() });
         }
     }
 
     const Rect bounds = root.bounds();
     const double x = (bounds.width() - width) / 2;
     if (style_ == AlertControllerStyle::alert) {
-        box.setFrame({x, std::max(0.0, (bounds.height() - height) / 2), width, height});
+        box.setFrame({ x, std::max(0.0, (bounds.height() - height) / 2), width, height });
         return;
     }
     const double cancelHeight = cancelRows.size() * rowHeight;
     double bottom = bounds.height() - Screen::main().safeAreaInsets().bottom;
     if (cancelGroup) {
-        cancelGroup->setFrame({x, bottom - cancelHeight, width, cancelHeight});
+        cancelGroup->setFrame({ x, bottom - cancelHeight, width, cancelHeight });
         bottom -= cancelHeight + sheetGap;
     }
-    box.setFrame({x, std::max(0.0, bottom - height), width, height});
+    box.setFrame({ x, std::max(0.0, bottom - height), width, height });
 }
 
-}
+} // namespace platform::ui

@@ -44,4 +44,4 @@ private:
     bool chosen_ = false;
 };
 
-}
+} // namespace platform::ui

@@ -32,7 +32,9 @@ std::list<std::shared_ptr<AnimationGroup>> pending;
 // A cubic Bézier from (0, 0) to (1, 1) with the control points (x1, y1) and (x2, y2).
 double bezier(double x1, double y1, double x2, double y2, double x)
 {
-    auto at = [](double p1, double p2, double s) { return 3 * (1 - s) * (1 - s) * s * p1 + 3 * (1 - s) * s * s * p2 + s * s * s; };
+    auto at = [](double p1, double p2, double s) {
+        return 3 * (1 - s) * (1 - s) * s * p1 + 3 * (1 - s) * s * s * p2 + s * s * s;
+    };
     // x grows with s: halve the interval until it pins s down.
     double low = 0, high = 1;
     for (int step = 0; step < 30; ++step) {
@@ -75,14 +77,15 @@ void animate(Duration duration, std::function<void()> animations, std::function<
     animate(duration, Duration::zero(), AnimationCurve::easeInOut, std::move(animations), std::move(completion));
 }
 
-void animate(Duration duration, Duration delay, AnimationCurve curve, std::function<void()> animations, std::function<void(bool)> completion)
+void animate(Duration duration, Duration delay, AnimationCurve curve, std::function<void()> animations,
+    std::function<void(bool)> completion)
 {
     delay = std::max(delay, Duration::zero());
     std::shared_ptr<AnimationGroup> group;
     if (animations && duration > Duration::zero()) {
         const MonotonicTime begin = clock().monotonicNow() + delay;
-        group = std::make_shared<AnimationGroup>(AnimationGroup {begin, begin + duration, {}});
-        Transaction transaction {{begin, duration, curve}, group};
+        group = std::make_shared<AnimationGroup>(AnimationGroup { begin, begin + duration, {} });
+        Transaction transaction { { begin, duration, curve }, group };
         Transaction* outer = current;
         current = &transaction;
         animations();
@@ -135,4 +138,4 @@ std::optional<MonotonicTime> nextAnimationFrameTime()
     return next;
 }
 
-}
+} // namespace platform::ui

@@ -26,11 +26,11 @@ enum class AnimationCurve { easeInOut, easeIn, easeOut, linear };
 // animated and it runs on the next pass of the main queue.
 void animate(Duration duration, std::function<void()> animations, std::function<void(bool finished)> completion = {});
 void animate(Duration duration, Duration delay, AnimationCurve curve, std::function<void()> animations,
-             std::function<void(bool finished)> completion = {});
+    std::function<void(bool finished)> completion = {});
 
 // For a window's frame clock: when the next frame is due. The present moment
 // while an animation is under way, the start of the earliest delayed one when
 // only those are pending, nothing when no animation is pending.
 std::optional<MonotonicTime> nextAnimationFrameTime();
 
-}
+} // namespace platform::ui

@@ -23,4 +23,4 @@ void noteAnimatedLayer(Layer& layer);
 // Progress along `curve` at the fraction `t` (0 to 1) of the duration.
 double animationProgress(AnimationCurve curve, double t);
 
-}
+} // namespace platform::ui

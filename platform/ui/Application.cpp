@@ -55,7 +55,7 @@ void completeFromManifest(SceneConfiguration& configuration)
     }
 }
 
-}
+} // namespace
 
 Application& Application::shared()
 {
@@ -77,7 +77,8 @@ std::vector<std::shared_ptr<Window>> Application::windows() const
 
 std::string Application::lowercase(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(
+        text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
@@ -88,7 +89,8 @@ std::string Application::schemeOf(const std::string& url)
         return {};
     std::string scheme = url.substr(0, colon);
     bool valid = std::isalpha(static_cast<unsigned char>(scheme[0]))
-        && std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
+        && std::all_of(scheme.begin(), scheme.end(),
+            [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
     return valid ? lowercase(scheme) : std::string();
 }
 
@@ -128,7 +130,7 @@ void Application::open(const std::string& url, std::function<void(bool)> complet
         if (own) {
             for (const auto& scene : scenes_) {
                 if (auto delegate = scene->delegate())
-                    delegate->sceneOpenURLContexts(*scene, {{url}});
+                    delegate->sceneOpenURLContexts(*scene, { { url } });
             }
         }
         if (completion)
@@ -138,7 +140,7 @@ void Application::open(const std::string& url, std::function<void(bool)> complet
 
 void Application::post(const char* name)
 {
-    NotificationCenter::defaultCenter().post({name, {}});
+    NotificationCenter::defaultCenter().post({ name, {} });
 }
 
 void Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const LaunchOptions& options)
@@ -177,7 +179,7 @@ void Application::connectScene(const LaunchOptions& options)
     }
     SceneConnectionOptions connection;
     for (const auto& url : options.urls)
-        connection.urlContexts.push_back({url});
+        connection.urlContexts.push_back({ url });
     if (sceneDelegate)
         sceneDelegate->sceneWillConnect(*scene, connection);
     scene->state_ = SceneActivationState::background;
@@ -185,7 +187,8 @@ void Application::connectScene(const LaunchOptions& options)
 
 void Application::enterForeground()
 {
-    if (state_ != ApplicationState::background && !scenes_.empty() && scenes_.front()->state_ != SceneActivationState::background)
+    if (state_ != ApplicationState::background && !scenes_.empty()
+        && scenes_.front()->state_ != SceneActivationState::background)
         return;
     for (const auto& scene : scenes_) {
         scene->state_ = SceneActivationState::foregroundInactive;
@@ -263,14 +266,14 @@ void resetApplicationForTesting()
     application.scenes_.clear();
     application.keyWindow_.reset();
     application.openedURLs_.clear();
-    application.externalSchemes_ = {"http", "https", "tel", "mailto", "app-settings"};
+    application.externalSchemes_ = { "http", "https", "tel", "mailto", "app-settings" };
     application.state_ = ApplicationState::inactive;
     // Ending the process would end the test as if it had passed.
     application.terminationHandler_ = [](int status) {
         platform::console("The application ended the process with status " + std::to_string(status)
-                          + " in a test that does not expect it");
+            + " in a test that does not expect it");
         std::abort();
     };
 }
 
-}
+} // namespace platform::ui

@@ -77,8 +77,8 @@ private:
     std::vector<std::shared_ptr<Scene>> scenes_;
     std::weak_ptr<Window> keyWindow_;
     std::vector<std::string> openedURLs_;
-    std::set<std::string> externalSchemes_ {"http", "https", "tel", "mailto", "app-settings"};
+    std::set<std::string> externalSchemes_ { "http", "https", "tel", "mailto", "app-settings" };
     std::function<void(int)> terminationHandler_;
 };
 
-}
+} // namespace platform::ui

@@ -28,11 +28,11 @@ public:
     virtual bool didFinishLaunching(Application&, const LaunchOptions&) { return true; }
     virtual SceneConfiguration configurationForConnecting(Application&, const std::string& role)
     {
-        return {"Default Configuration", role, {}, {}};
+        return { "Default Configuration", role, {}, {} };
     }
     // Only an application without scenes hears these; scenes have their own.
     virtual void applicationWillResignActive(Application&) { }
     virtual void applicationDidBecomeActive(Application&) { }
 };
 
-}
+} // namespace platform::ui

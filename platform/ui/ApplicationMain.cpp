@@ -38,4 +38,4 @@ int applicationMain(int argc, char** argv, std::function<std::shared_ptr<Applica
     return status;
 }
 
-}
+} // namespace platform::ui

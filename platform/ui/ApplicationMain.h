@@ -18,4 +18,4 @@ int applicationMain(int argc, char** argv, std::function<std::shared_ptr<Applica
 // The launch options that the arguments describe.
 LaunchOptions launchOptionsFromArguments(int argc, char** argv);
 
-}
+} // namespace platform::ui

@@ -8,7 +8,7 @@ AttributedString::AttributedString(std::string string, TextAttributes attributes
     : string_(std::move(string))
 {
     if (!string_.empty())
-        runs_.push_back({0, string_.size(), std::move(attributes)});
+        runs_.push_back({ 0, string_.size(), std::move(attributes) });
 }
 
 void AttributedString::append(const AttributedString& other)
@@ -26,10 +26,11 @@ void AttributedString::append(const AttributedString& other)
 
 void AttributedString::splitAt(std::size_t location)
 {
-    auto it = std::find_if(runs_.begin(), runs_.end(), [&](const Run& r) { return r.location < location && location < r.location + r.length; });
+    auto it = std::find_if(runs_.begin(), runs_.end(),
+        [&](const Run& r) { return r.location < location && location < r.location + r.length; });
     if (it == runs_.end())
         return;
-    Run tail {location, it->location + it->length - location, it->attributes};
+    Run tail { location, it->location + it->length - location, it->attributes };
     it->length = location - it->location;
     runs_.insert(it + 1, std::move(tail));
 }
@@ -63,4 +64,4 @@ void AttributedString::addAttributes(const TextAttributes& attributes, std::size
     runs_ = std::move(merged);
 }
 
-}
+} // namespace platform::ui

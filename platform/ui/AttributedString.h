@@ -71,4 +71,4 @@ private:
     std::vector<Run> runs_;
 };
 
-}
+} // namespace platform::ui

@@ -10,12 +10,12 @@ struct Color {
     double blue = 0;
     double alpha = 0;
 
-    static Color rgba(double red, double green, double blue, double alpha = 1) { return {red, green, blue, alpha}; }
-    static Color white(double white, double alpha = 1) { return {white, white, white, alpha}; }
+    static Color rgba(double red, double green, double blue, double alpha = 1) { return { red, green, blue, alpha }; }
+    static Color white(double white, double alpha = 1) { return { white, white, white, alpha }; }
 
-    static Color clear() { return {0, 0, 0, 0}; }
-    static Color black() { return {0, 0, 0, 1}; }
-    static Color white() { return {1, 1, 1, 1}; }
+    static Color clear() { return { 0, 0, 0, 0 }; }
+    static Color black() { return { 0, 0, 0, 1 }; }
+    static Color white() { return { 1, 1, 1, 1 }; }
     static Color gray() { return white(0.5); }
     static Color lightGray() { return white(2.0 / 3); }
     static Color darkGray() { return white(1.0 / 3); }
@@ -34,10 +34,10 @@ struct Color {
     static Color placeholderText();
     static Color separator();
 
-    Color withAlphaComponent(double newAlpha) const { return {red, green, blue, newAlpha}; }
+    Color withAlphaComponent(double newAlpha) const { return { red, green, blue, newAlpha }; }
     bool isOpaque() const { return alpha >= 1; }
 
     friend bool operator==(const Color&, const Color&) = default;
 };
 
-}
+} // namespace platform::ui

@@ -16,17 +16,20 @@ struct Font {
 
     static constexpr const char* systemFamilyName = "system-ui";
 
-    static Font named(std::string name, double pointSize) { return {std::move(name), pointSize, FontWeight::regular}; }
+    static Font named(std::string name, double pointSize)
+    {
+        return { std::move(name), pointSize, FontWeight::regular };
+    }
     static Font systemFont(double pointSize, FontWeight weight = FontWeight::regular)
     {
-        return {systemFamilyName, pointSize, weight};
+        return { systemFamilyName, pointSize, weight };
     }
     static Font boldSystemFont(double pointSize) { return systemFont(pointSize, FontWeight::bold); }
 
     bool isSystemFont() const { return name == systemFamilyName; }
-    Font withSize(double newSize) const { return {name, newSize, weight}; }
+    Font withSize(double newSize) const { return { name, newSize, weight }; }
 
     friend bool operator==(const Font&, const Font&) = default;
 };
 
-}
+} // namespace platform::ui

@@ -13,7 +13,7 @@ Rect Rect::intersection(const Rect& other) const
     double y2 = std::min(maxY(), other.maxY());
     if (x2 <= x1 || y2 <= y1)
         return {};
-    return {x1, y1, x2 - x1, y2 - y1};
+    return { x1, y1, x2 - x1, y2 - y1 };
 }
 
 Rect Rect::unionWith(const Rect& other) const
@@ -26,24 +26,20 @@ Rect Rect::unionWith(const Rect& other) const
     double y1 = std::min(minY(), other.minY());
     double x2 = std::max(maxX(), other.maxX());
     double y2 = std::max(maxY(), other.maxY());
-    return {x1, y1, x2 - x1, y2 - y1};
+    return { x1, y1, x2 - x1, y2 - y1 };
 }
 
 AffineTransform AffineTransform::rotation(double radians)
 {
     double cosine = std::cos(radians);
     double sine = std::sin(radians);
-    return {cosine, sine, -sine, cosine, 0, 0};
+    return { cosine, sine, -sine, cosine, 0, 0 };
 }
 
 AffineTransform AffineTransform::concatenating(const AffineTransform& t) const
 {
-    return {a * t.a + b * t.c,
-            a * t.b + b * t.d,
-            c * t.a + d * t.c,
-            c * t.b + d * t.d,
-            tx * t.a + ty * t.c + t.tx,
-            tx * t.b + ty * t.d + t.ty};
+    return { a * t.a + b * t.c, a * t.b + b * t.d, c * t.a + d * t.c, c * t.b + d * t.d, tx * t.a + ty * t.c + t.tx,
+        tx * t.b + ty * t.d + t.ty };
 }
 
 AffineTransform AffineTransform::inverted() const
@@ -55,7 +51,7 @@ AffineTransform AffineTransform::inverted() const
     double ib = -b / determinant;
     double ic = -c / determinant;
     double id = a / determinant;
-    return {ia, ib, ic, id, -(tx * ia + ty * ic), -(tx * ib + ty * id)};
+    return { ia, ib, ic, id, -(tx * ia + ty * ic), -(tx * ib + ty * id) };
 }
 
 Rect Rect::boundingBox(const Point (&corners)[4])
@@ -67,14 +63,14 @@ Rect Rect::boundingBox(const Point (&corners)[4])
         y1 = std::min(y1, p.y);
         y2 = std::max(y2, p.y);
     }
-    return {x1, y1, x2 - x1, y2 - y1};
+    return { x1, y1, x2 - x1, y2 - y1 };
 }
 
 Rect AffineTransform::apply(const Rect& r) const
 {
-    Point corners[] = {apply(Point{r.minX(), r.minY()}), apply(Point{r.maxX(), r.minY()}),
-                       apply(Point{r.minX(), r.maxY()}), apply(Point{r.maxX(), r.maxY()})};
+    Point corners[] = { apply(Point { r.minX(), r.minY() }), apply(Point { r.maxX(), r.minY() }),
+        apply(Point { r.minX(), r.maxY() }), apply(Point { r.maxX(), r.maxY() }) };
     return Rect::boundingBox(corners);
 }
 
-}
+} // namespace platform::ui

@@ -33,7 +33,7 @@ struct DirectionalEdgeInsets {
     double bottom = 0;
     double trailing = 0;
     friend bool operator==(const DirectionalEdgeInsets&, const DirectionalEdgeInsets&) = default;
-    EdgeInsets toEdgeInsets() const { return {top, leading, bottom, trailing}; }
+    EdgeInsets toEdgeInsets() const { return { top, leading, bottom, trailing }; }
 };
 
 struct Rect {
@@ -41,8 +41,16 @@ struct Rect {
     Size size;
 
     Rect() = default;
-    Rect(Point o, Size s) : origin(o), size(s) {}
-    Rect(double x, double y, double width, double height) : origin{x, y}, size{width, height} {}
+    Rect(Point o, Size s)
+        : origin(o)
+        , size(s)
+    {
+    }
+    Rect(double x, double y, double width, double height)
+        : origin { x, y }
+        , size { width, height }
+    {
+    }
 
     double minX() const { return origin.x; }
     double minY() const { return origin.y; }
@@ -52,16 +60,19 @@ struct Rect {
     double midY() const { return origin.y + size.height / 2; }
     double width() const { return size.width; }
     double height() const { return size.height; }
-    Point center() const { return {midX(), midY()}; }
+    Point center() const { return { midX(), midY() }; }
     bool isEmpty() const { return size.width <= 0 || size.height <= 0; }
 
     // Half-open on the far edges, so two rectangles side by side never both hold a point.
     bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
-    Rect offsetBy(double dx, double dy) const { return {origin.x + dx, origin.y + dy, size.width, size.height}; }
-    Rect insetBy(double dx, double dy) const { return {origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy}; }
+    Rect offsetBy(double dx, double dy) const { return { origin.x + dx, origin.y + dy, size.width, size.height }; }
+    Rect insetBy(double dx, double dy) const
+    {
+        return { origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy };
+    }
     Rect inset(const EdgeInsets& e) const
     {
-        return {origin.x + e.left, origin.y + e.top, size.width - e.left - e.right, size.height - e.top - e.bottom};
+        return { origin.x + e.left, origin.y + e.top, size.width - e.left - e.right, size.height - e.top - e.bottom };
     }
     // The common part; an empty rectangle at the origin when they do not overlap.
     Rect intersection(const Rect& other) const;
@@ -80,11 +91,11 @@ struct AffineTransform {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
     static AffineTransform identity() { return {}; }
-    static AffineTransform translation(double tx, double ty) { return {1, 0, 0, 1, tx, ty}; }
-    static AffineTransform scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
+    static AffineTransform translation(double tx, double ty) { return { 1, 0, 0, 1, tx, ty }; }
+    static AffineTransform scale(double sx, double sy) { return { sx, 0, 0, sy, 0, 0 }; }
     static AffineTransform rotation(double radians);
 
-    bool isIdentity() const { return *this == AffineTransform{}; }
+    bool isIdentity() const { return *this == AffineTransform {}; }
     // First this transform, then `then`.
     AffineTransform concatenating(const AffineTransform& then) const;
     AffineTransform translatedBy(double x, double y) const { return translation(x, y).concatenating(*this); }
@@ -93,12 +104,12 @@ struct AffineTransform {
     // A singular transform has no inverse and is returned unchanged.
     AffineTransform inverted() const;
 
-    Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
-    Size apply(Size s) const { return {a * s.width + c * s.height, b * s.width + d * s.height}; }
+    Point apply(Point p) const { return { a * p.x + c * p.y + tx, b * p.x + d * p.y + ty }; }
+    Size apply(Size s) const { return { a * s.width + c * s.height, b * s.width + d * s.height }; }
     // The bounding box of the transformed rectangle.
     Rect apply(const Rect& r) const;
 
     friend bool operator==(const AffineTransform&, const AffineTransform&) = default;
 };
 
-}
+} // namespace platform::ui

@@ -43,4 +43,4 @@ void PanGestureRecognizer::run(State state)
         action(*this);
 }
 
-}
+} // namespace platform::ui

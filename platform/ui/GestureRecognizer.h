@@ -76,7 +76,10 @@ public:
     using Action = std::function<void(PanGestureRecognizer&)>;
     using ShouldBegin = std::function<bool(const PanGestureRecognizer&)>;
 
-    explicit PanGestureRecognizer(Action action) : action_(std::move(action)) { }
+    explicit PanGestureRecognizer(Action action)
+        : action_(std::move(action))
+    {
+    }
     // Without one, every drag that reaches the view begins.
     void setShouldBegin(ShouldBegin shouldBegin) { shouldBegin_ = std::move(shouldBegin); }
 
@@ -104,4 +107,4 @@ private:
     bool horizontal_ = false;
 };
 
-}
+} // namespace platform::ui

@@ -10,10 +10,10 @@ class GradientLayer final : public Layer {
 public:
     std::vector<Color> colors;
     std::vector<double> locations;
-    Point startPoint {0.5, 0};
-    Point endPoint {0.5, 1};
+    Point startPoint { 0.5, 0 };
+    Point endPoint { 0.5, 1 };
 
     void drawInContext(DrawingContext& context, const Rect& bounds) const override;
 };
 
-}
+} // namespace platform::ui

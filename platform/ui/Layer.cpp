@@ -36,7 +36,8 @@ void Layer::insertSublayerBelow(const std::shared_ptr<Layer>& layer, const Layer
         return;
     auto keepAlive = layer;
     layer->removeFromSuperlayer();
-    auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [sibling](const auto& l) { return l.get() == sibling; });
+    auto it
+        = std::find_if(sublayers_.begin(), sublayers_.end(), [sibling](const auto& l) { return l.get() == sibling; });
     sublayers_.insert(it, layer);
     layer->superlayer_ = this;
     setNeedsDisplay();
@@ -81,19 +82,22 @@ struct Interpolate {
     AnimatableValue operator()(double from, double to) const { return mix(from, to, progress); }
     AnimatableValue operator()(const Color& from, const Color& to) const
     {
-        return Color {mix(from.red, to.red, progress), mix(from.green, to.green, progress), mix(from.blue, to.blue, progress),
-                      mix(from.alpha, to.alpha, progress)};
+        return Color { mix(from.red, to.red, progress), mix(from.green, to.green, progress),
+            mix(from.blue, to.blue, progress), mix(from.alpha, to.alpha, progress) };
     }
     AnimatableValue operator()(const Rect& from, const Rect& to) const
     {
-        return Rect {mix(from.minX(), to.minX(), progress), mix(from.minY(), to.minY(), progress), mix(from.width(), to.width(), progress),
-                     mix(from.height(), to.height(), progress)};
+        return Rect { mix(from.minX(), to.minX(), progress), mix(from.minY(), to.minY(), progress),
+            mix(from.width(), to.width(), progress), mix(from.height(), to.height(), progress) };
     }
-    AnimatableValue operator()(const Point& from, const Point& to) const { return Point {mix(from.x, to.x, progress), mix(from.y, to.y, progress)}; }
+    AnimatableValue operator()(const Point& from, const Point& to) const
+    {
+        return Point { mix(from.x, to.x, progress), mix(from.y, to.y, progress) };
+    }
     AnimatableValue operator()(const AffineTransform& from, const AffineTransform& to) const
     {
-        return AffineTransform {mix(from.a, to.a, progress), mix(from.b, to.b, progress), mix(from.c, to.c, progress),
-                                mix(from.d, to.d, progress), mix(from.tx, to.tx, progress), mix(from.ty, to.ty, progress)};
+        return AffineTransform { mix(from.a, to.a, progress), mix(from.b, to.b, progress), mix(from.c, to.c, progress),
+            mix(from.d, to.d, progress), mix(from.tx, to.tx, progress), mix(from.ty, to.ty, progress) };
     }
     template<typename A, typename B> AnimatableValue operator()(const A&, const B& to) const { return to; }
 };
@@ -122,7 +126,8 @@ void Layer::setBackgroundColor(std::optional<Color> color)
 {
     if (color == backgroundColor_)
         return;
-    willChange(AnimatableProperty::backgroundColor, animatedColor(backgroundColor_, color), animatedColor(color, backgroundColor_));
+    willChange(AnimatableProperty::backgroundColor, animatedColor(backgroundColor_, color),
+        animatedColor(color, backgroundColor_));
     backgroundColor_ = color;
     setNeedsDisplay();
 }
@@ -146,11 +151,12 @@ void Layer::willChange(AnimatableProperty property, const AnimatableValue& from,
     std::erase_if(animations_, [&](const PropertyAnimation& a) { return a.property == property; });
     if (!timing || shown == to)
         return;
-    animations_.push_back({property, shown, to, timing->begin, timing->duration, timing->curve});
+    animations_.push_back({ property, shown, to, timing->begin, timing->duration, timing->curve });
     noteAnimatedLayer(*this);
 }
 
-AnimatableValue Layer::presentedValue(AnimatableProperty property, const AnimatableValue& model, MonotonicTime now) const
+AnimatableValue Layer::presentedValue(
+    AnimatableProperty property, const AnimatableValue& model, MonotonicTime now) const
 {
     for (auto it = animations_.rbegin(); it != animations_.rend(); ++it) {
         if (it->property != property)
@@ -160,21 +166,23 @@ AnimatableValue Layer::presentedValue(AnimatableProperty property, const Animata
         if (now >= it->begin + it->duration)
             return model;
         const double t = std::chrono::duration<double>(now - it->begin) / std::chrono::duration<double>(it->duration);
-        return std::visit(Interpolate {animationProgress(it->curve, t)}, it->from, it->to);
+        return std::visit(Interpolate { animationProgress(it->curve, t) }, it->from, it->to);
     }
     return model;
 }
 
 double Layer::presentedOpacity(MonotonicTime now) const
 {
-    return animations_.empty() ? opacity_ : std::get<double>(presentedValue(AnimatableProperty::opacity, opacity_, now));
+    return animations_.empty() ? opacity_
+                               : std::get<double>(presentedValue(AnimatableProperty::opacity, opacity_, now));
 }
 
 std::optional<Color> Layer::presentedBackgroundColor(MonotonicTime now) const
 {
     if (animations_.empty())
         return backgroundColor_;
-    const AnimatableValue shown = presentedValue(AnimatableProperty::backgroundColor, animatedColor(backgroundColor_, std::nullopt), now);
+    const AnimatableValue shown
+        = presentedValue(AnimatableProperty::backgroundColor, animatedColor(backgroundColor_, std::nullopt), now);
     if (!backgroundColor_ && std::get<Color>(shown).alpha == 0)
         return std::nullopt;
     return std::get<Color>(shown);
@@ -190,4 +198,4 @@ void Layer::removeFinishedAnimations(MonotonicTime now)
     std::erase_if(animations_, [&](const PropertyAnimation& a) { return now >= a.begin + a.duration; });
 }
 
-}
+} // namespace platform::ui

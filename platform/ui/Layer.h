@@ -34,22 +34,42 @@ public:
     // In the superlayer's coordinates. A view's own layer follows the view's frame.
     Rect frame() const { return frame_; }
     void setFrame(const Rect& frame);
-    Rect bounds() const { return {0, 0, frame_.width(), frame_.height()}; }
+    Rect bounds() const { return { 0, 0, frame_.width(), frame_.height() }; }
 
     std::optional<Color> backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(std::optional<Color> color);
     double cornerRadius() const { return cornerRadius_; }
-    void setCornerRadius(double radius) { cornerRadius_ = radius; setNeedsDisplay(); }
+    void setCornerRadius(double radius)
+    {
+        cornerRadius_ = radius;
+        setNeedsDisplay();
+    }
     double borderWidth() const { return borderWidth_; }
-    void setBorderWidth(double width) { borderWidth_ = width; setNeedsDisplay(); }
+    void setBorderWidth(double width)
+    {
+        borderWidth_ = width;
+        setNeedsDisplay();
+    }
     Color borderColor() const { return borderColor_; }
-    void setBorderColor(Color color) { borderColor_ = color; setNeedsDisplay(); }
+    void setBorderColor(Color color)
+    {
+        borderColor_ = color;
+        setNeedsDisplay();
+    }
     bool masksToBounds() const { return masksToBounds_; }
-    void setMasksToBounds(bool masks) { masksToBounds_ = masks; setNeedsDisplay(); }
+    void setMasksToBounds(bool masks)
+    {
+        masksToBounds_ = masks;
+        setNeedsDisplay();
+    }
     double opacity() const { return opacity_; }
     void setOpacity(double opacity);
     bool isHidden() const { return hidden_; }
-    void setHidden(bool hidden) { hidden_ = hidden; setNeedsDisplay(); }
+    void setHidden(bool hidden)
+    {
+        hidden_ = hidden;
+        setNeedsDisplay();
+    }
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
 
@@ -115,4 +135,4 @@ private:
     std::vector<PropertyAnimation> animations_;
 };
 
-}
+} // namespace platform::ui

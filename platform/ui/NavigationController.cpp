@@ -19,7 +19,7 @@ void showOnly(ViewController& container, const std::shared_ptr<ViewController>& 
     if (shown->view()->superview() != root.get())
         root->addSubview(shown->view());
 }
-}
+} // namespace
 
 NavigationController::NavigationController(std::shared_ptr<ViewController> root)
 {
@@ -96,4 +96,4 @@ void TabBarController::showSelected()
     showOnly(*this, selectedViewController());
 }
 
-}
+} // namespace platform::ui

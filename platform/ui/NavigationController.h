@@ -41,4 +41,4 @@ private:
     int selected_ = 0;
 };
 
-}
+} // namespace platform::ui

@@ -16,7 +16,7 @@ void Screen::setCaptured(bool captured)
     if (captured == captured_)
         return;
     captured_ = captured;
-    NotificationCenter::defaultCenter().post({capturedDidChangeNotification, {}});
+    NotificationCenter::defaultCenter().post({ capturedDidChangeNotification, {} });
 }
 
 void resetScreenForTesting()
@@ -24,4 +24,4 @@ void resetScreenForTesting()
     Screen::main() = Screen();
 }
 
-}
+} // namespace platform::ui

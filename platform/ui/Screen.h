@@ -14,16 +14,16 @@ public:
 
     Rect bounds() const { return bounds_; }
     double scale() const { return scale_; }
-    EdgeInsets safeAreaInsets() const { return {47, 0, 34, 0}; }
+    EdgeInsets safeAreaInsets() const { return { 47, 0, 34, 0 }; }
 
     // Recorded, mirrored or shared. A change posts capturedDidChangeNotification.
     bool isCaptured() const { return captured_; }
     void setCaptured(bool captured);
 
 private:
-    Rect bounds_ {0, 0, 390, 844};
+    Rect bounds_ { 0, 0, 390, 844 };
     double scale_ = 3;
     bool captured_ = false;
 };
 
-}
+} // namespace platform::ui

@@ -18,24 +18,26 @@ Rect placeContent(Size size, const Rect& bounds, ContentMode mode)
     if (size.width <= 0 || size.height <= 0)
         return bounds;
     auto centred = [&](Size placed) {
-        return Rect {bounds.midX() - placed.width / 2, bounds.midY() - placed.height / 2, placed.width, placed.height};
+        return Rect { bounds.midX() - placed.width / 2, bounds.midY() - placed.height / 2, placed.width,
+            placed.height };
     };
     switch (mode) {
     case ContentMode::scaleToFill:
-    case ContentMode::redraw:
-        return bounds;
+    case ContentMode::redraw: return bounds;
     case ContentMode::scaleAspectFit:
     case ContentMode::scaleAspectFill: {
         const double across = bounds.width() / size.width;
         const double down = bounds.height() / size.height;
         const double factor = mode == ContentMode::scaleAspectFit ? std::min(across, down) : std::max(across, down);
-        return centred({size.width * factor, size.height * factor});
+        return centred({ size.width * factor, size.height * factor });
     }
     case ContentMode::center: return centred(size);
-    case ContentMode::top: return {bounds.midX() - size.width / 2, bounds.minY(), size.width, size.height};
-    case ContentMode::bottom: return {bounds.midX() - size.width / 2, bounds.maxY() - size.height, size.width, size.height};
-    case ContentMode::left: return {bounds.minX(), bounds.midY() - size.height / 2, size.width, size.height};
-    case ContentMode::right: return {bounds.maxX() - size.width, bounds.midY() - size.height / 2, size.width, size.height};
+    case ContentMode::top: return { bounds.midX() - size.width / 2, bounds.minY(), size.width, size.height };
+    case ContentMode::bottom:
+        return { bounds.midX() - size.width / 2, bounds.maxY() - size.height, size.width, size.height };
+    case ContentMode::left: return { bounds.minX(), bounds.midY() - size.height / 2, size.width, size.height };
+    case ContentMode::right:
+        return { bounds.maxX() - size.width, bounds.midY() - size.height / 2, size.width, size.height };
     }
     return bounds;
 }
@@ -63,14 +65,14 @@ View::~View()
 
 Rect View::frame() const
 {
-    Rect centred {-bounds_.width() / 2, -bounds_.height() / 2, bounds_.width(), bounds_.height()};
+    Rect centred { -bounds_.width() / 2, -bounds_.height() / 2, bounds_.width(), bounds_.height() };
     return transform_.apply(centred).offsetBy(center_.x, center_.y);
 }
 
 void View::setFrame(const Rect& frame)
 {
     const Point center = frame.center();
-    const Rect bounds {bounds_.origin, frame.size};
+    const Rect bounds { bounds_.origin, frame.size };
     if (!(center == center_))
         layer_->willChange(AnimatableProperty::center, center_, center);
     if (!(bounds == bounds_))
@@ -93,11 +95,11 @@ void View::sizeChanged(Size old)
         if (!child->translatesAutoresizingMask_ || !(child->autoresizingMask_ & (flexibleWidth | flexibleHeight)))
             continue;
         Rect b = child->bounds_;
-        Size grown {b.width() + ((child->autoresizingMask_ & flexibleWidth) ? dw : 0),
-                    b.height() + ((child->autoresizingMask_ & flexibleHeight) ? dh : 0)};
-        Point topLeft {child->center_.x - b.width() / 2, child->center_.y - b.height() / 2};
-        child->setBounds({b.origin, grown});
-        child->setCenter({topLeft.x + grown.width / 2, topLeft.y + grown.height / 2});
+        Size grown { b.width() + ((child->autoresizingMask_ & flexibleWidth) ? dw : 0),
+            b.height() + ((child->autoresizingMask_ & flexibleHeight) ? dh : 0) };
+        Point topLeft { child->center_.x - b.width() / 2, child->center_.y - b.height() / 2 };
+        child->setBounds({ b.origin, grown });
+        child->setCenter({ topLeft.x + grown.width / 2, topLeft.y + grown.height / 2 });
     }
 }
 
@@ -134,17 +136,21 @@ void View::setTransform(const AffineTransform& transform)
 
 Point View::presentedCenter(MonotonicTime now) const
 {
-    return layer_->hasAnimations() ? std::get<Point>(layer_->presentedValue(AnimatableProperty::center, center_, now)) : center_;
+    return layer_->hasAnimations() ? std::get<Point>(layer_->presentedValue(AnimatableProperty::center, center_, now))
+                                   : center_;
 }
 
 Rect View::presentedBounds(MonotonicTime now) const
 {
-    return layer_->hasAnimations() ? std::get<Rect>(layer_->presentedValue(AnimatableProperty::bounds, bounds_, now)) : bounds_;
+    return layer_->hasAnimations() ? std::get<Rect>(layer_->presentedValue(AnimatableProperty::bounds, bounds_, now))
+                                   : bounds_;
 }
 
 AffineTransform View::presentedTransform(MonotonicTime now) const
 {
-    return layer_->hasAnimations() ? std::get<AffineTransform>(layer_->presentedValue(AnimatableProperty::transform, transform_, now)) : transform_;
+    return layer_->hasAnimations()
+        ? std::get<AffineTransform>(layer_->presentedValue(AnimatableProperty::transform, transform_, now))
+        : transform_;
 }
 
 void View::syncLayerFrame()
@@ -302,19 +308,19 @@ namespace {
 Point toSuperview(const View& view, Point p)
 {
     Rect b = view.bounds();
-    Point offset {p.x - b.minX() - b.width() / 2, p.y - b.minY() - b.height() / 2};
+    Point offset { p.x - b.minX() - b.width() / 2, p.y - b.minY() - b.height() / 2 };
     const AffineTransform& t = view.transform();
     Point moved = t.isIdentity() ? offset : t.apply(offset);
-    return {view.center().x + moved.x, view.center().y + moved.y};
+    return { view.center().x + moved.x, view.center().y + moved.y };
 }
 
 Point fromSuperview(const View& view, Point p)
 {
-    Point offset {p.x - view.center().x, p.y - view.center().y};
+    Point offset { p.x - view.center().x, p.y - view.center().y };
     const AffineTransform& t = view.transform();
     Point local = t.isIdentity() ? offset : t.inverted().apply(offset);
     Rect b = view.bounds();
-    return {local.x + b.minX() + b.width() / 2, local.y + b.minY() + b.height() / 2};
+    return { local.x + b.minX() + b.width() / 2, local.y + b.minY() + b.height() / 2 };
 }
 
 Point toRoot(const View& view, Point p)
@@ -334,8 +340,7 @@ Point fromRoot(const View& view, Point p)
     return p;
 }
 
-
-}
+} // namespace
 
 Point View::convertPointTo(Point point, const View* view) const
 {
@@ -351,15 +356,17 @@ Point View::convertPointFrom(Point point, const View* view) const
 
 Rect View::convertRectTo(const Rect& rect, const View* view) const
 {
-    Point corners[4] = {convertPointTo({rect.minX(), rect.minY()}, view), convertPointTo({rect.maxX(), rect.minY()}, view),
-                        convertPointTo({rect.minX(), rect.maxY()}, view), convertPointTo({rect.maxX(), rect.maxY()}, view)};
+    Point corners[4]
+        = { convertPointTo({ rect.minX(), rect.minY() }, view), convertPointTo({ rect.maxX(), rect.minY() }, view),
+              convertPointTo({ rect.minX(), rect.maxY() }, view), convertPointTo({ rect.maxX(), rect.maxY() }, view) };
     return Rect::boundingBox(corners);
 }
 
 Rect View::convertRectFrom(const Rect& rect, const View* view) const
 {
-    Point corners[4] = {convertPointFrom({rect.minX(), rect.minY()}, view), convertPointFrom({rect.maxX(), rect.minY()}, view),
-                        convertPointFrom({rect.minX(), rect.maxY()}, view), convertPointFrom({rect.maxX(), rect.maxY()}, view)};
+    Point corners[4] = { convertPointFrom({ rect.minX(), rect.minY() }, view),
+        convertPointFrom({ rect.maxX(), rect.minY() }, view), convertPointFrom({ rect.minX(), rect.maxY() }, view),
+        convertPointFrom({ rect.maxX(), rect.maxY() }, view) };
     return Rect::boundingBox(corners);
 }
 
@@ -387,8 +394,8 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recogn
 
 void View::removeGestureRecognizer(const GestureRecognizer& recognizer)
 {
-    auto it = std::find_if(gestureRecognizers_.begin(), gestureRecognizers_.end(),
-                           [&](const auto& r) { return r.get() == &recognizer; });
+    auto it = std::find_if(
+        gestureRecognizers_.begin(), gestureRecognizers_.end(), [&](const auto& r) { return r.get() == &recognizer; });
     if (it == gestureRecognizers_.end())
         return;
     (*it)->view_ = nullptr;
@@ -494,14 +501,15 @@ Size View::systemLayoutSizeFitting(Size target, LayoutPriority horizontalFitting
 Size View::sizeThatFits(Size size) const
 {
     Size intrinsic = intrinsicContentSize();
-    return {intrinsic.width >= 0 ? intrinsic.width : size.width, intrinsic.height >= 0 ? intrinsic.height : size.height};
+    return { intrinsic.width >= 0 ? intrinsic.width : size.width,
+        intrinsic.height >= 0 ? intrinsic.height : size.height };
 }
 
 void View::sizeToFit()
 {
     Size fitted = sizeThatFits(bounds_.size);
     Rect f = frame();
-    setFrame({f.origin, fitted});
+    setFrame({ f.origin, fitted });
 }
 
 void View::holdConstraint(const std::shared_ptr<LayoutConstraint>& constraint)
@@ -511,7 +519,8 @@ void View::holdConstraint(const std::shared_ptr<LayoutConstraint>& constraint)
 
 void View::releaseConstraint(const LayoutConstraint& constraint)
 {
-    auto it = std::find_if(constraints_.begin(), constraints_.end(), [&](const auto& c) { return c.get() == &constraint; });
+    auto it
+        = std::find_if(constraints_.begin(), constraints_.end(), [&](const auto& c) { return c.get() == &constraint; });
     if (it != constraints_.end())
         constraints_.erase(it);
 }
@@ -548,8 +557,8 @@ EdgeInsets View::safeAreaInsets() const
             offset.y += v->center_.y - v->bounds_.height() / 2 - v->bounds_.minY();
         }
         Rect local = plain ? safe.offsetBy(-offset.x, -offset.y) : convertRectFrom(safe, ancestor);
-        return {std::max(0.0, local.minY() - bounds_.minY()), std::max(0.0, local.minX() - bounds_.minX()),
-                std::max(0.0, bounds_.maxY() - local.maxY()), std::max(0.0, bounds_.maxX() - local.maxX())};
+        return { std::max(0.0, local.minY() - bounds_.minY()), std::max(0.0, local.minX() - bounds_.minX()),
+            std::max(0.0, bounds_.maxY() - local.maxY()), std::max(0.0, bounds_.maxX() - local.maxX()) };
     }
     return {};
 }
@@ -573,7 +582,8 @@ Rect View::layoutMarginsFrame() const
     EdgeInsets margins = margins_.toEdgeInsets();
     if (insetsMarginsFromSafeArea_) {
         EdgeInsets safe = safeAreaInsets();
-        margins = {margins.top + safe.top, margins.left + safe.left, margins.bottom + safe.bottom, margins.right + safe.right};
+        margins = { margins.top + safe.top, margins.left + safe.left, margins.bottom + safe.bottom,
+            margins.right + safe.right };
     }
     return bounds_.inset(margins);
 }
@@ -581,7 +591,7 @@ Rect View::layoutMarginsFrame() const
 void View::decodeInterfaceKeys(const InterfaceObject& spec)
 {
     if (auto frame = spec.numbers("frame", 4))
-        setFrame({(*frame)[0], (*frame)[1], (*frame)[2], (*frame)[3]});
+        setFrame({ (*frame)[0], (*frame)[1], (*frame)[2], (*frame)[3] });
     if (spec.has("backgroundColor"))
         setBackgroundColor(decodeColor(spec, "backgroundColor"));
     if (spec.has("tintColor"))
@@ -609,10 +619,10 @@ void View::decodeInterfaceKeys(const InterfaceObject& spec)
         setAutoresizingMask(mask);
     }
     if (auto mode = spec.string("contentMode")) {
-        static const std::map<std::string, ContentMode> modes {{"scaleToFill", ContentMode::scaleToFill},
-            {"scaleAspectFit", ContentMode::scaleAspectFit}, {"scaleAspectFill", ContentMode::scaleAspectFill},
-            {"center", ContentMode::center}, {"top", ContentMode::top}, {"bottom", ContentMode::bottom},
-            {"left", ContentMode::left}, {"right", ContentMode::right}};
+        static const std::map<std::string, ContentMode> modes { { "scaleToFill", ContentMode::scaleToFill },
+            { "scaleAspectFit", ContentMode::scaleAspectFit }, { "scaleAspectFill", ContentMode::scaleAspectFill },
+            { "center", ContentMode::center }, { "top", ContentMode::top }, { "bottom", ContentMode::bottom },
+            { "left", ContentMode::left }, { "right", ContentMode::right } };
         if (auto it = modes.find(*mode); it != modes.end())
             setContentMode(it->second);
     }
@@ -629,8 +639,8 @@ void View::decodeInterfaceKeys(const InterfaceObject& spec)
     if (auto color = decodeColor(spec, "borderColor"))
         layer_->setBorderColor(*color);
     if (auto margins = spec.numbers("layoutMargins", 4))
-        setDirectionalLayoutMargins({(*margins)[0], (*margins)[1], (*margins)[2], (*margins)[3]});
-    for (const char* key : {"huggingH", "huggingV", "compressionH", "compressionV"}) {
+        setDirectionalLayoutMargins({ (*margins)[0], (*margins)[1], (*margins)[2], (*margins)[3] });
+    for (const char* key : { "huggingH", "huggingV", "compressionH", "compressionV" }) {
         auto priority = spec.number(key, 0, layoutPriorityRequired);
         if (!priority)
             continue;
@@ -669,4 +679,4 @@ void forEachView(View& root, const std::function<void(View&)>& visit)
         forEachView(*child, visit);
 }
 
-}
+} // namespace platform::ui

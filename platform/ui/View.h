@@ -76,7 +76,11 @@ public:
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool opaque) { opaque_ = opaque; }
     ContentMode contentMode() const { return contentMode_; }
-    void setContentMode(ContentMode mode) { contentMode_ = mode; setNeedsDisplay(); }
+    void setContentMode(ContentMode mode)
+    {
+        contentMode_ = mode;
+        setNeedsDisplay();
+    }
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
     void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
     int tag() const { return tag_; }
@@ -154,7 +158,7 @@ public:
     bool translatesAutoresizingMaskIntoConstraints() const { return translatesAutoresizingMask_; }
     void setTranslatesAutoresizingMaskIntoConstraints(bool translates);
     // noIntrinsicMetric in a dimension that has none.
-    virtual Size intrinsicContentSize() const { return {noIntrinsicMetric, noIntrinsicMetric}; }
+    virtual Size intrinsicContentSize() const { return { noIntrinsicMetric, noIntrinsicMetric }; }
     void invalidateIntrinsicContentSize();
     LayoutPriority contentHuggingPriority(LayoutAxis axis) const;
     void setContentHuggingPriority(LayoutPriority priority, LayoutAxis axis);
@@ -163,7 +167,7 @@ public:
     // The smallest size the constraints allow with `target` as a wish; a
     // dimension given at required priority is held fixed.
     Size systemLayoutSizeFitting(Size target, LayoutPriority horizontalFitting = layoutPriorityFittingSizeLevel,
-                                 LayoutPriority verticalFitting = layoutPriorityFittingSizeLevel);
+        LayoutPriority verticalFitting = layoutPriorityFittingSizeLevel);
     virtual Size sizeThatFits(Size size) const;
     void sizeToFit();
 
@@ -197,7 +201,10 @@ public:
     DirectionalEdgeInsets directionalLayoutMargins() const { return margins_; }
     void setDirectionalLayoutMargins(const DirectionalEdgeInsets& margins);
     EdgeInsets layoutMargins() const { return margins_.toEdgeInsets(); }
-    void setLayoutMargins(const EdgeInsets& margins) { setDirectionalLayoutMargins({margins.top, margins.left, margins.bottom, margins.right}); }
+    void setLayoutMargins(const EdgeInsets& margins)
+    {
+        setDirectionalLayoutMargins({ margins.top, margins.left, margins.bottom, margins.right });
+    }
     bool insetsLayoutMarginsFromSafeArea() const { return insetsMarginsFromSafeArea_; }
     void setInsetsLayoutMarginsFromSafeArea(bool insets);
     bool preservesSuperviewLayoutMargins() const { return preservesSuperviewMargins_; }
@@ -287,13 +294,13 @@ private:
     std::unique_ptr<LayoutEngine> fittingEngine_;
     bool translatesAutoresizingMask_ = true;
     unsigned autoresizingMask_ = 0;
-    LayoutPriority hugging_[2] = {layoutPriorityDefaultLow, layoutPriorityDefaultLow};
-    LayoutPriority compression_[2] = {layoutPriorityDefaultHigh, layoutPriorityDefaultHigh};
+    LayoutPriority hugging_[2] = { layoutPriorityDefaultLow, layoutPriorityDefaultLow };
+    LayoutPriority compression_[2] = { layoutPriorityDefaultHigh, layoutPriorityDefaultHigh };
     ConstraintList constraints_;
     std::optional<EdgeInsets> safeAreaOverride_;
     LayoutGuide safeAreaGuide_;
     LayoutGuide marginsGuide_;
-    DirectionalEdgeInsets margins_ {8, 8, 8, 8};
+    DirectionalEdgeInsets margins_ { 8, 8, 8, 8 };
     bool insetsMarginsFromSafeArea_ = true;
     bool preservesSuperviewMargins_ = false;
 
@@ -307,4 +314,4 @@ private:
 // Depth-first, the view first, then its subviews in order.
 void forEachView(View& root, const std::function<void(View&)>& visit);
 
-}
+} // namespace platform::ui

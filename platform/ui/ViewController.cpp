@@ -31,13 +31,14 @@ void animateIn(View& view, ModalTransitionStyle style, const Rect& windowBounds)
         return;
     }
     const Point center = view.center();
-    view.setCenter({center.x, center.y + windowBounds.height()});
+    view.setCenter({ center.x, center.y + windowBounds.height() });
     animate(presentationAnimationDuration, [&view, center] { view.setCenter(center); });
 }
 
 // The way out, the other way round. Once the view has left the window, its
 // model values go back to what they were, ready for a later presentation.
-std::function<void()> animateOut(const std::shared_ptr<View>& view, ModalTransitionStyle style, const Rect& windowBounds)
+std::function<void()> animateOut(
+    const std::shared_ptr<View>& view, ModalTransitionStyle style, const Rect& windowBounds)
 {
     const double alpha = view->alpha();
     const Point center = view->center();
@@ -45,7 +46,7 @@ std::function<void()> animateOut(const std::shared_ptr<View>& view, ModalTransit
         if (style == ModalTransitionStyle::crossDissolve)
             view->setAlpha(0);
         else
-            view->setCenter({center.x, center.y + windowBounds.height()});
+            view->setCenter({ center.x, center.y + windowBounds.height() });
     });
     return [view, alpha, center] {
         view->setAlpha(alpha);
@@ -61,7 +62,7 @@ void after(bool animated, std::function<void()> block)
         DispatchQueue::main().async(std::move(block));
 }
 
-}
+} // namespace
 
 ViewController::ViewController() = default;
 
@@ -123,8 +124,8 @@ void ViewController::setAdditionalSafeAreaInsets(const EdgeInsets& insets)
 {
     additionalSafeArea_ = insets;
     if (view_ && view_->window())
-        view_->setSafeAreaInsetsOverride(EdgeInsets {windowInsets_.top + insets.top, windowInsets_.left + insets.left,
-                                                     windowInsets_.bottom + insets.bottom, windowInsets_.right + insets.right});
+        view_->setSafeAreaInsetsOverride(EdgeInsets { windowInsets_.top + insets.top, windowInsets_.left + insets.left,
+            windowInsets_.bottom + insets.bottom, windowInsets_.right + insets.right });
 }
 
 void ViewController::placeRootView(Window& window, const Rect& frame, const EdgeInsets& windowInsets)
@@ -136,8 +137,9 @@ void ViewController::placeRootView(Window& window, const Rect& frame, const Edge
     setAdditionalSafeAreaInsets(additionalSafeArea_);
     if (view_->superview() != &window)
         window.addSubview(view_);
-    view_->setSafeAreaInsetsOverride(EdgeInsets {windowInsets.top + additionalSafeArea_.top, windowInsets.left + additionalSafeArea_.left,
-                                                 windowInsets.bottom + additionalSafeArea_.bottom, windowInsets.right + additionalSafeArea_.right});
+    view_->setSafeAreaInsetsOverride(
+        EdgeInsets { windowInsets.top + additionalSafeArea_.top, windowInsets.left + additionalSafeArea_.left,
+            windowInsets.bottom + additionalSafeArea_.bottom, windowInsets.right + additionalSafeArea_.right });
 }
 
 Rect ViewController::presentedFrame(ModalPresentationStyle style, const Rect& windowBounds)
@@ -148,30 +150,31 @@ Rect ViewController::presentedFrame(ModalPresentationStyle style, const Rect& wi
     case ModalPresentationStyle::formSheet:
     case ModalPresentationStyle::popover: {
         double top = Screen::main().safeAreaInsets().top + 10;
-        return {0, top, windowBounds.width(), windowBounds.height() - top};
+        return { 0, top, windowBounds.width(), windowBounds.height() - top };
     }
-    default:
-        return windowBounds;
+    default: return windowBounds;
     }
 }
 
 bool ViewController::coversPresenter() const
 {
-    return presentationStyle_ == ModalPresentationStyle::fullScreen || presentationStyle_ == ModalPresentationStyle::currentContext;
+    return presentationStyle_ == ModalPresentationStyle::fullScreen
+        || presentationStyle_ == ModalPresentationStyle::currentContext;
 }
 
-void ViewController::present(std::shared_ptr<ViewController> controller, bool animated, std::function<void()> completion)
+void ViewController::present(
+    std::shared_ptr<ViewController> controller, bool animated, std::function<void()> completion)
 {
     if (!controller)
         return;
     if (presented_) {
-        platform::console("Attempt to present " + describe(*controller) + " on " + describe(*this) + " which is already presenting "
-                          + describe(*presented_) + ".");
+        platform::console("Attempt to present " + describe(*controller) + " on " + describe(*this)
+            + " which is already presenting " + describe(*presented_) + ".");
         return;
     }
     if (controller.get() == this || controller->presenting_.lock()) {
         platform::console("Application tried to present modally a view controller " + describe(*controller)
-                          + " that is already being presented.");
+            + " that is already being presented.");
         return;
     }
     if (beingPresented_) {
@@ -185,14 +188,15 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
     Window* window = view()->window();
     if (!window) {
         platform::console("Attempt to present " + describe(*controller) + " on " + describe(*this)
-                          + " whose view is not in the window hierarchy.");
+            + " whose view is not in the window hierarchy.");
         return;
     }
 
     presented_ = controller;
     controller->presenting_ = weak_from_this();
     controller->beingPresented_ = true;
-    bool sheet = !controller->coversPresenter() && controller->presentationStyle_ != ModalPresentationStyle::overFullScreen
+    bool sheet = !controller->coversPresenter()
+        && controller->presentationStyle_ != ModalPresentationStyle::overFullScreen
         && controller->presentationStyle_ != ModalPresentationStyle::overCurrentContext
         && controller->presentationStyle_ != ModalPresentationStyle::custom;
     EdgeInsets insets = window->safeAreaInsets();
@@ -301,8 +305,9 @@ void ViewController::removeFromParent()
     if (!parent_)
         return;
     auto& siblings = parent_->children_;
-    siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [this](const auto& c) { return c.get() == this; }), siblings.end());
+    siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [this](const auto& c) { return c.get() == this; }),
+        siblings.end());
     parent_ = nullptr;
 }
 
-}
+} // namespace platform::ui

@@ -51,7 +51,10 @@ public:
     // Builds the root view: the interface file's when the screen came from one, else a plain view.
     virtual void loadView();
     // For interface files: how this screen's view is built when first needed.
-    void setViewLoader(std::function<std::shared_ptr<View>(ViewController&)> loader) { viewLoader_ = std::move(loader); }
+    void setViewLoader(std::function<std::shared_ptr<View>(ViewController&)> loader)
+    {
+        viewLoader_ = std::move(loader);
+    }
     virtual void viewDidLoad() { }
     virtual void viewWillAppear(bool) { }
     virtual void viewDidAppear(bool) { }
@@ -122,4 +125,4 @@ private:
     std::vector<std::shared_ptr<ViewController>> children_;
 };
 
-}
+} // namespace platform::ui

@@ -100,14 +100,14 @@ void Window::touchBegan(Point point)
 {
     touchCancelled();
     layoutIfNeeded();
-    touch_ = Touch {point, false, {}};
+    touch_ = Touch { point, false, {} };
 }
 
 void Window::touchMoved(Point point)
 {
     if (!touch_)
         return;
-    const Point translation {point.x - touch_->start.x, point.y - touch_->start.y};
+    const Point translation { point.x - touch_->start.x, point.y - touch_->start.y };
     if (!touch_->dragging && std::hypot(translation.x, translation.y) > tapSlop)
         beginDrag(point);
     if (auto recognizer = touch_ && touch_->dragging ? touch_->recognizer.lock() : nullptr)
@@ -128,7 +128,7 @@ bool Window::touchEnded(Point point)
     auto recognizer = touch.recognizer.lock();
     if (!recognizer)
         return false;
-    recognizer->dragEnded({point.x - touch.start.x, point.y - touch.start.y});
+    recognizer->dragEnded({ point.x - touch.start.x, point.y - touch.start.y });
     return true;
 }
 
@@ -146,7 +146,7 @@ void Window::beginDrag(Point point)
 {
     touch_->dragging = true;
     const Point start = touch_->start;
-    const Point translation {point.x - start.x, point.y - start.y};
+    const Point translation { point.x - start.x, point.y - start.y };
     View* hit = hitTest(start);
     if (!hit)
         return;
@@ -176,4 +176,4 @@ void Window::scheduleLayout()
     });
 }
 
-}
+} // namespace platform::ui

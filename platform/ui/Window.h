@@ -27,7 +27,11 @@ public:
 
     std::shared_ptr<WindowScene> windowScene() const { return scene_.lock(); }
     UserInterfaceStyle overrideUserInterfaceStyle() const { return style_; }
-    void setOverrideUserInterfaceStyle(UserInterfaceStyle style) { style_ = style; setNeedsDisplay(); }
+    void setOverrideUserInterfaceStyle(UserInterfaceStyle style)
+    {
+        style_ = style;
+        setNeedsDisplay();
+    }
 
     // The view that receives typed text and shows its input view.
     View* firstResponder() const { return firstResponder_.lock().get(); }
@@ -75,4 +79,4 @@ private:
     std::optional<Touch> touch_;
 };
 
-}
+} // namespace platform::ui

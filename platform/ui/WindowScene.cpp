@@ -19,4 +19,4 @@ void WindowScene::removeWindow(Window& window)
     windows_.erase(std::remove(windows_.begin(), windows_.end(), &window), windows_.end());
 }
 
-}
+} // namespace platform::ui

@@ -40,4 +40,4 @@ private:
     std::vector<Window*> windows_;
 };
 
-}
+} // namespace platform::ui

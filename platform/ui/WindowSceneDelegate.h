@@ -34,4 +34,4 @@ public:
     virtual void sceneDidEnterBackground(Scene&) { }
 };
 
-}
+} // namespace platform::ui

@@ -14,17 +14,22 @@ WebAuthenticationSession::Factory installedFactory GUARDED_BY(factoryMutex);
 // Stands in when no backend is installed: there is no page to show.
 class UnavailableWebAuthenticationSession final : public WebAuthenticationSession {
 public:
-    UnavailableWebAuthenticationSession(std::string url, std::optional<std::string> callbackUrlScheme, Completion completion)
+    UnavailableWebAuthenticationSession(
+        std::string url, std::optional<std::string> callbackUrlScheme, Completion completion)
         : WebAuthenticationSession(std::move(url), std::move(callbackUrlScheme), std::move(completion))
     {
     }
 
     bool start() override
     {
-        complete(std::nullopt, Error { Error::Code::presentationContextNotProvided, "No browser is available to show the sign-in page." });
+        complete(std::nullopt,
+            Error { Error::Code::presentationContextNotProvided, "No browser is available to show the sign-in page." });
         return false;
     }
-    void cancel() override { complete(std::nullopt, Error { Error::Code::canceledLogin, "The sign-in was cancelled." }); }
+    void cancel() override
+    {
+        complete(std::nullopt, Error { Error::Code::canceledLogin, "The sign-in was cancelled." });
+    }
 };
 
 } // namespace
@@ -66,9 +71,8 @@ void WebAuthenticationSession::complete(std::optional<std::string> callbackUrl, 
     }
     if (!completion)
         return;
-    DispatchQueue::main().async([completion = std::move(completion), callbackUrl = std::move(callbackUrl), error = std::move(error)] {
-        completion(callbackUrl, error);
-    });
+    DispatchQueue::main().async([completion = std::move(completion), callbackUrl = std::move(callbackUrl),
+                                    error = std::move(error)] { completion(callbackUrl, error); });
 }
 
 bool WebAuthenticationSession::isCompleted() const

@@ -19,8 +19,10 @@ public:
 
     // `completionHandler` takes the file to write, or nothing to cancel the
     // download; call it exactly once, now or later.
-    virtual void decideDestination(Download& download, const WebResponse& response, const std::string& suggestedFilename,
-        std::function<void(std::optional<std::filesystem::path>)> completionHandler) = 0;
+    virtual void decideDestination(Download& download, const WebResponse& response,
+        const std::string& suggestedFilename,
+        std::function<void(std::optional<std::filesystem::path>)> completionHandler)
+        = 0;
     virtual void downloadDidFail(Download&, const WebError&) { }
     virtual void downloadDidFinish(Download&) { }
 };

@@ -28,10 +28,12 @@ class WebPageClient {
 public:
     virtual ~WebPageClient() = default;
 
-    virtual void decidePolicyForNavigationAction(const NavigationAction& action,
-        std::function<void(NavigationActionPolicy)> decisionHandler) = 0;
-    virtual void decidePolicyForNavigationResponse(const NavigationResponse& response,
-        std::function<void(NavigationResponsePolicy)> decisionHandler) = 0;
+    virtual void decidePolicyForNavigationAction(
+        const NavigationAction& action, std::function<void(NavigationActionPolicy)> decisionHandler)
+        = 0;
+    virtual void decidePolicyForNavigationResponse(
+        const NavigationResponse& response, std::function<void(NavigationResponsePolicy)> decisionHandler)
+        = 0;
     virtual void didFinishNavigation() = 0;
     virtual void didFailProvisionalNavigation(const WebError& error) = 0;
     virtual void didFailNavigation(const WebError& error) = 0;
@@ -41,11 +43,14 @@ public:
 
     // The page of the web view that becomes the new window, made with
     // `configuration` (which names the opening page), or nullptr to refuse.
-    virtual WebPage* createWebView(const WebViewConfiguration& configuration, const NavigationAction& action,
-        const WindowFeatures& features) = 0;
+    virtual WebPage* createWebView(
+        const WebViewConfiguration& configuration, const NavigationAction& action, const WindowFeatures& features)
+        = 0;
     virtual void webViewDidClose() = 0;
     // The page's script waits until `completion` runs.
-    virtual void runJavaScriptAlertPanel(const std::string& message, const FrameInfo& frame, std::function<void()> completion) = 0;
+    virtual void runJavaScriptAlertPanel(
+        const std::string& message, const FrameInfo& frame, std::function<void()> completion)
+        = 0;
 
     // The view that shows the page on screen; it outlives the page.
     virtual ui::View& pageView() = 0;

@@ -131,8 +131,8 @@ void WebView::layoutSubviews()
 // Each event keeps the view alive until it has been handled: a delegate may
 // drop the last reference to the view it is told about (a pop-up that closes).
 
-void WebView::decidePolicyForNavigationAction(const NavigationAction& action,
-    std::function<void(NavigationActionPolicy)> decisionHandler)
+void WebView::decidePolicyForNavigationAction(
+    const NavigationAction& action, std::function<void(NavigationActionPolicy)> decisionHandler)
 {
     auto self = weak_from_this().lock();
     auto delegate = navigationDelegate();
@@ -140,12 +140,12 @@ void WebView::decidePolicyForNavigationAction(const NavigationAction& action,
         decisionHandler(NavigationActionPolicy::allow);
         return;
     }
-    delegate->decidePolicyForNavigationAction(*this, action,
-        answerOnce(std::move(decisionHandler), NavigationActionPolicy::cancel));
+    delegate->decidePolicyForNavigationAction(
+        *this, action, answerOnce(std::move(decisionHandler), NavigationActionPolicy::cancel));
 }
 
-void WebView::decidePolicyForNavigationResponse(const NavigationResponse& response,
-    std::function<void(NavigationResponsePolicy)> decisionHandler)
+void WebView::decidePolicyForNavigationResponse(
+    const NavigationResponse& response, std::function<void(NavigationResponsePolicy)> decisionHandler)
 {
     auto self = weak_from_this().lock();
     auto delegate = navigationDelegate();
@@ -153,8 +153,8 @@ void WebView::decidePolicyForNavigationResponse(const NavigationResponse& respon
         decisionHandler(NavigationResponsePolicy::allow);
         return;
     }
-    delegate->decidePolicyForNavigationResponse(*this, response,
-        answerOnce(std::move(decisionHandler), NavigationResponsePolicy::cancel));
+    delegate->decidePolicyForNavigationResponse(
+        *this, response, answerOnce(std::move(decisionHandler), NavigationResponsePolicy::cancel));
 }
 
 void WebView::didFinishNavigation()
@@ -199,8 +199,8 @@ void WebView::navigationResponseDidBecomeDownload(const NavigationResponse& resp
         delegate->navigationResponseDidBecomeDownload(*this, response, download);
 }
 
-WebPage* WebView::createWebView(const WebViewConfiguration& configuration, const NavigationAction& action,
-    const WindowFeatures& features)
+WebPage* WebView::createWebView(
+    const WebViewConfiguration& configuration, const NavigationAction& action, const WindowFeatures& features)
 {
     auto self = weak_from_this().lock();
     auto delegate = uiDelegate();
@@ -220,7 +220,8 @@ void WebView::webViewDidClose()
         delegate->webViewDidClose(*this);
 }
 
-void WebView::runJavaScriptAlertPanel(const std::string& message, const FrameInfo& frame, std::function<void()> completion)
+void WebView::runJavaScriptAlertPanel(
+    const std::string& message, const FrameInfo& frame, std::function<void()> completion)
 {
     auto self = weak_from_this().lock();
     auto delegate = uiDelegate();
@@ -228,9 +229,8 @@ void WebView::runJavaScriptAlertPanel(const std::string& message, const FrameInf
         completion();
         return;
     }
-    delegate->runJavaScriptAlertPanel(*this, message, frame, [once = answerOnce<bool>([completion](bool) { completion(); }, true)] {
-        once(true);
-    });
+    delegate->runJavaScriptAlertPanel(
+        *this, message, frame, [once = answerOnce<bool>([completion](bool) { completion(); }, true)] { once(true); });
 }
 
 } // namespace platform

@@ -19,13 +19,13 @@ class NavigationDelegate {
 public:
     virtual ~NavigationDelegate() = default;
 
-    virtual void decidePolicyForNavigationAction(WebView&, const NavigationAction&,
-        std::function<void(NavigationActionPolicy)> decisionHandler)
+    virtual void decidePolicyForNavigationAction(
+        WebView&, const NavigationAction&, std::function<void(NavigationActionPolicy)> decisionHandler)
     {
         decisionHandler(NavigationActionPolicy::allow);
     }
-    virtual void decidePolicyForNavigationResponse(WebView&, const NavigationResponse&,
-        std::function<void(NavigationResponsePolicy)> decisionHandler)
+    virtual void decidePolicyForNavigationResponse(
+        WebView&, const NavigationResponse&, std::function<void(NavigationResponsePolicy)> decisionHandler)
     {
         decisionHandler(NavigationResponsePolicy::allow);
     }
@@ -49,8 +49,8 @@ public:
     // A new web view made with `configuration` exactly, which the engine then
     // loads the new window's content into; nullptr refuses the window. The
     // caller keeps the returned web view alive for as long as it shows.
-    virtual std::shared_ptr<WebView> createWebView(WebView&, const WebViewConfiguration&, const NavigationAction&,
-        const WindowFeatures&)
+    virtual std::shared_ptr<WebView> createWebView(
+        WebView&, const WebViewConfiguration&, const NavigationAction&, const WindowFeatures&)
     {
         return nullptr;
     }
@@ -58,8 +58,8 @@ public:
     virtual void webViewDidClose(WebView&) { }
     // The page's script waits until `completionHandler` runs. Confirm and
     // prompt panels are answered "no" by the engine.
-    virtual void runJavaScriptAlertPanel(WebView&, const std::string& /*message*/, const FrameInfo&,
-        std::function<void()> completionHandler)
+    virtual void runJavaScriptAlertPanel(
+        WebView&, const std::string& /*message*/, const FrameInfo&, std::function<void()> completionHandler)
     {
         completionHandler();
     }
@@ -77,7 +77,10 @@ public:
 
     const WebViewConfiguration& configuration() const { return configuration_; }
     std::shared_ptr<NavigationDelegate> navigationDelegate() const { return navigationDelegate_.lock(); }
-    void setNavigationDelegate(std::weak_ptr<NavigationDelegate> delegate) { navigationDelegate_ = std::move(delegate); }
+    void setNavigationDelegate(std::weak_ptr<NavigationDelegate> delegate)
+    {
+        navigationDelegate_ = std::move(delegate);
+    }
     std::shared_ptr<UIDelegate> uiDelegate() const { return uiDelegate_.lock(); }
     void setUIDelegate(std::weak_ptr<UIDelegate> delegate) { uiDelegate_ = std::move(delegate); }
 
@@ -99,10 +102,10 @@ public:
 
 private:
     // WebPageClient
-    void decidePolicyForNavigationAction(const NavigationAction& action,
-        std::function<void(NavigationActionPolicy)> decisionHandler) override;
-    void decidePolicyForNavigationResponse(const NavigationResponse& response,
-        std::function<void(NavigationResponsePolicy)> decisionHandler) override;
+    void decidePolicyForNavigationAction(
+        const NavigationAction& action, std::function<void(NavigationActionPolicy)> decisionHandler) override;
+    void decidePolicyForNavigationResponse(
+        const NavigationResponse& response, std::function<void(NavigationResponsePolicy)> decisionHandler) override;
     void didFinishNavigation() override;
     void didFailProvisionalNavigation(const WebError& error) override;
     void didFailNavigation(const WebError& error) override;
@@ -112,7 +115,8 @@ private:
     WebPage* createWebView(const WebViewConfiguration& configuration, const NavigationAction& action,
         const WindowFeatures& features) override;
     void webViewDidClose() override;
-    void runJavaScriptAlertPanel(const std::string& message, const FrameInfo& frame, std::function<void()> completion) override;
+    void runJavaScriptAlertPanel(
+        const std::string& message, const FrameInfo& frame, std::function<void()> completion) override;
     ui::View& pageView() override { return *this; }
 
     WebViewConfiguration configuration_;

@@ -22,7 +22,8 @@ std::optional<bool> flexibleFlag(const nlohmann::json& object, const char* key)
     if (!found->is_string())
         return std::nullopt;
     std::string text = found->get<std::string>();
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(
+        text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text == "Y" || text == "TRUE";
 }
 
@@ -51,15 +52,19 @@ NotiResponseDTO NotiResponseDTO::decode(const nlohmann::json& json)
     requireObject(json, {});
     auto list = json.find("content");
     if (list == json.end())
-        throw DecodingError(DecodingError::Kind::keyNotFound, { "content" }, "No value associated with key \"content\".");
+        throw DecodingError(
+            DecodingError::Kind::keyNotFound, { "content" }, "No value associated with key \"content\".");
     if (list->is_null())
-        throw DecodingError(DecodingError::Kind::valueNotFound, { "content" }, "Expected Array<Any> value but found null instead.");
+        throw DecodingError(
+            DecodingError::Kind::valueNotFound, { "content" }, "Expected Array<Any> value but found null instead.");
     if (!list->is_array())
-        throw DecodingError(DecodingError::Kind::typeMismatch, { "content" }, "Expected to decode Array<Any> but found another type.");
+        throw DecodingError(
+            DecodingError::Kind::typeMismatch, { "content" }, "Expected to decode Array<Any> but found another type.");
     NotiResponseDTO response;
     response.content.reserve(list->size());
     for (std::size_t index = 0; index < list->size(); ++index)
-        response.content.push_back(NotiInfoDTO::decode((*list)[index], { "content", "Index " + std::to_string(index) }));
+        response.content.push_back(
+            NotiInfoDTO::decode((*list)[index], { "content", "Index " + std::to_string(index) }));
     return response;
 }
 

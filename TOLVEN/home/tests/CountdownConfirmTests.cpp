@@ -16,10 +16,14 @@ protected:
     {
         root = std::make_shared<ViewController>();
         show(root);
-        tolven::presentCountdownConfirm(*root, question, [this] { ++confirmed; }, [this] { ++cancelled; });
+        tolven::presentCountdownConfirm(
+            *root, question, [this] { ++confirmed; }, [this] { ++cancelled; });
     }
 
-    std::shared_ptr<AlertController> alert() const { return std::dynamic_pointer_cast<AlertController>(root->presentedViewController()); }
+    std::shared_ptr<AlertController> alert() const
+    {
+        return std::dynamic_pointer_cast<AlertController>(root->presentedViewController());
+    }
 
     // Lets the presentation finish: the count starts only then.
     void waitForPresentation() { env.fastForwardBy(transitionDurationForTests()); }
@@ -80,7 +84,8 @@ TEST_F(CountdownConfirmTest, AButtonAnswersOnceAndStopsTheCount)
         SCOPED_TRACE(c.button);
         if (!alert()) {
             confirmed = cancelled = 0;
-            tolven::presentCountdownConfirm(*root, question, [this] { ++confirmed; }, [this] { ++cancelled; });
+            tolven::presentCountdownConfirm(
+                *root, question, [this] { ++confirmed; }, [this] { ++cancelled; });
         }
         waitForPresentation();
         env.fastForwardBy(4s);

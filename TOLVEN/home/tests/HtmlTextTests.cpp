@@ -40,14 +40,17 @@ TEST(HtmlTextTest, ReadsTheTextABrowserWouldShow)
         const char* text;
     };
     const Case cases[] = {
-        { "<p>모바일 사원증은 <b>한 대의 기기</b>에서만</p><p>사용할 수 있습니다.</p>", "모바일 사원증은 한 대의 기기에서만\n사용할 수 있습니다." },
+        { "<p>모바일 사원증은 <b>한 대의 기기</b>에서만</p><p>사용할 수 있습니다.</p>",
+            "모바일 사원증은 한 대의 기기에서만\n사용할 수 있습니다." },
         { "첫 줄<br>둘째 줄<br><br>넷째 줄", "첫 줄\n둘째 줄\n\n넷째 줄" },
         { "<div><div><p>안쪽</p></div></div><div>바깥</div>", "안쪽\n바깥" },
-        { "<p>11:00 &amp; 17:30 &lt;식당&gt; &quot;A&quot; &#39;B&#39; &#xD55C;&#44544; &copy;</p>", "11:00 & 17:30 <식당> \"A\" 'B' 한글 ©" },
+        { "<p>11:00 &amp; 17:30 &lt;식당&gt; &quot;A&quot; &#39;B&#39; &#xD55C;&#44544; &copy;</p>",
+            "11:00 & 17:30 <식당> \"A\" 'B' 한글 ©" },
         { "<p>a&nbsp;&nbsp;b</p>", "a\u00a0\u00a0b" },
         { "  여러   칸의\n\t공백은   <i>하나로</i> ", "여러 칸의 공백은 하나로" },
         { "<ul><li>P1</li><li>P3</li></ul><ol><li>하나</li><li>둘</li></ol>", "\u2022 P1\n\u2022 P3\n1. 하나\n2. 둘" },
-        { "<table><tr><td>3월</td><td>50,000원</td></tr><tr><td>4월</td><td>45,000원</td></tr></table>", "3월\t50,000원\n4월\t45,000원" },
+        { "<table><tr><td>3월</td><td>50,000원</td></tr><tr><td>4월</td><td>45,000원</td></tr></table>",
+            "3월\t50,000원\n4월\t45,000원" },
         { "<pre>  줄을\n   지킨다</pre>", "  줄을\n   지킨다" },
         { "<html><head><title>제목</title><style>p { color: red }</style></head><body><script>alert('x')</script>본문"
           "<noscript></noscript></body></html>",
@@ -91,7 +94,8 @@ TEST(HtmlTextTest, HugeOrDeeplyNestedBodiesGiveABoundedText)
     const Case cases[] = {
         { "megabytes of paragraphs", repeated("<p>공지 &amp; 안내</p>", 400000), "공지 & 안내\n공지 & 안내\n" },
         { "a megabyte of one word", "<p>" + repeated("가", 3 * 1024 * 1024), "가가가" },
-        { "an image inlined in front", "<p>앞<img src=\"data:image/png;base64," + repeated("A", 4 * 1024 * 1024) + "\">뒤</p>", "앞" },
+        { "an image inlined in front",
+            "<p>앞<img src=\"data:image/png;base64," + repeated("A", 4 * 1024 * 1024) + "\">뒤</p>", "앞" },
         { "deeply nested blocks", repeated("<div>", 200000) + "깊은 곳", "" },
         { "deeply nested inline elements", "위" + repeated("<b>", 200000) + "깊은 곳", "위" },
         { "many elements", repeated("<span>x</span>", 100000), "xxx" },

@@ -32,9 +32,19 @@ TEST(NoticeRecordsTest, TheFlagIsReadLenientlyAndNeverFailsTheNotice)
         std::optional<bool> expected;
     };
     const Case cases[] = {
-        { "true", true }, { "false", false }, { R"("y")", true }, { R"("True")", true }, { R"("TRUE")", true },
-        { R"("N")", false }, { R"("")", false }, { R"("yes")", false }, { "1", std::nullopt }, { "null", std::nullopt },
-        { "{}", std::nullopt }, { "[true]", std::nullopt }, { "", std::nullopt },
+        { "true", true },
+        { "false", false },
+        { R"("y")", true },
+        { R"("True")", true },
+        { R"("TRUE")", true },
+        { R"("N")", false },
+        { R"("")", false },
+        { R"("yes")", false },
+        { "1", std::nullopt },
+        { "null", std::nullopt },
+        { "{}", std::nullopt },
+        { "[true]", std::nullopt },
+        { "", std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.topYn);

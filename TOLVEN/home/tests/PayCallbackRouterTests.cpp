@@ -31,8 +31,8 @@ struct Case {
 struct PayCallbackRouterTest : ::testing::Test {
     PayCallbackRouterTest()
     {
-        observer = platform::NotificationCenter::defaultCenter().addObserver(PayCallbackRouter::notificationName,
-            [this](const platform::Notification& notification) {
+        observer = platform::NotificationCenter::defaultCenter().addObserver(
+            PayCallbackRouter::notificationName, [this](const platform::Notification& notification) {
                 EXPECT_TRUE(notification.userInfo.empty());
                 posted.push_back(std::any_cast<PayCallback>(notification.object));
             });
@@ -66,12 +66,14 @@ TEST_F(PayCallbackRouterTest, AcceptsOnlyItsSchemeAndHostsAndReadsTheFirstItemOf
         { "tolven://payment?tid=&txId=8", {}, { true, Status::unknown, {}, "" } },
         { "tolven://payment?transactionId=t3&txId=t2", {}, { true, Status::unknown, {}, "t2" } },
         { "tolven://payment?status=Done", {}, { true, Status::unknown } },
-        { "tolven://payment?msg=%EA%B2%B0%EC%A0%9C%20%EC%99%84%EB%A3%8C&message=x", {}, { true, Status::unknown, {}, {}, {}, hangul } },
+        { "tolven://payment?msg=%EA%B2%B0%EC%A0%9C%20%EC%99%84%EB%A3%8C&message=x", {},
+            { true, Status::unknown, {}, {}, {}, hangul } },
         { "tolven://payment?message=a+b", {}, { true, Status::unknown, {}, {}, {}, "a+b" } },
         { "tolven://payment?state=abc&result=success", {}, { true, Status::success } },
         { "tolven://payment?state=abc&result=success", "abc", { true, Status::success } },
         { "tolven://payment?state&result=success", "abc", { true, Status::success } },
-        { "tolven://payment?state=abc&result=success&oid=4", "xyz", { true, Status::fail, {}, {}, {}, "Invalid state", "tolven://internal" } },
+        { "tolven://payment?state=abc&result=success&oid=4", "xyz",
+            { true, Status::fail, {}, {}, {}, "Invalid state", "tolven://internal" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);

@@ -26,12 +26,14 @@ class ScreenshotWarningTest : public platform::ui::testing::UiTest {
 protected:
     ScreenshotWarningTest()
     {
-        ClassRegistry::shared().registerSceneDelegate("RootSceneDelegate", [] { return std::make_shared<RootSceneDelegate>(); });
+        ClassRegistry::shared().registerSceneDelegate(
+            "RootSceneDelegate", [] { return std::make_shared<RootSceneDelegate>(); });
         Application::shared().launch(std::make_shared<ScreenshotWarningDelegate>());
         env.runUntilIdle();
         ScreenshotAlertPresenter::shared().resetForTesting();
         tolven::PrivacyOverlayManager::shared();
-        coverToken = platform::NotificationCenter::defaultCenter().addObserver(tolven::PrivacyOverlayManager::didDetectScreenshotNotification,
+        coverToken = platform::NotificationCenter::defaultCenter().addObserver(
+            tolven::PrivacyOverlayManager::didDetectScreenshotNotification,
             [this](const platform::Notification&) { ++coverNotices; });
     }
     ~ScreenshotWarningTest() override { platform::NotificationCenter::defaultCenter().removeObserver(coverToken); }
@@ -53,8 +55,10 @@ protected:
     std::vector<std::shared_ptr<AlertController>> warnings() const
     {
         std::vector<std::shared_ptr<AlertController>> found;
-        for (auto screen = root() ? root()->presentedViewController() : nullptr; screen; screen = screen->presentedViewController())
-            if (auto alert = std::dynamic_pointer_cast<AlertController>(screen); alert && alert->title() == "스크린샷이 캡쳐되었습니다")
+        for (auto screen = root() ? root()->presentedViewController() : nullptr; screen;
+             screen = screen->presentedViewController())
+            if (auto alert = std::dynamic_pointer_cast<AlertController>(screen);
+                alert && alert->title() == "스크린샷이 캡쳐되었습니다")
                 found.push_back(alert);
         return found;
     }

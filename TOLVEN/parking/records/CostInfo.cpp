@@ -14,7 +14,8 @@ std::optional<CostInfo> CostInfo::fromJson(const nlohmann::json& element)
     CostInfo info;
     info.parkingYear = lenientInteger(element, "parkingYear");
     info.parkingMonthInt = lenientInteger(element, "parkingMonth");
-    info.parkingMonth = std::to_string(info.parkingYear.value_or(0)) + "." + std::to_string(info.parkingMonthInt.value_or(0));
+    info.parkingMonth
+        = std::to_string(info.parkingYear.value_or(0)) + "." + std::to_string(info.parkingMonthInt.value_or(0));
     info.cost = lenientInteger(element, "cost");
     info.parkingCount = lenientInteger(element, "parkingCount");
     info.parkingArea = lenientText(element, "parkingLotCode");

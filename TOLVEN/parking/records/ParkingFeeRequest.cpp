@@ -10,8 +10,9 @@ namespace tolven {
 
 void to_json(nlohmann::json& json, const ParkingFeeRequest::CostData& data)
 {
-    json = nlohmann::json { { "carNumber", data.carNumber }, { "cost", data.cost }, { "parkingMonth", data.parkingMonth },
-        { "parkingYear", data.parkingYear }, { "parkingCount", data.parkingCount }, { "parkingLotCode", data.parkingLotCode } };
+    json = nlohmann::json { { "carNumber", data.carNumber }, { "cost", data.cost },
+        { "parkingMonth", data.parkingMonth }, { "parkingYear", data.parkingYear },
+        { "parkingCount", data.parkingCount }, { "parkingLotCode", data.parkingLotCode } };
 }
 
 void to_json(nlohmann::json& json, const ParkingFeeRequest& request)
@@ -38,7 +39,8 @@ std::pair<std::int64_t, std::int64_t> parseYearMonth(const std::optional<std::st
     return { number(0), number(1) };
 }
 
-std::vector<ParkingFeeRequest::CostData> makeCostDataList(const std::vector<std::int64_t>& rows, const std::vector<CostInfo>& costRows)
+std::vector<ParkingFeeRequest::CostData> makeCostDataList(
+    const std::vector<std::int64_t>& rows, const std::vector<CostInfo>& costRows)
 {
     std::vector<ParkingFeeRequest::CostData> list;
     for (auto index : rows) {

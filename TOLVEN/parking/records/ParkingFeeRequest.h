@@ -46,6 +46,7 @@ std::pair<std::int64_t, std::int64_t> parseYearMonth(const std::optional<std::st
 // an index outside `costRows` is skipped. Absent texts are ordered as "",
 // absent numbers as 0, and a year or month the row lacks comes from its
 // month text.
-std::vector<ParkingFeeRequest::CostData> makeCostDataList(const std::vector<std::int64_t>& rows, const std::vector<CostInfo>& costRows);
+std::vector<ParkingFeeRequest::CostData> makeCostDataList(
+    const std::vector<std::int64_t>& rows, const std::vector<CostInfo>& costRows);
 
 } // namespace tolven

@@ -11,8 +11,9 @@ std::optional<ParkingInfo> ParkingInfo::fromJson(const nlohmann::json& element)
     using namespace jsonfields;
     if (!element.is_object())
         return std::nullopt;
-    return ParkingInfo { lenientInteger(element, "no"), lenientText(element, "carNumber"), lenientText(element, "carName"),
-        lenientText(element, "parkingLotCode"), lenientText(element, "paymentStatus") };
+    return ParkingInfo { lenientInteger(element, "no"), lenientText(element, "carNumber"),
+        lenientText(element, "carName"), lenientText(element, "parkingLotCode"),
+        lenientText(element, "paymentStatus") };
 }
 
 } // namespace tolven

@@ -36,8 +36,7 @@ protected:
         show(screen);
     }
 
-    template<typename T>
-    std::shared_ptr<T> fromNib(const char* name)
+    template<typename T> std::shared_ptr<T> fromNib(const char* name)
     {
         auto nib = Nib::named(name);
         auto objects = nib ? nib->instantiate() : std::vector<std::shared_ptr<View>> {};
@@ -52,7 +51,10 @@ protected:
         screen->view()->layoutIfNeeded();
     }
 
-    static std::string checkImage(const std::shared_ptr<ImageView>& view) { return view ? view->imageName() : "(no image view)"; }
+    static std::string checkImage(const std::shared_ptr<ImageView>& view)
+    {
+        return view ? view->imageName() : "(no image view)";
+    }
 
     std::shared_ptr<ViewController> screen;
     UiDriver driver;

@@ -20,7 +20,8 @@ TEST(ParkingRecordsTest, FieldsAreTakenOnlyFromValuesOfTheirType)
         { R"({"parkingYear": 2024, "parkingMonth": 5, "cost": 50000, "parkingCount": 20, "parkingLotCode": "P3", "carNumber": "12가3456"})",
             CostInfo { 50000, "2024.5", 20, "P3", "12가3456", 2024, 5 } },
         // 5.0 is a whole number; "5", 5.5 and null are not numbers of days.
-        { R"({"parkingYear": 2024.0, "parkingMonth": 12, "parkingCount": 5.0})", CostInfo { {}, "2024.12", 5, {}, {}, 2024, 12 } },
+        { R"({"parkingYear": 2024.0, "parkingMonth": 12, "parkingCount": 5.0})",
+            CostInfo { {}, "2024.12", 5, {}, {}, 2024, 12 } },
         { R"({"parkingYear": 2024, "parkingMonth": "5", "parkingCount": 5.5, "cost": "50000"})",
             CostInfo { {}, "2024.0", {}, {}, {}, 2024, {} } },
         { R"({"parkingMonth": 5, "cost": null, "parkingCount": true, "parkingLotCode": 3, "carNumber": [" 12가3456 "]})",
@@ -36,7 +37,8 @@ TEST(ParkingRecordsTest, FieldsAreTakenOnlyFromValuesOfTheirType)
         EXPECT_EQ(CostInfo::fromJson(json::parse(c.element)), c.cost);
     }
 
-    EXPECT_EQ(ParkingInfo::fromJson(json::parse(R"({"no": 1, "carNumber": "12가3456", "carName": "아반떼", "parkingLotCode": "P3",
+    EXPECT_EQ(ParkingInfo::fromJson(
+                  json::parse(R"({"no": 1, "carNumber": "12가3456", "carName": "아반떼", "parkingLotCode": "P3",
         "paymentStatus": "N", "other": 1})")),
         (ParkingInfo { 1, "12가3456", "아반떼", "P3", "N" }));
     // A car without a number is still a car.
@@ -76,16 +78,19 @@ TEST(ParkingRecordsTest, ParseYearMonth)
 TEST(ParkingRecordsTest, CostDataListFollowsTheIndicesAndFillsWhatRowsLack)
 {
     std::vector<CostInfo> rows {
-        *CostInfo::fromJson(json::parse(R"({"carNumber": "A", "cost": 100, "parkingYear": 2024, "parkingMonth": 3, "parkingCount": 2,
+        *CostInfo::fromJson(
+            json::parse(R"({"carNumber": "A", "cost": 100, "parkingYear": 2024, "parkingMonth": 3, "parkingCount": 2,
             "parkingLotCode": "P1"})")),
-        *CostInfo::fromJson(json::parse(R"({"carNumber": "A", "cost": 200, "parkingYear": 2024, "parkingMonth": "4"})")),
+        *CostInfo::fromJson(
+            json::parse(R"({"carNumber": "A", "cost": 200, "parkingYear": 2024, "parkingMonth": "4"})")),
         CostInfo {},
     };
     // A row built by hand may carry a month text without the numbers.
     rows.push_back(CostInfo { 50, "2023.11", {}, {}, {}, {}, {} });
 
     using Data = ParkingFeeRequest::CostData;
-    EXPECT_EQ(makeCostDataList({ 2, 0 }, rows), (std::vector<Data> { { "", 0, 0, 0, 0, "" }, { "A", 100, 3, 2024, 2, "P1" } }));
+    EXPECT_EQ(makeCostDataList({ 2, 0 }, rows),
+        (std::vector<Data> { { "", 0, 0, 0, 0, "" }, { "A", 100, 3, 2024, 2, "P1" } }));
     // Indices outside the rows are skipped, the row count itself included.
     EXPECT_EQ(makeCostDataList({ 0, 4, 5, -1 }, rows), (std::vector<Data> { { "A", 100, 3, 2024, 2, "P1" } }));
     // A month the answer gave as text is ordered as 0.

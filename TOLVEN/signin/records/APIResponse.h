@@ -14,21 +14,19 @@
 namespace tolven {
 
 // How one element of a backend list is decoded; throws DecodingError.
-template<typename Element>
-struct ElementDecoder;
+template<typename Element> struct ElementDecoder;
 
-template<>
-struct ElementDecoder<std::string> {
+template<> struct ElementDecoder<std::string> {
     static std::string decode(const nlohmann::json& json, const CodingPath& path)
     {
         if (!json.is_string())
-            throw DecodingError(DecodingError::Kind::typeMismatch, path, "Expected to decode String but found another type.");
+            throw DecodingError(
+                DecodingError::Kind::typeMismatch, path, "Expected to decode String but found another type.");
         return json.get<std::string>();
     }
 };
 
-template<>
-struct ElementDecoder<UserItem> {
+template<> struct ElementDecoder<UserItem> {
     static UserItem decode(const nlohmann::json& json, const CodingPath& path) { return UserItem::decode(json, path); }
 };
 
@@ -36,8 +34,7 @@ struct ElementDecoder<UserItem> {
 // missing or of the wrong type, and `content` is empty when it is missing,
 // not a list, or any one element fails. Only a top-level value that is not an
 // object fails.
-template<typename Element>
-struct APIResponse {
+template<typename Element> struct APIResponse {
     // The backend's paging block; only whether it was sent counts.
     struct Paging {
         bool operator==(const Paging&) const = default;
@@ -79,7 +76,8 @@ private:
         elements.reserve(list->size());
         try {
             for (std::size_t index = 0; index < list->size(); ++index)
-                elements.push_back(ElementDecoder<Element>::decode((*list)[index], { "content", "Index " + std::to_string(index) }));
+                elements.push_back(
+                    ElementDecoder<Element>::decode((*list)[index], { "content", "Index " + std::to_string(index) }));
         } catch (const DecodingError&) {
             return {};
         }
@@ -88,8 +86,7 @@ private:
 };
 
 // For the HTTP client's default record decoder.
-template<typename Element>
-void from_json(const nlohmann::json& json, APIResponse<Element>& response)
+template<typename Element> void from_json(const nlohmann::json& json, APIResponse<Element>& response)
 {
     response = APIResponse<Element>::decode(json);
 }

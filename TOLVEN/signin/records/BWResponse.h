@@ -9,8 +9,7 @@ namespace tolven {
 // A strict form of the backend's envelope: every field, `content` included,
 // is taken only when present, and a present value of the wrong type fails
 // the whole envelope.
-template<typename Element>
-struct BWResponse {
+template<typename Element> struct BWResponse {
     std::optional<std::string> time;
     std::optional<std::string> resultMessage;
     std::optional<std::string> statusCode;
@@ -34,16 +33,19 @@ struct BWResponse {
             response.paging.emplace();
             for (const auto& [key, value] : paging->items()) {
                 if (!value.is_string())
-                    throw DecodingError(DecodingError::Kind::typeMismatch, { "paging", key }, "Expected to decode String but found another type.");
+                    throw DecodingError(DecodingError::Kind::typeMismatch, { "paging", key },
+                        "Expected to decode String but found another type.");
                 response.paging->emplace(key, value.template get<std::string>());
             }
         }
         if (auto* list = presentValue(json, "content")) {
             if (!list->is_array())
-                throw DecodingError(DecodingError::Kind::typeMismatch, { "content" }, "Expected to decode Array<Any> but found another type.");
+                throw DecodingError(DecodingError::Kind::typeMismatch, { "content" },
+                    "Expected to decode Array<Any> but found another type.");
             response.content.emplace();
             for (std::size_t index = 0; index < list->size(); ++index)
-                response.content->push_back(ElementDecoder<Element>::decode((*list)[index], { "content", "Index " + std::to_string(index) }));
+                response.content->push_back(
+                    ElementDecoder<Element>::decode((*list)[index], { "content", "Index " + std::to_string(index) }));
         }
         return response;
     }
@@ -51,8 +53,7 @@ struct BWResponse {
     bool operator==(const BWResponse&) const = default;
 };
 
-template<typename Element>
-void from_json(const nlohmann::json& json, BWResponse<Element>& response)
+template<typename Element> void from_json(const nlohmann::json& json, BWResponse<Element>& response)
 {
     response = BWResponse<Element>::decode(json);
 }

@@ -19,10 +19,12 @@ CardInfo CardInfo::decode(const nlohmann::json& json, const CodingPath& path)
     if (auto* images = presentValue(json, "image")) {
         auto imagePath = appending(path, "image");
         if (!images->is_array())
-            throw DecodingError(DecodingError::Kind::typeMismatch, imagePath, "Expected to decode Array<Any> but found another type.");
+            throw DecodingError(
+                DecodingError::Kind::typeMismatch, imagePath, "Expected to decode Array<Any> but found another type.");
         card.image.emplace();
         for (std::size_t index = 0; index < images->size(); ++index)
-            card.image->push_back(StoredImage::decode((*images)[index], appending(imagePath, "Index " + std::to_string(index))));
+            card.image->push_back(
+                StoredImage::decode((*images)[index], appending(imagePath, "Index " + std::to_string(index))));
     }
     return card;
 }

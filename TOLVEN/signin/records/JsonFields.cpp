@@ -22,7 +22,8 @@ std::optional<std::int64_t> integerValue(const nlohmann::json& value)
     if (value.is_number_float()) {
         double number = value.get<double>();
         // 2^63 itself does not fit, so the upper bound is exclusive.
-        if (std::isfinite(number) && std::trunc(number) == number && number >= -9223372036854775808.0 && number < 9223372036854775808.0)
+        if (std::isfinite(number) && std::trunc(number) == number && number >= -9223372036854775808.0
+            && number < 9223372036854775808.0)
             return static_cast<std::int64_t>(number);
     }
     return std::nullopt;
@@ -75,7 +76,8 @@ std::optional<std::string> strictText(const nlohmann::json& object, const char* 
     if (!value)
         return std::nullopt;
     if (!value->is_string())
-        throw DecodingError(DecodingError::Kind::typeMismatch, appending(path, key), "Expected to decode String but found another type.");
+        throw DecodingError(DecodingError::Kind::typeMismatch, appending(path, key),
+            "Expected to decode String but found another type.");
     return value->get<std::string>();
 }
 
@@ -86,14 +88,16 @@ std::optional<std::int64_t> strictInteger(const nlohmann::json& object, const ch
         return std::nullopt;
     auto number = integerValue(*value);
     if (!number)
-        throw DecodingError(DecodingError::Kind::typeMismatch, appending(path, key), "Expected to decode Int but found another type.");
+        throw DecodingError(
+            DecodingError::Kind::typeMismatch, appending(path, key), "Expected to decode Int but found another type.");
     return number;
 }
 
 void requireObject(const nlohmann::json& value, const CodingPath& path)
 {
     if (!value.is_object())
-        throw DecodingError(DecodingError::Kind::typeMismatch, path, "Expected to decode Dictionary<String, Any> but found another type.");
+        throw DecodingError(DecodingError::Kind::typeMismatch, path,
+            "Expected to decode Dictionary<String, Any> but found another type.");
 }
 
 } // namespace tolven::jsonfields

@@ -18,7 +18,8 @@ StoredImage StoredImage::decode(const nlohmann::json& json, const CodingPath& pa
     else if (auto number = fileId ? integerValue(*fileId) : std::nullopt)
         image.fileId = std::to_string(*number);
     else
-        throw DecodingError(DecodingError::Kind::typeMismatch, appending(path, "fileId"), "fileId must be String or Int");
+        throw DecodingError(
+            DecodingError::Kind::typeMismatch, appending(path, "fileId"), "fileId must be String or Int");
     image.filePath = lenientText(json, "filePath");
     image.viewUrl = lenientText(json, "viewUrl");
     image.downloadUrl = lenientText(json, "downloadUrl");

@@ -13,8 +13,8 @@ protected:
     {
         std::optional<platform::DataResponse<std::string>> answer;
         apiSession()
-            ->requestWithParameters(URLList().baseURL + URLList().getNoti, platform::HttpMethod::get(), platform::Parameters { { "type", "MOBILE" } },
-                platform::UrlEncoding::queryString, std::move(headers))
+            ->requestWithParameters(URLList().baseURL + URLList().getNoti, platform::HttpMethod::get(),
+                platform::Parameters { { "type", "MOBILE" } }, platform::UrlEncoding::queryString, std::move(headers))
             ->validateStatus()
             .onDataResponse(platform::DispatchQueue::main(), [&](const auto& response) { answer = response; });
         await(answer);
@@ -25,7 +25,8 @@ protected:
 TEST_F(AuthInterceptorTest, SetsTheTokenAndClientHeadersAndKeepsTheCallersOthers)
 {
     signIn();
-    auto answer = send({ { "User-Agent", "Custom/1.0" }, { "Accept", "application/json" }, { "User-Token", "" }, { "X-Trace", "t-1" } });
+    auto answer = send({ { "User-Agent", "Custom/1.0" }, { "Accept", "application/json" }, { "User-Token", "" },
+        { "X-Trace", "t-1" } });
     ASSERT_TRUE(answer->result.isSuccess());
     // The server does not record empty values, so the empty one is read from the request as sent.
     EXPECT_EQ(answer->request->headers.value("User-Token"), "");

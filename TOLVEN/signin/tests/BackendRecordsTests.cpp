@@ -151,12 +151,13 @@ TEST(StoredImageTest, FileIdAcceptsTextOrIntegerOnly)
 
 TEST(BWResponseTest, PresentValuesOfTheWrongTypeFailTheEnvelope)
 {
-    auto good = BWResponse<std::string>::decode(json::parse(R"({"statusCode":"OK","paging":{"page":"1"},"content":["a"]})"));
+    auto good
+        = BWResponse<std::string>::decode(json::parse(R"({"statusCode":"OK","paging":{"page":"1"},"content":["a"]})"));
     EXPECT_EQ(good.content, std::vector<std::string> { "a" });
     EXPECT_EQ(good.paging->at("page"), "1");
     EXPECT_FALSE(BWResponse<std::string>::decode(json::parse(R"({"content":null})")).content);
-    for (const char* text : { R"({"statusCode":200})", R"({"content":"a"})", R"({"content":[1]})", R"({"paging":{"page":1}})",
-             R"({"contentCnt":"3"})", "[]" }) {
+    for (const char* text : { R"({"statusCode":200})", R"({"content":"a"})", R"({"content":[1]})",
+             R"({"paging":{"page":1}})", R"({"contentCnt":"3"})", "[]" }) {
         SCOPED_TRACE(text);
         EXPECT_THROW(BWResponse<std::string>::decode(json::parse(text)), DecodingError);
     }
@@ -187,7 +188,8 @@ TEST(ApigeeTokenDTOTest, ExpiresInAcceptsNumbersAndSignedDigitTexts)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expiresIn);
-        auto answer = json::parse(std::string(R"({"token_type":"Bearer","access_token":"T","expires_in":)") + c.expiresIn + "}");
+        auto answer = json::parse(
+            std::string(R"({"token_type":"Bearer","access_token":"T","expires_in":)") + c.expiresIn + "}");
         try {
             EXPECT_EQ(ApigeeTokenDTO::decode(answer).expires_in, c.seconds);
         } catch (const DecodingError& error) {
@@ -205,11 +207,14 @@ TEST(ApigeeTokenDTOTest, RequiredAndOptionalFields)
     EXPECT_EQ(token.access_token, "T");
     EXPECT_FALSE(token.refresh_token_expires_in);
     EXPECT_FALSE(token.refresh_token);
-    EXPECT_EQ(ApigeeTokenDTO::decode(json::parse(R"({"token_type":"B","access_token":"T","expires_in":1,"refresh_token_expires_in":"+9"})"))
-                  .refresh_token_expires_in,
+    EXPECT_EQ(
+        ApigeeTokenDTO::decode(
+            json::parse(R"({"token_type":"B","access_token":"T","expires_in":1,"refresh_token_expires_in":"+9"})"))
+            .refresh_token_expires_in,
         9);
     for (const char* text : { R"({"access_token":"T","expires_in":60})", R"({"token_type":"Bearer","expires_in":60})",
-             R"({"token_type":"Bearer","access_token":"T"})", R"({"token_type":"Bearer","access_token":"T","expires_in":60,"refresh_token":5})",
+             R"({"token_type":"Bearer","access_token":"T"})",
+             R"({"token_type":"Bearer","access_token":"T","expires_in":60,"refresh_token":5})",
              R"({"token_type":"Bearer","access_token":null,"expires_in":60})" }) {
         SCOPED_TRACE(text);
         EXPECT_THROW(ApigeeTokenDTO::decode(json::parse(text)), DecodingError);

@@ -64,15 +64,18 @@ TEST_F(BackendServicesTest, RequestsAreSentAsTheServerExpectsThem)
         auto fees = run(backend::parkingFees(urls, "20190123", gubun));
         EXPECT_FALSE(nlohmann::json::parse(fees.result.value())["content"].empty());
         EXPECT_EQ(gatewayRequests("/etc-tolven-pub/back/parking/cost/find").back().query,
-            std::string("driverType=") + (gubun ? "PART" : "MEM") + "&employeeNumber=20190123&lateType=ALL&parkingLotCode=ALL");
+            std::string("driverType=") + (gubun ? "PART" : "MEM")
+                + "&employeeNumber=20190123&lateType=ALL&parkingLotCode=ALL");
     }
 
     nlohmann::json order { { "employeeNumber", "20190123" },
-        { "costDataList", { { { "carNumber", "12가3456" }, { "cost", 50000 }, { "parkingMonth", 5 }, { "parkingYear", 2024 },
-                              { "parkingCount", 20 }, { "parkingLotCode", "P3" } } } } };
+        { "costDataList",
+            { { { "carNumber", "12가3456" }, { "cost", 50000 }, { "parkingMonth", 5 }, { "parkingYear", 2024 },
+                { "parkingCount", 20 }, { "parkingLotCode", "P3" } } } } };
     auto form = nlohmann::json::parse(run(backend::feeOrder(urls, order)).result.value())["content"][0];
     EXPECT_EQ(form["amt"], 50000);
-    for (const char* key : { "moid", "mid", "buyerName", "buyerTel", "buyerEmail", "vbankExpDate", "encryptData", "goodsCl", "ediDate" })
+    for (const char* key :
+        { "moid", "mid", "buyerName", "buyerTel", "buyerEmail", "vbankExpDate", "encryptData", "goodsCl", "ediDate" })
         EXPECT_TRUE(form.contains(key)) << key;
     auto sentOrder = gatewayRequests("/etc-tolven-pub/back/parking/cost/order-mobile").back();
     EXPECT_EQ(sentOrder.header("Content-Type"), "application/json");

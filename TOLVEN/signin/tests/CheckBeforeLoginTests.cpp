@@ -23,13 +23,15 @@ protected:
     bool check()
     {
         std::optional<bool> registered;
-        CheckBeforeLogin::shared().checkGetLogin(AppSession::shared().userToken, apiSession(), [&](bool value) { registered = value; });
+        CheckBeforeLogin::shared().checkGetLogin(
+            AppSession::shared().userToken, apiSession(), [&](bool value) { registered = value; });
         return await(registered);
     }
 
     std::string localKey()
     {
-        return std::string(thisDevice) + " " + thisRefreshToken + " " + TokenManager::shared().currentGatewayToken().value_or("");
+        return std::string(thisDevice) + " " + thisRefreshToken + " "
+            + TokenManager::shared().currentGatewayToken().value_or("");
     }
 
     // A gateway token as the other phone got it.
@@ -55,9 +57,12 @@ TEST_F(CheckBeforeLoginTest, GetKeyReadsTheServerKeyAndComparesTheDevice)
     };
     const std::vector<std::string> earlier { "EARLIER", "EARLIER-RT", "EARLIER-AT" };
     const Case cases[] = {
-        { "this phone", std::string(thisDevice) + " RT-a1b2c3d4 GW-e5f6a7b8", true, { thisDevice, "RT-a1b2c3d4", "GW-e5f6a7b8" } },
-        { "another phone", "OTHERDEV01 RT-a1b2c3d4 GW-e5f6a7b8", false, { "OTHERDEV01", "RT-a1b2c3d4", "GW-e5f6a7b8" } },
-        { "double space, four parts", "OTHERDEV01  RT-a1b2c3d4 GW-e5f6a7b8 extra", false, { "OTHERDEV01", "RT-a1b2c3d4", "GW-e5f6a7b8" } },
+        { "this phone", std::string(thisDevice) + " RT-a1b2c3d4 GW-e5f6a7b8", true,
+            { thisDevice, "RT-a1b2c3d4", "GW-e5f6a7b8" } },
+        { "another phone", "OTHERDEV01 RT-a1b2c3d4 GW-e5f6a7b8", false,
+            { "OTHERDEV01", "RT-a1b2c3d4", "GW-e5f6a7b8" } },
+        { "double space, four parts", "OTHERDEV01  RT-a1b2c3d4 GW-e5f6a7b8 extra", false,
+            { "OTHERDEV01", "RT-a1b2c3d4", "GW-e5f6a7b8" } },
         { "leading space, two parts", " OTHERDEV01 RT-a1b2c3d4", false, earlier },
     };
     signInWithToken();
@@ -117,7 +122,8 @@ TEST_F(CheckBeforeLoginTest, FailedReadsLetThePhoneThrough)
 
 TEST_F(CheckBeforeLoginTest, AnEmptyKeyListRegistersThisPhoneFirst)
 {
-    const char* answers[] = { R"({"content":[]})", R"({"statusCode":"200"})", R"({"content":[5]})", R"({"content":"A B C"})" };
+    const char* answers[]
+        = { R"({"content":[]})", R"({"statusCode":"200"})", R"({"content":[5]})", R"({"content":"A B C"})" };
     signInWithToken();
     for (const char* answer : answers) {
         SCOPED_TRACE(answer);
@@ -177,8 +183,8 @@ TEST_F(CheckBeforeLoginTest, SignOutRevokesThisPhonesGatewayTokenThenItsRefreshT
     signInWithToken();
     auto token = *TokenManager::shared().currentGatewayToken();
     std::optional<bool> done;
-    CheckBeforeLogin::shared().revokeApigeeAndOkta(token, thisRefreshToken, defaultSessionHandle(),
-        defaultSessionHandle(), [&] { done = true; });
+    CheckBeforeLogin::shared().revokeApigeeAndOkta(
+        token, thisRefreshToken, defaultSessionHandle(), defaultSessionHandle(), [&] { done = true; });
     await(done);
 
     auto gatewayRevocation = gatewayRequests(gatewayRevokePath).at(0);
@@ -189,13 +195,16 @@ TEST_F(CheckBeforeLoginTest, SignOutRevokesThisPhonesGatewayTokenThenItsRefreshT
     EXPECT_TRUE(gateway->tokens().grant(token)->revoked);
 
     auto identityRevocation = identityRequests(identityRevokePath).at(0);
-    EXPECT_EQ(identityRevocation.body, "client_id=0oa1brantwicktolven1&token=" + std::string(thisRefreshToken) + "&token_type_hint=refresh_token");
+    EXPECT_EQ(identityRevocation.body,
+        "client_id=0oa1brantwicktolven1&token=" + std::string(thisRefreshToken) + "&token_type_hint=refresh_token");
     EXPECT_EQ(identityRevocation.header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(identityRevocation.header("Authorization"), std::nullopt);
 
     auto lines = consoleLines();
-    auto apigee = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("revokeApigee raw:\n", 0) == 0; });
-    auto okta = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("revokeOkta raw:\n", 0) == 0; });
+    auto apigee = std::find_if(
+        lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("revokeApigee raw:\n", 0) == 0; });
+    auto okta = std::find_if(
+        lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("revokeOkta raw:\n", 0) == 0; });
     ASSERT_NE(apigee, lines.end());
     ASSERT_NE(okta, lines.end());
     EXPECT_LT(apigee, okta);
@@ -206,14 +215,14 @@ TEST_F(CheckBeforeLoginTest, SignOutGoesOnAfterAFailedStepAndSkipsEmptyTokens)
     signInWithToken();
     gateway->faults().set(gatewayRevokePath, devstack::EndpointFault::withStatus(500));
     std::optional<bool> done;
-    CheckBeforeLogin::shared().revokeApigeeAndOkta("GW-any", thisRefreshToken, defaultSessionHandle(),
-        defaultSessionHandle(), [&] { done = true; });
+    CheckBeforeLogin::shared().revokeApigeeAndOkta(
+        "GW-any", thisRefreshToken, defaultSessionHandle(), defaultSessionHandle(), [&] { done = true; });
     await(done);
     EXPECT_EQ(identityRequests(identityRevokePath).size(), 1u);
 
     bool completed = false;
-    CheckBeforeLogin::shared().revokeApigeeAndOkta("", "", defaultSessionHandle(), defaultSessionHandle(),
-        [&] { completed = true; });
+    CheckBeforeLogin::shared().revokeApigeeAndOkta(
+        "", "", defaultSessionHandle(), defaultSessionHandle(), [&] { completed = true; });
     EXPECT_TRUE(completed);
     settle();
     EXPECT_EQ(gatewayRequests(gatewayRevokePath).size(), 1u);
@@ -282,7 +291,8 @@ TEST_F(CheckBeforeLoginTest, AChainKeepsTheSessionsItGoesOnWith)
 
     std::optional<bool> signedOut;
     CheckBeforeLogin::shared().revokeApigeeAndOkta(*TokenManager::shared().currentGatewayToken(), thisRefreshToken,
-        std::make_shared<platform::HttpSession>(), std::make_shared<platform::HttpSession>(), [&] { signedOut = true; });
+        std::make_shared<platform::HttpSession>(), std::make_shared<platform::HttpSession>(),
+        [&] { signedOut = true; });
     await(signedOut);
     EXPECT_EQ(identityRequests(identityRevokePath).size(), 2u);
 }

@@ -69,8 +69,7 @@ protected:
         });
     }
 
-    template<typename F>
-    DeviceIDError errorOf(F&& call)
+    template<typename F> DeviceIDError errorOf(F&& call)
     {
         try {
             call();
@@ -100,8 +99,8 @@ TEST_F(DeviceIDProviderTest, CreatesStoresAndThenReturnsTheSameIdentifier)
 {
     auto first = DeviceIDProvider::getOrCreate(10);
     EXPECT_EQ(first.size(), 10u);
-    EXPECT_EQ(first.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"),
-        std::string::npos);
+    EXPECT_EQ(
+        first.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"), std::string::npos);
     EXPECT_EQ(DeviceIDProvider::getOrCreate(10), first);
 
     auto item = storedItem();

@@ -48,8 +48,9 @@ TEST(AppSessionTest, StartsEmptyAndTheSeamEmptiesItAgain)
     platform::TestEnvironment env;
     testing::resetSigninSharedState();
     auto& session = AppSession::shared();
-    for (auto* field : { &session.appToken, &session.email, &session.sabun, &session.name, &session.nameEng, &session.department,
-             &session.rank, &session.expireDt, &session.phoneNum, &session.userToken, &session.accessToken })
+    for (auto* field :
+        { &session.appToken, &session.email, &session.sabun, &session.name, &session.nameEng, &session.department,
+            &session.rank, &session.expireDt, &session.phoneNum, &session.userToken, &session.accessToken })
         EXPECT_EQ(*field, "");
     session.userToken = "ut";
     testing::resetSigninSharedState();

@@ -71,8 +71,8 @@ protected:
     std::string idTokenFor(const std::string& email)
     {
         auto now = std::chrono::duration_cast<std::chrono::seconds>(env.manualClock().now().time_since_epoch()).count();
-        return identity->signer().sign(nlohmann::json { { "iss", identity->issuer() }, { "aud", TokenManager::clientID },
-            { "email", email }, { "iat", now }, { "exp", now + 3600 } });
+        return identity->signer().sign(nlohmann::json { { "iss", identity->issuer() },
+            { "aud", TokenManager::clientID }, { "email", email }, { "iat", now }, { "exp", now + 3600 } });
     }
 
     // The credential handed to the token manager, its refresh token stored
@@ -94,10 +94,12 @@ protected:
     void loadEmployee() { AppSession::shared().userToken = kimUserToken; }
 
     // Runs the main queue until `done` holds.
-    void waitFor(const std::function<bool()>& done) { EXPECT_TRUE(env.runUntil(done)) << "the awaited work never finished"; }
+    void waitFor(const std::function<bool()>& done)
+    {
+        EXPECT_TRUE(env.runUntil(done)) << "the awaited work never finished";
+    }
 
-    template<typename T>
-    const T& await(const std::optional<T>& slot)
+    template<typename T> const T& await(const std::optional<T>& slot)
     {
         waitFor([&] { return slot.has_value(); });
         return *slot;
@@ -108,7 +110,9 @@ protected:
     // session has a request in flight and nothing is left to deliver.
     void settle()
     {
-        auto quiet = [] { return apiSession()->requestsInFlight() == 0 && platform::defaultHttpSession().requestsInFlight() == 0; };
+        auto quiet = [] {
+            return apiSession()->requestsInFlight() == 0 && platform::defaultHttpSession().requestsInFlight() == 0;
+        };
         do {
             waitFor(quiet);
             // A request leaves the count after its answer was queued here.
@@ -116,8 +120,14 @@ protected:
         } while (!quiet());
     }
 
-    std::vector<devstack::RecordedRequest> gatewayRequests(const std::string& path) { return gateway.requestLog().forPath(path); }
-    std::vector<devstack::RecordedRequest> identityRequests(const std::string& path) { return identity.requestLog().forPath(path); }
+    std::vector<devstack::RecordedRequest> gatewayRequests(const std::string& path)
+    {
+        return gateway.requestLog().forPath(path);
+    }
+    std::vector<devstack::RecordedRequest> identityRequests(const std::string& path)
+    {
+        return identity.requestLog().forPath(path);
+    }
 
     std::vector<std::string> consoleLines()
     {
@@ -132,7 +142,8 @@ protected:
     bool consoleContains(const std::string& text)
     {
         auto lines = consoleLines();
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        return std::any_of(
+            lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
     }
 
     platform::TestEnvironment env;

@@ -25,7 +25,8 @@ protected:
     std::optional<platform::DataResponse<std::string>> notices()
     {
         std::optional<platform::DataResponse<std::string>> answer;
-        backend::noticeList(URLList())->onDataResponse(platform::DispatchQueue::main(), [&](const auto& response) { answer = response; });
+        backend::noticeList(URLList())->onDataResponse(
+            platform::DispatchQueue::main(), [&](const auto& response) { answer = response; });
         await(answer);
         return answer;
     }
@@ -34,9 +35,10 @@ protected:
     // hands the stored credential over, as the sign-in screen does.
     std::shared_ptr<platform::Credential> signInAtTheIdentityProvider()
     {
-        platform::WebAuthenticationSession::setFactory(platform::HeadlessWebAuthenticationSession::factory({ kimEmail, "Tolven!2024" }));
-        platform::BrowserSignIn signIn({ identity->issuer(), TokenManager::clientID, "openid profile email offline_access",
-            devstack::IdentityProvider::defaultRedirectUri, "" });
+        platform::WebAuthenticationSession::setFactory(
+            platform::HeadlessWebAuthenticationSession::factory({ kimEmail, "Tolven!2024" }));
+        platform::BrowserSignIn signIn({ identity->issuer(), TokenManager::clientID,
+            "openid profile email offline_access", devstack::IdentityProvider::defaultRedirectUri, "" });
         std::optional<platform::OidcResult<platform::Token>> result;
         signIn.browserSignIn([&](const platform::OidcResult<platform::Token>& outcome) { result = outcome; });
         await(result);
@@ -95,8 +97,10 @@ TEST_F(TokenManagerTest, ARevokedRefreshTokenFailsTheRequestWithoutAnExchangeOrA
     std::optional<int> status;
     platform::defaultHttpSession()
         .requestWithParameters(identity.url(identityRevokePath), platform::HttpMethod::post(),
-            platform::Parameters { { "token", *credential->token().refreshToken }, { "client_id", TokenManager::clientID } })
-        ->onRawResponse(platform::DispatchQueue::main(), [&](const platform::RawResponse& raw) { status = raw.response ? raw.response->statusCode : -1; });
+            platform::Parameters {
+                { "token", *credential->token().refreshToken }, { "client_id", TokenManager::clientID } })
+        ->onRawResponse(platform::DispatchQueue::main(),
+            [&](const platform::RawResponse& raw) { status = raw.response ? raw.response->statusCode : -1; });
     EXPECT_EQ(await(status), 200);
 
     sleepFor(seconds(3600));
@@ -155,7 +159,9 @@ TEST_F(TokenManagerTest, ExpiresInIsANumberOrASignedDigitText)
     const Case cases[] = {
         { 200, R"({"token_type":"Bearer","access_token":"AAAA1111","expires_in":3600})", true },
         { 200, R"({"token_type":"Bearer","access_token":"AAAA1111","expires_in":"3600"})", true },
-        { 200, R"({"token_type":"Bearer","access_token":"AAAA1111","expires_in":"+3600","refresh_token_expires_in":"abc"})", true },
+        { 200,
+            R"({"token_type":"Bearer","access_token":"AAAA1111","expires_in":"+3600","refresh_token_expires_in":"abc"})",
+            true },
         { 200, R"({"token_type":"Bearer","access_token":"AAAA1111","expires_in":""})", false },
         { 200, R"({"token_type":"Bearer","access_token":"AAAA1111","expires_in":" 3600"})", false },
         { 200, R"({"token_type":"Bearer","access_token":"AAAA1111","expires_in":"3600.5"})", false },
@@ -180,14 +186,16 @@ TEST_F(TokenManagerTest, ExpiresInIsANumberOrASignedDigitText)
     }
     EXPECT_TRUE(consoleHas(R"(Apigee exchange error body: {"error":"invalid_grant","access_token":"SECR…"})"));
     auto refused = consoleLines();
-    EXPECT_TRUE(std::none_of(refused.begin(), refused.end(), [](const std::string& line) { return line.find("SECRET-in") != std::string::npos; }));
+    EXPECT_TRUE(std::none_of(refused.begin(), refused.end(),
+        [](const std::string& line) { return line.find("SECRET-in") != std::string::npos; }));
 }
 
 TEST_F(TokenManagerTest, AnAbsurdLifetimeIsCappedInsteadOfOverflowingTheClock)
 {
     signIn();
     gateway->faults().set(exchangePath,
-        devstack::EndpointFault::reply(200, R"({"token_type":"Bearer","access_token":"AAAA1111","expires_in":9223372036854775807})"));
+        devstack::EndpointFault::reply(
+            200, R"({"token_type":"Bearer","access_token":"AAAA1111","expires_in":9223372036854775807})"));
     EXPECT_EQ(std::get<std::string>(token()), "AAAA1111");
     EXPECT_EQ(TokenManager::shared().gatewayTokenExpiry(), env.manualClock().now() + seconds(10LL * 365 * 24 * 3600));
 }
@@ -197,8 +205,10 @@ TEST_F(TokenManagerTest, TwoRequestsWithoutATokenMakeTwoExchangesAndTwoReports)
     signIn();
     loadEmployee();
     std::optional<bool> first, second;
-    backend::noticeList(URLList())->onDataResponse(platform::DispatchQueue::main(), [&](const auto& r) { first = r.result.isSuccess(); });
-    backend::noticeList(URLList())->onDataResponse(platform::DispatchQueue::main(), [&](const auto& r) { second = r.result.isSuccess(); });
+    backend::noticeList(URLList())->onDataResponse(
+        platform::DispatchQueue::main(), [&](const auto& r) { first = r.result.isSuccess(); });
+    backend::noticeList(URLList())->onDataResponse(
+        platform::DispatchQueue::main(), [&](const auto& r) { second = r.result.isSuccess(); });
     EXPECT_TRUE(await(first));
     EXPECT_TRUE(await(second));
     waitFor([&] { return gatewayRequests(setKeyPath).size() == 2; });
@@ -223,7 +233,8 @@ TEST_F(TokenManagerTest, WithoutACredentialRequestsFailAtOnceAndAreNotRetried)
 {
     auto result = token();
     ASSERT_TRUE(std::holds_alternative<platform::DomainError>(result));
-    EXPECT_EQ(std::get<platform::DomainError>(result), (platform::DomainError { "TokenManager", -1, "idToken is nil" }));
+    EXPECT_EQ(
+        std::get<platform::DomainError>(result), (platform::DomainError { "TokenManager", -1, "idToken is nil" }));
 
     auto answer = notices();
     ASSERT_FALSE(answer->result.isSuccess());
@@ -269,8 +280,13 @@ TEST_F(TokenManagerTest, ACompletionMayCallBackInFromAnotherThread)
     };
     const Case cases[] = {
         { "after an exchange", [this] { signIn(); }, true },
-        { "with the cached token", [this] { signIn(); token(); }, true },
-        { "without a credential", [] { }, false },
+        { "with the cached token",
+            [this] {
+                signIn();
+                token();
+            },
+            true },
+        { "without a credential", [] {}, false },
         { "without an ID token, decided while the renewal starts", noIdToken, false },
     };
     for (const auto& c : cases) {

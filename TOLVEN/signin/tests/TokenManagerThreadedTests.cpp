@@ -53,9 +53,12 @@ TEST(TokenManagerThreadedTest, ConcurrentRequestsEachCompleteOnceWhileTheCredent
         queues.emplace_back("requests " + std::to_string(q));
         queues.back().async([&] {
             for (int i = 0; i < requestsPerQueue; ++i) {
-                manager->withValidGatewayToken(
-                    [&](const GatewayTokenResult& result) { completed(std::holds_alternative<platform::DomainError>(result)); });
-                manager->refreshForRetry([&](platform::RetryDecision decision) { completed(decision == platform::RetryDecision::doNotRetry); });
+                manager->withValidGatewayToken([&](const GatewayTokenResult& result) {
+                    completed(std::holds_alternative<platform::DomainError>(result));
+                });
+                manager->refreshForRetry([&](platform::RetryDecision decision) {
+                    completed(decision == platform::RetryDecision::doNotRetry);
+                });
             }
         });
     }

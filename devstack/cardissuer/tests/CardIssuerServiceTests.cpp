@@ -16,13 +16,17 @@ protected:
     static nlohmann::json envelope(const std::string& name, nlohmann::json request)
     {
         return { { "body", { { "request", std::move(request) }, { "response", nullptr } } },
-            { "header", { { "name", name }, { "version", "1.0" }, { "from", "Mobile" }, { "request_date", "2024-05-06 13:45:07" }, { "response_date", "" } } } };
+            { "header",
+                { { "name", name }, { "version", "1.0" }, { "from", "Mobile" },
+                    { "request_date", "2024-05-06 13:45:07" }, { "response_date", "" } } } };
     }
 
     std::pair<int, nlohmann::json> post(const std::string& name, const nlohmann::json& body)
     {
         std::optional<platform::DataResponse<nlohmann::json>> answer;
-        session.requestWithEncodable(server.url("/orvix/sdk/" + name), platform::HttpMethod::post(), body, platform::ParameterEncoder::json)
+        session
+            .requestWithEncodable(
+                server.url("/orvix/sdk/" + name), platform::HttpMethod::post(), body, platform::ParameterEncoder::json)
             ->onJSONResponse(platform::DispatchQueue::main(), [&](const auto& response) { answer = response; });
         EXPECT_TRUE(env.runUntil([&] { return answer.has_value(); }));
         EXPECT_TRUE(answer->result.isSuccess());
@@ -36,22 +40,28 @@ protected:
 
 TEST_F(CardIssuerServiceTest, AnswersTheOperationsOfAWellFormedEnvelope)
 {
-    auto [status, uid] = post("uidRequest", envelope("uidRequest", { { "device_key", "" }, { "device_no", "12345678" }, { "appid", "x" }, { "os_type", 2 } }));
+    auto [status, uid] = post("uidRequest",
+        envelope(
+            "uidRequest", { { "device_key", "" }, { "device_no", "12345678" }, { "appid", "x" }, { "os_type", 2 } }));
     EXPECT_EQ(status, 200);
     EXPECT_EQ(uid["header"]["result_code"], "0000");
     std::string card = uid["body"]["response"]["uid"];
     EXPECT_EQ(card.size(), 16u);
 
-    post("cardIssue", envelope("cardIssue", { { "uid", card }, { "mid", "00000000000000A1" }, { "cu_code", "C1" }, { "appid", "x" } }));
+    post("cardIssue",
+        envelope(
+            "cardIssue", { { "uid", card }, { "mid", "00000000000000A1" }, { "cu_code", "C1" }, { "appid", "x" } }));
     auto [listStatus, list] = post("cardList", envelope("cardList", { { "uid", card }, { "appid", "x" } }));
     EXPECT_EQ(list["body"]["response"]["cards"].size(), 1u);
 
     post("smsNumRequest", envelope("smsNumRequest", { { "uid", card }, { "appid", "x" } }));
     auto code = server->smsCodeFor(card);
     ASSERT_TRUE(code);
-    auto [wrongStatus, wrong] = post("smsVerify", envelope("smsVerify", { { "uid", card }, { "sms_no", "000000" }, { "appid", "x" } }));
+    auto [wrongStatus, wrong]
+        = post("smsVerify", envelope("smsVerify", { { "uid", card }, { "sms_no", "000000" }, { "appid", "x" } }));
     EXPECT_EQ(wrong["body"]["response"]["verified"], false);
-    auto [rightStatus, right] = post("smsVerify", envelope("smsVerify", { { "uid", card }, { "sms_no", *code }, { "appid", "x" } }));
+    auto [rightStatus, right]
+        = post("smsVerify", envelope("smsVerify", { { "uid", card }, { "sms_no", *code }, { "appid", "x" } }));
     EXPECT_EQ(right["body"]["response"]["verified"], true);
 }
 
@@ -100,7 +110,8 @@ TEST_F(CardIssuerServiceTest, DeeplyNestedEnvelopeIsRefusedAndTheServerLivesOn)
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 400);
 
-    auto [status, answer] = post("uidRequest", envelope("uidRequest", { { "device_key", "" }, { "device_no", "1" }, { "appid", "x" }, { "os_type", 2 } }));
+    auto [status, answer] = post("uidRequest",
+        envelope("uidRequest", { { "device_key", "" }, { "device_no", "1" }, { "appid", "x" }, { "os_type", 2 } }));
     EXPECT_EQ(status, 200);
 }
 

@@ -19,8 +19,8 @@ using std::chrono::seconds;
 // One fee row as the application orders it.
 json feeRow(const char* car, int month, json cost)
 {
-    return json { { "carNumber", car }, { "cost", std::move(cost) }, { "parkingMonth", month }, { "parkingYear", 2024 }, { "parkingCount", 12 },
-        { "parkingLotCode", "P1" } };
+    return json { { "carNumber", car }, { "cost", std::move(cost) }, { "parkingMonth", month }, { "parkingYear", 2024 },
+        { "parkingCount", 12 }, { "parkingLotCode", "P1" } };
 }
 
 class ApiGatewayTest : public ::testing::Test {
@@ -42,14 +42,16 @@ protected:
         return client;
     }
 
-    std::string idToken(const std::string& email, seconds lifetime = seconds(3600), const std::string& audience = IdentityProvider::defaultClientId)
+    std::string idToken(const std::string& email, seconds lifetime = seconds(3600),
+        const std::string& audience = IdentityProvider::defaultClientId)
     {
         auto now = std::chrono::duration_cast<seconds>(env.manualClock().now().time_since_epoch()).count();
         return identity->signer().sign(json { { "iss", identity->issuer() }, { "aud", audience }, { "email", email },
             { "iat", now }, { "exp", now + lifetime.count() } });
     }
 
-    httplib::Result exchange(const std::string& token, const std::string& basic = "MG9hMWJyYW50d2lja3RvbHZlbjE6MG9hMWJyYW50d2lja3RvbHZlbjE=",
+    httplib::Result exchange(const std::string& token,
+        const std::string& basic = "MG9hMWJyYW50d2lja3RvbHZlbjE6MG9hMWJyYW50d2lja3RvbHZlbjE=",
         const std::string& baseUrl = "")
     {
         return client(baseUrl).Post("/oauth2/v1/token", httplib::Headers { { "Authorization", "Basic " + basic } },
@@ -69,8 +71,8 @@ protected:
         return client().Get(std::string(ApiGateway::basePath) + path, headers);
     }
 
-    httplib::Result order(const std::string& token, const std::vector<json>& rows, const std::string& employeeNumber = "20190123",
-        const std::string& baseUrl = "")
+    httplib::Result order(const std::string& token, const std::vector<json>& rows,
+        const std::string& employeeNumber = "20190123", const std::string& baseUrl = "")
     {
         json body { { "employeeNumber", employeeNumber }, { "costDataList", rows } };
         return client(baseUrl).Post(std::string(ApiGateway::basePath) + "/back/parking/cost/order-mobile",
@@ -101,11 +103,15 @@ TEST_F(ApiGatewayTest, ExchangesOnlyUnexpiredIdTokensOfTheIdentityProviderForThe
     Case cases[] = {
         { "expired by the gateway's clock", exchange(expired), 400 },
         { "another client's token", exchange(idToken("kim.minsu@brantwick.com", seconds(3600), "other-client")), 400 },
-        { "not signed by the provider", exchange(stranger.sign(json { { "aud", IdentityProvider::defaultClientId }, { "email", "x@y" }, { "exp", 4102444800 } })), 400 },
+        { "not signed by the provider",
+            exchange(stranger.sign(
+                json { { "aud", IdentityProvider::defaultClientId }, { "email", "x@y" }, { "exp", 4102444800 } })),
+            400 },
         { "not a token", exchange("garbage"), 400 },
         { "wrong client credential", exchange(idToken("kim.minsu@brantwick.com"), "b3RoZXI6b3RoZXI="), 401 },
         // Beyond the year 2262, where nanoseconds since 1970 no longer fit 64 bits.
-        { "expiring in the year 3270", exchange(idToken("kim.minsu@brantwick.com", seconds(41021444800 - 1714970000))), 200 },
+        { "expiring in the year 3270", exchange(idToken("kim.minsu@brantwick.com", seconds(41021444800 - 1714970000))),
+            200 },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,7 +145,8 @@ TEST_F(ApiGatewayTest, ADeviceKeyThatIsNotUtf8IsRefusedAndTheStoredOneIsStillAns
     auto token = gatewayToken("kim.minsu@brantwick.com");
     auto setKey = [&](const std::string& key) {
         return client().Post(std::string(ApiGateway::basePath) + "/back/auth/mobileid/set-key",
-            httplib::Headers { { "Authorization", "Bearer " + token }, { "User-Token", "UT-kim-minsu-7f3a9c" } }, httplib::Params { { "refreshToken", key } });
+            httplib::Headers { { "Authorization", "Bearer " + token }, { "User-Token", "UT-kim-minsu-7f3a9c" } },
+            httplib::Params { { "refreshToken", key } });
     };
     EXPECT_EQ(setKey("rt-1")->status, 200);
     auto refused = setKey("rt-\xFF");
@@ -147,7 +154,8 @@ TEST_F(ApiGatewayTest, ADeviceKeyThatIsNotUtf8IsRefusedAndTheStoredOneIsStillAns
     EXPECT_EQ(json::parse(refused->body)["error"], "invalid_request");
 
     auto key = client().Post(std::string(ApiGateway::basePath) + "/back/auth/mobileid/get-key",
-        httplib::Headers { { "Authorization", "Bearer " + token }, { "User-Token", "UT-kim-minsu-7f3a9c" } }, "", "application/x-www-form-urlencoded");
+        httplib::Headers { { "Authorization", "Bearer " + token }, { "User-Token", "UT-kim-minsu-7f3a9c" } }, "",
+        "application/x-www-form-urlencoded");
     ASSERT_EQ(key->status, 200);
     EXPECT_EQ(json::parse(key->body)["content"], json::array({ "rt-1" }));
 }
@@ -155,17 +163,23 @@ TEST_F(ApiGatewayTest, ADeviceKeyThatIsNotUtf8IsRefusedAndTheStoredOneIsStillAns
 TEST_F(ApiGatewayTest, EmployeeRecordFollowsTheLoginTokensEmail)
 {
     auto token = gatewayToken("kim.minsu@brantwick.com");
-    auto record = get("/back/hr/employee/login-user-info", token, { { "login-token", idToken("lee.jiwoo@skyline-air.co.kr") } });
+    auto record = get(
+        "/back/hr/employee/login-user-info", token, { { "login-token", idToken("lee.jiwoo@skyline-air.co.kr") } });
     ASSERT_EQ(record->status, 200);
     auto item = json::parse(record->body)["content"][0];
     EXPECT_EQ(item["emp"], "70020417");
     EXPECT_EQ(item["userToken"], "UT-lee-jiwoo-41b2d8");
 
-    auto employee = json::parse(get("/back/hr/employee/login-user-info", token, { { "login-token", idToken("kim.minsu@brantwick.com") } })->body);
+    auto employee = json::parse(
+        get("/back/hr/employee/login-user-info", token, { { "login-token", idToken("kim.minsu@brantwick.com") } })
+            ->body);
     std::string address = employee["content"][0]["employeeLoginInfo"]["mobileId"]["image"][0]["downloadUrl"];
     EXPECT_EQ(address, gateway.url("/etc-tolven-pub/back/common/file/download"));
 
-    EXPECT_EQ(get("/back/hr/employee/login-user-info", token, { { "login-token", idToken("park.unassigned@brantwick.com") } })->status, 403);
+    EXPECT_EQ(
+        get("/back/hr/employee/login-user-info", token, { { "login-token", idToken("park.unassigned@brantwick.com") } })
+            ->status,
+        403);
     EXPECT_EQ(get("/back/hr/employee/login-user-info", token)->status, 401);
 }
 
@@ -204,7 +218,8 @@ TEST_F(ApiGatewayTest, FeeOrderChargesTheBackendsOwnFeesOfTheTokensEmployeeOnce)
     const Case refused[] = {
         { "a cost below the backend's fee", { feeRow("34나5678", 4, 1) }, 400 },
         { "a cost above the backend's fee", { feeRow("34나5678", 4, 30001) }, 400 },
-        { "the same month twice", { feeRow("34나5678", 4, 30000), feeRow("34나5678", 5, 32500), feeRow("34나5678", 4, 30000) }, 400 },
+        { "the same month twice",
+            { feeRow("34나5678", 4, 30000), feeRow("34나5678", 5, 32500), feeRow("34나5678", 4, 30000) }, 400 },
         { "another employee's car", { feeRow("56다7890", 5, 40000) }, 403 },
         { "for another employee", { feeRow("56다7890", 5, 40000) }, 403, "70020417" },
         { "a month without a fee", { feeRow("34나5678", 6, 30000) }, 403 },
@@ -236,12 +251,16 @@ TEST_F(ApiGatewayTest, FeeOrderRefusesTotalsThatDoNotFitTheAmount)
 {
     auto options = this->options();
     auto car = options.directory.employees.at(0).cars.at(0)["carNumber"].get<std::string>();
-    auto record = [&](int month, std::int64_t cost) { return json { { "carNumber", car }, { "parkingYear", 2024 }, { "parkingMonth", month }, { "cost", cost } }; };
+    auto record = [&](int month, std::int64_t cost) {
+        return json { { "carNumber", car }, { "parkingYear", 2024 }, { "parkingMonth", month }, { "cost", cost } };
+    };
     options.directory.fees = { record(4, INT64_MAX), record(5, 1) };
     testing::RunningService<ApiGateway> dear { options };
     auto token = gatewayToken("kim.minsu@brantwick.com", dear.url());
     EXPECT_EQ(order(token, { feeRow(car.c_str(), 4, INT64_MAX) }, "20190123", dear.url())->status, 200);
-    EXPECT_EQ(order(token, { feeRow(car.c_str(), 5, 1), feeRow(car.c_str(), 4, INT64_MAX) }, "20190123", dear.url())->status, 400);
+    EXPECT_EQ(
+        order(token, { feeRow(car.c_str(), 5, 1), feeRow(car.c_str(), 4, INT64_MAX) }, "20190123", dear.url())->status,
+        400);
 }
 
 TEST_F(ApiGatewayTest, CarsAndFeesAreAnsweredOnlyForTheTokensEmployee)

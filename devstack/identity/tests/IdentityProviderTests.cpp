@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 
-
 using devstack::IdentityProvider;
 
 namespace {
@@ -45,7 +44,8 @@ protected:
     {
         return "/oauth2/v1/authorize?client_id=" + std::string(IdentityProvider::defaultClientId)
             + "&response_type=code&scope=openid%20email%20offline_access&state=S1&nonce=N1&redirect_uri="
-            + httplib::detail::encode_query_param(redirectUri) + "&code_challenge_method=S256&code_challenge=" + challenge;
+            + httplib::detail::encode_query_param(redirectUri)
+            + "&code_challenge_method=S256&code_challenge=" + challenge;
     }
 
     // Signs `username` in through the form and returns the redirect it ends with.
@@ -66,10 +66,12 @@ protected:
     {
         const std::string verifier = "kim-minsu-verifier-0123456789-abcdefghijklmnopq";
         auto http = client();
-        auto form = http.Get(authorizePath(IdentityProvider::defaultRedirectUri, devstack::TokenSigner::base64Url(devstack::TokenSigner::sha256(verifier))));
+        auto form = http.Get(authorizePath(IdentityProvider::defaultRedirectUri,
+            devstack::TokenSigner::base64Url(devstack::TokenSigner::sha256(verifier))));
         auto transaction = transactionOf(form->body);
         auto answer = http.Post("/oauth2/v1/authorize/signin",
-            httplib::Params { { "transaction", transaction }, { "username", username }, { "password", "Tolven!2024" } });
+            httplib::Params {
+                { "transaction", transaction }, { "username", username }, { "password", "Tolven!2024" } });
         auto location = answer->get_header_value("Location");
         auto code = location.substr(location.find("code=") + 5);
         code = code.substr(0, code.find('&'));
@@ -134,7 +136,8 @@ TEST_F(IdentityProviderTest, SignInOutcomesByUser)
     EXPECT_EQ(signIn("kim.minsu@brantwick.com", "wrong"), "HTTP 200"); // the form again
     // httplib's client hands Location back percent-decoded.
     EXPECT_EQ(signIn("park.unassigned@brantwick.com"),
-        "com.brantwick.tolven:/callback?error=access_denied&error_description=User is not assigned to the client application.&state=S1");
+        "com.brantwick.tolven:/callback?error=access_denied&error_description=User is not assigned to the client "
+        "application.&state=S1");
 }
 
 TEST_F(IdentityProviderTest, LogoutChecksItsHintAndReturnsToTheApplication)
@@ -152,7 +155,8 @@ TEST_F(IdentityProviderTest, LogoutChecksItsHintAndReturnsToTheApplication)
 TEST_F(IdentityProviderTest, TokenAndRevocationRefuseOtherClients)
 {
     auto http = client();
-    auto token = http.Post("/oauth2/v1/token", httplib::Params { { "grant_type", "refresh_token" }, { "refresh_token", "x" }, { "client_id", "someone" } });
+    auto token = http.Post("/oauth2/v1/token",
+        httplib::Params { { "grant_type", "refresh_token" }, { "refresh_token", "x" }, { "client_id", "someone" } });
     EXPECT_EQ(token->status, 401);
     EXPECT_EQ(nlohmann::json::parse(token->body)["error"], "invalid_client");
     auto revoke = http.Post("/oauth2/v1/revoke", httplib::Params { { "token", "x" }, { "client_id", "someone" } });
@@ -242,12 +246,17 @@ TEST(IdentityProviderPendingSignIns, ExpireOnTheClockAndAreBoundedInNumber)
     http.set_ca_cert_path(platform::extraCertificateAuthorityFile()->string());
     auto open = [&] {
         return transactionOf(http.Get("/oauth2/v1/authorize?client_id=" + std::string(IdentityProvider::defaultClientId)
-            + "&response_type=code&scope=openid&state=S&redirect_uri=com.brantwick.tolven%3A%2Fcallback&code_challenge_method=S256"
-              "&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM")->body);
+                                     + "&response_type=code&scope=openid&state=S&redirect_uri=com.brantwick.tolven%3A%"
+                                       "2Fcallback&code_challenge_method=S256"
+                                       "&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM")
+                                 ->body);
     };
     auto submit = [&](const std::string& transaction) {
-        return http.Post("/oauth2/v1/authorize/signin",
-            httplib::Params { { "transaction", transaction }, { "username", "kim.minsu@brantwick.com" }, { "password", "Tolven!2024" } })->status;
+        return http
+            .Post("/oauth2/v1/authorize/signin",
+                httplib::Params { { "transaction", transaction }, { "username", "kim.minsu@brantwick.com" },
+                    { "password", "Tolven!2024" } })
+            ->status;
     };
 
     auto early = open();
@@ -276,7 +285,8 @@ TEST_F(IdentityProviderTest, LogoutReturnsToTheSchemeNamedAfterTheProvidersHost)
     auto redirect = std::string(IdentityProvider::hostName) + ":/logout";
     std::optional<std::string> returned;
     platform::HeadlessWebAuthenticationSession session(
-        provider.url("/oauth2/v1/logout?post_logout_redirect_uri=" + platform::percentEscape(redirect) + "&id_token_hint=" + hint),
+        provider.url("/oauth2/v1/logout?post_logout_redirect_uri=" + platform::percentEscape(redirect)
+            + "&id_token_hint=" + hint),
         IdentityProvider::hostName,
         [&](std::optional<std::string> callback, std::optional<platform::WebAuthenticationSession::Error> error) {
             returned = callback.value_or("error: " + (error ? error->description : std::string()));
@@ -322,9 +332,10 @@ TEST(IdentityProviderSigningKey, IsKeptInItsFileAcrossRestartsAndReplacedWhenUnu
         { "empty", "", "is damaged" },
         { "not PEM", "not a key", "is damaged" },
         { "cut short", "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n", "is damaged" },
-        { "an EC key", "-----BEGIN PRIVATE KEY-----\nMIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgE4YaLR0CVLQJkgzh\n"
-                       "nIGMQzSfGYLE9P1II9nXEHavfcyhRANCAASmjky3jizdao48fADsZj3cwAz2Hoyp\n"
-                       "1MRpRtI8HZrzeOyNcdz4vJLr1TjpLc8QINFvo85jY7CSvh9Ya9hRcme/\n-----END PRIVATE KEY-----\n",
+        { "an EC key",
+            "-----BEGIN PRIVATE KEY-----\nMIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgE4YaLR0CVLQJkgzh\n"
+            "nIGMQzSfGYLE9P1II9nXEHavfcyhRANCAASmjky3jizdao48fADsZj3cwAz2Hoyp\n"
+            "1MRpRtI8HZrzeOyNcdz4vJLr1TjpLc8QINFvo85jY7CSvh9Ya9hRcme/\n-----END PRIVATE KEY-----\n",
             "is not an RSA key" },
     };
     for (const auto& c : unusable) {
@@ -335,7 +346,8 @@ TEST(IdentityProviderSigningKey, IsKeptInItsFileAcrossRestartsAndReplacedWhenUnu
         }
         IdentityProvider replaced(options);
         ASSERT_TRUE(replaced.signer().keyReplaced());
-        EXPECT_NE(replaced.signer().keyReplaced()->find(options.signingKeyFile->string() + " " + c.why), std::string::npos)
+        EXPECT_NE(
+            replaced.signer().keyReplaced()->find(options.signingKeyFile->string() + " " + c.why), std::string::npos)
             << *replaced.signer().keyReplaced();
         EXPECT_FALSE(replaced.signer().verify(earlier));
         auto later = replaced.signer().sign({ { "email", "kim.minsu@brantwick.com" } });

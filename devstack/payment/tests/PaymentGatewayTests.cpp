@@ -25,7 +25,8 @@ protected:
     {
         auto authority = baseUrl.substr(std::string("https://").size());
         auto colon = authority.rfind(':');
-        auto client = std::make_unique<httplib::SSLClient>(authority.substr(0, colon), std::stoi(authority.substr(colon + 1)));
+        auto client
+            = std::make_unique<httplib::SSLClient>(authority.substr(0, colon), std::stoi(authority.substr(colon + 1)));
         client->set_ca_cert_path(platform::extraCertificateAuthorityFile()->string());
         client->enable_server_certificate_verification(true);
         return client;
@@ -46,7 +47,9 @@ protected:
     // Decides the transaction and follows the gateway to the return page.
     std::pair<int, std::string> decide(const std::string& tid, const std::string& decision)
     {
-        auto answer = clientOf(gateway.url())->Post(PaymentGateway::decisionPath, httplib::Params { { "Tid", tid }, { "Decision", decision } });
+        auto answer
+            = clientOf(gateway.url())
+                  ->Post(PaymentGateway::decisionPath, httplib::Params { { "Tid", tid }, { "Decision", decision } });
         if (!answer || answer->status != 303)
             return { answer ? answer->status : 0, "" };
         auto location = answer->get_header_value("Location");
@@ -84,8 +87,14 @@ TEST_F(PaymentGatewayTest, ServesItsScriptAndRefusesFormsThatDoNotMatchTheirOrde
         const char* value;
     };
     const Case tampered[] = {
-        { "Amt", "1500" }, { "Moid", "PK202405060002" }, { "Mid", "other" }, { "EdiDate", "20240507134507" },
-        { "EncryptData", "" }, { "Amt", "15,000" }, { "ReturnUrl", "http://127.0.0.1/api/result" }, { "StopUrl", "javascript:alert(1)" },
+        { "Amt", "1500" },
+        { "Moid", "PK202405060002" },
+        { "Mid", "other" },
+        { "EdiDate", "20240507134507" },
+        { "EncryptData", "" },
+        { "Amt", "15,000" },
+        { "ReturnUrl", "http://127.0.0.1/api/result" },
+        { "StopUrl", "javascript:alert(1)" },
     };
     for (const auto& c : tampered) {
         SCOPED_TRACE(std::string(c.field) + "=" + c.value);
@@ -126,7 +135,8 @@ TEST_F(PaymentGatewayTest, DecisionsReachTheReturnPageSignedAndOnlyOnce)
     EXPECT_EQ(payments[1].outcome, PaymentGateway::Outcome::declined);
 
     // A result whose code was changed on the way is not believed.
-    auto forged = clientOf(returnHost.url())->Get("/api/result?Tid=T1&ResultCode=3001&ResultMsg=&Amt=15000&Moid=x&Signature=00");
+    auto forged = clientOf(returnHost.url())
+                      ->Get("/api/result?Tid=T1&ResultCode=3001&ResultMsg=&Amt=15000&Moid=x&Signature=00");
     ASSERT_TRUE(forged);
     EXPECT_EQ(nlohmann::json::parse(forged->body)["resultMessage"], "FAIL");
 

@@ -35,7 +35,8 @@ TEST(BundleWriter, ShippedAndWrittenBundlesNameTheIdentityProviderByOneHostName)
     platform::TestEnvironment env;
     devstack::BundleWriter writer(TOLVEN_RESOURCES_DIR);
     auto bundle = writer.write(env.dataFolder() / "TOLVEN.app",
-        devstack::BundleWriter::Addresses { "127.0.0.1:9100", "https://localhost:9101", "https://127.0.0.1:9102", "127.0.0.1:9103", "127.0.0.1:9104" },
+        devstack::BundleWriter::Addresses {
+            "127.0.0.1:9100", "https://localhost:9101", "https://127.0.0.1:9102", "127.0.0.1:9103", "127.0.0.1:9104" },
         "key");
     expectOneIdentityHost(bundle, "localhost:9101");
     EXPECT_EQ(stringIn(bundle / "Info.plist", tolven::GatewayConfiguration::gatewayHostKey), "127.0.0.1:9100");
@@ -44,7 +45,8 @@ TEST(BundleWriter, ShippedAndWrittenBundlesNameTheIdentityProviderByOneHostName)
     EXPECT_EQ(stringIn(bundle / "Info.plist", tolven::GatewayConfiguration::paymentReturnHostKey), "127.0.0.1:9104");
     EXPECT_EQ(stringIn(bundle / "Info.plist", tolven::GatewayConfiguration::webHostKey), "127.0.0.1:9100");
 
-    EXPECT_THROW(writer.write(env.dataFolder() / "plain.app",
-                     devstack::BundleWriter::Addresses { "127.0.0.1:9100", "http://localhost:9101", "", "", "" }, "key"),
+    EXPECT_THROW(
+        writer.write(env.dataFolder() / "plain.app",
+            devstack::BundleWriter::Addresses { "127.0.0.1:9100", "http://localhost:9101", "", "", "" }, "key"),
         std::runtime_error);
 }

@@ -43,7 +43,8 @@ TEST(DevstackServices, ASecondRunOnTheSameFolderStillTakesTheIdTokensOfTheFirst)
         devstack::DevstackServices first(env.dataFolder(), 0);
         auto now = std::chrono::duration_cast<std::chrono::seconds>(env.manualClock().now().time_since_epoch()).count();
         idToken = first.identity().signer().sign(nlohmann::json { { "iss", first.identity().issuer() },
-            { "aud", devstack::IdentityProvider::defaultClientId }, { "email", "kim.minsu@brantwick.com" }, { "iat", now }, { "exp", now + 3600 } });
+            { "aud", devstack::IdentityProvider::defaultClientId }, { "email", "kim.minsu@brantwick.com" },
+            { "iat", now }, { "exp", now + 3600 } });
     }
     devstack::DevstackServices second(env.dataFolder(), 0);
     httplib::Client client(second.gateway().baseUrl());

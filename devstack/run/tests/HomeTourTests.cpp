@@ -41,7 +41,8 @@ TEST(HomeTour, TheSeededEmployeeReachesTheCardADoorOpensForItTheMenuLeadsEverywh
         settings.siteCardKey = devstack::makeSiteCardKey();
         settings.siteNumber = "2019012300000000";
         platform::Bundle::setMainBundlePath(
-            devstack::BundleWriter(TOLVEN_RESOURCES_DIR).write(env.dataFolder() / "TOLVEN.app", services, settings.siteCardKey));
+            devstack::BundleWriter(TOLVEN_RESOURCES_DIR)
+                .write(env.dataFolder() / "TOLVEN.app", services, settings.siteCardKey));
         platform::WebAuthenticationSession::setFactory(
             platform::HeadlessWebAuthenticationSession::factory({ settings.username, settings.password }));
         tolven::registerApplicationClasses();
@@ -64,15 +65,17 @@ TEST(HomeTour, TheSeededEmployeeReachesTheCardADoorOpensForItTheMenuLeadsEverywh
         }
         EXPECT_EQ(succeeded, true);
         EXPECT_FALSE(ended);
-        for (const char* picture : { "1-sign-in.png", "2-registration.png", "3-card-front.png", "4-card-back.png", "5-menu.png",
-                 "6-notices.png", "7-notice.png", "8-user.png", "9-parking.png", "10-parking-total.png" })
+        for (const char* picture : { "1-sign-in.png", "2-registration.png", "3-card-front.png", "4-card-back.png",
+                 "5-menu.png", "6-notices.png", "7-notice.png", "8-user.png", "9-parking.png", "10-parking-total.png" })
             EXPECT_TRUE(std::filesystem::exists(pictures / picture)) << picture;
         // The test's clock stands at 13:45 in Seoul: no blackout, so the order goes out.
         auto orders = services.gateway().feeOrders();
         ASSERT_EQ(orders.size(), 1u);
         EXPECT_EQ(orders[0].form["amt"], 62500);
         std::lock_guard lock(consoleMutex);
-        EXPECT_NE(std::find(console.begin(), console.end(), "DoorReader door: granted card 2019012300000000 via advertisement"), console.end());
+        EXPECT_NE(std::find(console.begin(), console.end(),
+                      "DoorReader door: granted card 2019012300000000 via advertisement"),
+            console.end());
     }
     platform::ui::resetApplicationForTesting();
     platform::WebAuthenticationSession::setFactory({});

@@ -71,7 +71,8 @@ public:
             try {
                 std::rethrow_exception(error);
             } catch (const std::exception& thrown) {
-                std::fprintf(stderr, "handler for %s %s threw: %s\n", request.method.c_str(), request.path.c_str(), thrown.what());
+                std::fprintf(stderr, "handler for %s %s threw: %s\n", request.method.c_str(), request.path.c_str(),
+                    thrown.what());
             } catch (...) {
                 std::fprintf(stderr, "handler for %s %s threw\n", request.method.c_str(), request.path.c_str());
             }
@@ -87,7 +88,8 @@ public:
         bool closed = false;
         // A request that is answered has used at least its request line.
         while (!closed && !stream.atEnd()) {
-            if (!process_request(stream, false, closed, [](httplib::Request& request) { TlsServer::prepareRequest(request); }))
+            if (!process_request(
+                    stream, false, closed, [](httplib::Request& request) { TlsServer::prepareRequest(request); }))
                 break;
         }
         return stream.written();

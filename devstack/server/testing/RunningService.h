@@ -14,8 +14,7 @@ namespace devstack::testing {
 // certificates in the test's data folder, points the HTTP client at their
 // authority, and stops the service at the end. Make it after the test's
 // TestEnvironment so that it is stopped first.
-template<typename Service>
-class RunningService {
+template<typename Service> class RunningService {
 public:
     template<typename... Args>
     explicit RunningService(Args&&... args)

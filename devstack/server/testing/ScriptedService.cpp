@@ -8,13 +8,16 @@ void ScriptedService::on(const std::string& method, const std::string& path, Han
     handlers_.insert_or_assign({ method, path }, std::move(handler));
 }
 
-void ScriptedService::reply(const std::string& method, const std::string& path, int status, std::string body, std::string contentType)
+void ScriptedService::reply(
+    const std::string& method, const std::string& path, int status, std::string body, std::string contentType)
 {
-    on(method, path, [status, body = std::move(body), contentType = std::move(contentType)](const httplib::Request&, httplib::Response& response) {
-        response.status = status;
-        if (!body.empty() || !contentType.empty())
-            response.set_content(body, contentType);
-    });
+    on(method, path,
+        [status, body = std::move(body), contentType = std::move(contentType)](
+            const httplib::Request&, httplib::Response& response) {
+            response.status = status;
+            if (!body.empty() || !contentType.empty())
+                response.set_content(body, contentType);
+        });
 }
 
 void ScriptedService::staySilent(const std::string& method, const std::string& path, double seconds)
@@ -27,7 +30,8 @@ void ScriptedService::staySilent(const std::string& method, const std::string& p
 
 void ScriptedService::installRoutes(httplib::Server& server)
 {
-    auto handler = [this](const httplib::Request& request, httplib::Response& response) { dispatch(request, response); };
+    auto handler
+        = [this](const httplib::Request& request, httplib::Response& response) { dispatch(request, response); };
     server.Get(".*", handler);
     server.Post(".*", handler);
     server.Put(".*", handler);

@@ -16,7 +16,10 @@ class ScriptedService final : public HttpsService {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-    ScriptedService() : HttpsService("scripted") { }
+    ScriptedService()
+        : HttpsService("scripted")
+    {
+    }
 
     void on(const std::string& method, const std::string& path, Handler handler);
     // Answers with `status`, `body` and `contentType`.

@@ -77,7 +77,8 @@ void writeExpiredAuthority(const DevCertificates& files)
     X509_gmtime_adj(X509_getm_notBefore(raw), -2 * 24 * 3600);
     X509_gmtime_adj(X509_getm_notAfter(raw), -24 * 3600);
     X509_set_pubkey(raw, key.get());
-    X509_NAME_add_entry_by_txt(X509_get_subject_name(raw), "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("expired"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(
+        X509_get_subject_name(raw), "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("expired"), -1, -1, 0);
     X509_set_issuer_name(raw, X509_get_subject_name(raw));
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
@@ -100,9 +101,16 @@ TEST(DevCertificatesTest, AnUnusableAuthorityIsReplacedWithOneLineThatSaysWhy)
         const char* reason;
     };
     const Case cases[] = {
-        { "damaged certificate", [](const auto& files) { std::ofstream(files.caFile) << "-----BEGIN CERTIFICATE-----\nAAAA"; }, "is damaged" },
+        { "damaged certificate",
+            [](const auto& files) { std::ofstream(files.caFile) << "-----BEGIN CERTIFICATE-----\nAAAA"; },
+            "is damaged" },
         { "damaged key", [](const auto& files) { std::ofstream(files.caKeyFile) << "garbage"; }, "is damaged" },
-        { "key of another authority", [](const auto& files) { std::filesystem::copy_file(files.privateKeyFile, files.caKeyFile, std::filesystem::copy_options::overwrite_existing); }, "is damaged" },
+        { "key of another authority",
+            [](const auto& files) {
+                std::filesystem::copy_file(
+                    files.privateKeyFile, files.caKeyFile, std::filesystem::copy_options::overwrite_existing);
+            },
+            "is damaged" },
         { "key missing", [](const auto& files) { std::filesystem::remove(files.caKeyFile); }, "has no key beside it" },
         { "expired", [](const auto& files) { writeExpiredAuthority(files); }, "has expired" },
     };
@@ -116,7 +124,8 @@ TEST(DevCertificatesTest, AnUnusableAuthorityIsReplacedWithOneLineThatSaysWhy)
 
         auto replaced = DevCertificates::ensure(folder);
         ASSERT_TRUE(replaced.authorityReplaced);
-        EXPECT_EQ(*replaced.authorityReplaced, "the certificate authority in " + first.caFile.string() + " " + testCase.reason + "; made a new one");
+        EXPECT_EQ(*replaced.authorityReplaced,
+            "the certificate authority in " + first.caFile.string() + " " + testCase.reason + "; made a new one");
         EXPECT_NE(contentsOf(replaced.caFile), authority);
         EXPECT_TRUE(serverIsSignedByAuthority(replaced));
         EXPECT_FALSE(DevCertificates::ensure(folder).authorityReplaced);
@@ -135,10 +144,12 @@ TEST(DevCertificatesTest, TheServerCertificateNamesLocalhostAndOneThatDoesNotIsI
 
     // A set kept from before, whose certificate names only the address
     // (signed again by the authority, so that only the names differ).
-    X509_EXTENSION_free(X509_delete_ext(certificate.get(), X509_get_ext_by_NID(certificate.get(), NID_subject_alt_name, -1)));
+    X509_EXTENSION_free(
+        X509_delete_ext(certificate.get(), X509_get_ext_by_NID(certificate.get(), NID_subject_alt_name, -1)));
     {
         std::unique_ptr<FILE, decltype(&fclose)> file(std::fopen(files.caKeyFile.c_str(), "r"), &fclose);
-        std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
+        std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+            PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
         ASSERT_TRUE(key);
         ASSERT_GT(X509_sign(certificate.get(), key.get(), EVP_sha256()), 0);
     }

@@ -59,8 +59,8 @@ std::vector<int> statuses(const std::string& bytes)
 
 std::string post(const std::string& body, const std::string& contentType = "text/plain")
 {
-    return "POST /echo HTTP/1.1\r\nHost: a\r\nContent-Type: " + contentType + "\r\nContent-Length: " + std::to_string(body.size())
-        + "\r\n\r\n" + body;
+    return "POST /echo HTTP/1.1\r\nHost: a\r\nContent-Type: " + contentType
+        + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 const std::string kFollowUp = "GET /echo?next=1 HTTP/1.1\r\nHost: a\r\n\r\n";
@@ -75,7 +75,8 @@ TEST_F(HttpsServiceTest, BodiesUpToTheBoundAreHandledAndLongerOnesAnswered413And
 {
     std::string atBound(HttpsService::maxRequestBodyBytes, 'a');
     auto answers = server.answer(post(atBound) + post(atBound + "a") + kFollowUp);
-    EXPECT_EQ(statuses(answers), (std::vector<int> { 200, 413, 200 })) << "the long body is skipped, the connection goes on";
+    EXPECT_EQ(statuses(answers), (std::vector<int> { 200, 413, 200 }))
+        << "the long body is skipped, the connection goes on";
     EXPECT_EQ(service.handled, 2);
     EXPECT_NE(answers.find("\"payload_too_large\""), std::string::npos);
     EXPECT_EQ(service.requestLog().count(), 3u);
@@ -107,7 +108,8 @@ TEST_F(HttpsServiceTest, ParametersAndBodiesThatAreNotUtf8AreAnswered400)
 
 TEST_F(HttpsServiceTest, RepeatedEqualContentLengthsAreOneLength)
 {
-    auto answers = server.answer("POST /echo HTTP/1.1\r\nHost: a\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nabc" + kFollowUp);
+    auto answers = server.answer(
+        "POST /echo HTTP/1.1\r\nHost: a\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nabc" + kFollowUp);
     EXPECT_EQ(statuses(answers), (std::vector<int> { 200, 200 }));
 }
 
@@ -148,7 +150,8 @@ public:
     static int connectTo(int port, std::chrono::milliseconds patience)
     {
         int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        timeval wait { static_cast<time_t>(patience.count() / 1000), static_cast<suseconds_t>(patience.count() % 1000 * 1000) };
+        timeval wait { static_cast<time_t>(patience.count() / 1000),
+            static_cast<suseconds_t>(patience.count() % 1000 * 1000) };
         ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
         sockaddr_in address {};
@@ -164,7 +167,8 @@ public:
 
     bool send(const std::string& bytes)
     {
-        return connected_ && SSL_write(ssl_.get(), bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+        return connected_
+            && SSL_write(ssl_.get(), bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
     }
 
     // All that comes back until the service closes the connection; "no answer
@@ -214,9 +218,12 @@ TEST(HttpsServiceConnection, BodiesWithoutAUsableLengthAreRefusedAtOnceAndTheCon
         const char* error;
     };
     const Case cases[] {
-        { "chunked", "POST /echo HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 411, "length_required" },
-        { "chunked beside a length", "POST /echo HTTP/1.1\r\nHost: a\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 411,
+        { "chunked", "POST /echo HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 411,
             "length_required" },
+        { "chunked beside a length",
+            "POST /echo HTTP/1.1\r\nHost: a\r\nContent-Length: 3\r\nTransfer-Encoding: "
+            "chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+            411, "length_required" },
         { "up to the end of the connection", "POST /echo HTTP/1.1\r\nHost: a\r\n\r\nabc", 411, "length_required" },
         { "a negative length", withLengths("Content-Length: -5\r\n"), 400, "invalid_request" },
         { "an exponent", withLengths("Content-Length: 1e3\r\n"), 400, "invalid_request" },

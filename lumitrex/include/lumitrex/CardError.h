@@ -28,5 +28,5 @@ std::string errorDescription(CardError error);
 
 } // namespace lumitrex
 
-template<>
-struct std::is_error_code_enum<lumitrex::CardError> : std::true_type { };
+template<> struct std::is_error_code_enum<lumitrex::CardError> : std::true_type {
+};

@@ -19,5 +19,5 @@ std::string errorDescription(DataError error);
 
 } // namespace lumitrex
 
-template<>
-struct std::is_error_code_enum<lumitrex::DataError> : std::true_type { };
+template<> struct std::is_error_code_enum<lumitrex::DataError> : std::true_type {
+};

@@ -17,8 +17,7 @@ public:
 };
 
 // Throws `error` (any of the library's error enumerations) as an `Error`.
-template<typename ErrorEnum>
-[[noreturn]] void throwError(ErrorEnum error)
+template<typename ErrorEnum> [[noreturn]] void throwError(ErrorEnum error)
 {
     throw Error(make_error_code(error));
 }

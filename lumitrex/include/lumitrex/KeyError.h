@@ -17,5 +17,5 @@ std::string errorDescription(KeyError error);
 
 } // namespace lumitrex
 
-template<>
-struct std::is_error_code_enum<lumitrex::KeyError> : std::true_type { };
+template<> struct std::is_error_code_enum<lumitrex::KeyError> : std::true_type {
+};

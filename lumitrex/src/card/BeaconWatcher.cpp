@@ -9,8 +9,8 @@ namespace {
 
 platform::BeaconRegion readerBeaconRegion()
 {
-    return platform::BeaconRegion { platform::BluetoothUUID::fromString("B9407F30-F5F8-466E-AFF9-25556B57FE6D").value(), 1, 2,
-        CardStrings::beaconIdentifier };
+    return platform::BeaconRegion { platform::BluetoothUUID::fromString("B9407F30-F5F8-466E-AFF9-25556B57FE6D").value(),
+        1, 2, CardStrings::beaconIdentifier };
 }
 
 } // namespace
@@ -60,9 +60,11 @@ void BeaconWatcher::stopWatching()
     locationManager_->stopRangingBeacons(beaconRegion_);
 }
 
-void BeaconWatcher::locationManagerDidChangeAuthorization(platform::LocationManager& manager, platform::AuthorizationStatus status)
+void BeaconWatcher::locationManagerDidChangeAuthorization(
+    platform::LocationManager& manager, platform::AuthorizationStatus status)
 {
-    if (status == platform::AuthorizationStatus::authorizedAlways && settings_.backgroundModeIsOn() && manager.isMonitoringAvailableForBeaconRegions())
+    if (status == platform::AuthorizationStatus::authorizedAlways && settings_.backgroundModeIsOn()
+        && manager.isMonitoringAvailableForBeaconRegions())
         watchBeaconRegion();
 }
 
@@ -71,7 +73,8 @@ void BeaconWatcher::locationManagerDidStartMonitoring(platform::LocationManager&
     manager.requestState(beaconRegion_);
 }
 
-void BeaconWatcher::locationManagerDidDetermineState(platform::LocationManager& manager, platform::RegionState state, const platform::BeaconRegion&)
+void BeaconWatcher::locationManagerDidDetermineState(
+    platform::LocationManager& manager, platform::RegionState state, const platform::BeaconRegion&)
 {
     if (state == platform::RegionState::inside)
         manager.startRangingBeacons(beaconRegion_);
@@ -79,7 +82,8 @@ void BeaconWatcher::locationManagerDidDetermineState(platform::LocationManager& 
         manager.stopRangingBeacons(beaconRegion_);
 }
 
-void BeaconWatcher::locationManagerDidRangeBeacons(platform::LocationManager&, const std::vector<platform::Beacon>& beacons, const platform::BeaconRegion&)
+void BeaconWatcher::locationManagerDidRangeBeacons(
+    platform::LocationManager&, const std::vector<platform::Beacon>& beacons, const platform::BeaconRegion&)
 {
     if (beacons.empty())
         return;

@@ -28,10 +28,13 @@ public:
     void startWatching();
     void stopWatching();
 
-    void locationManagerDidChangeAuthorization(platform::LocationManager&, platform::AuthorizationStatus status) override;
+    void locationManagerDidChangeAuthorization(
+        platform::LocationManager&, platform::AuthorizationStatus status) override;
     void locationManagerDidStartMonitoring(platform::LocationManager&, const platform::BeaconRegion&) override;
-    void locationManagerDidDetermineState(platform::LocationManager&, platform::RegionState state, const platform::BeaconRegion&) override;
-    void locationManagerDidRangeBeacons(platform::LocationManager&, const std::vector<platform::Beacon>& beacons, const platform::BeaconRegion&) override;
+    void locationManagerDidDetermineState(
+        platform::LocationManager&, platform::RegionState state, const platform::BeaconRegion&) override;
+    void locationManagerDidRangeBeacons(platform::LocationManager&, const std::vector<platform::Beacon>& beacons,
+        const platform::BeaconRegion&) override;
     void locationManagerDidEnterRegion(platform::LocationManager&, const platform::BeaconRegion&) override;
     void locationManagerDidExitRegion(platform::LocationManager&, const platform::BeaconRegion&) override;
 

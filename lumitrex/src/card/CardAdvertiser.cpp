@@ -106,7 +106,8 @@ std::optional<PacketPair> CardAdvertiser::makeAdvertisingPackets() const
 {
     if (!card_.uid() || !card_.mid() || !card_.mobileKey())
         return std::nullopt;
-    return buildAdvertisingPackets(*card_.uid(), *card_.mid(), *card_.mobileKey(), card_.crypto().timestampString(), vector_);
+    return buildAdvertisingPackets(
+        *card_.uid(), *card_.mid(), *card_.mobileKey(), card_.crypto().timestampString(), vector_);
 }
 
 void CardAdvertiser::updatePacketData()

@@ -17,7 +17,8 @@ namespace lumitrex {
 // The peripheral role: turns the card data into the two rotating identifiers
 // and advertises them one at a time on a 0.3 s tick. Runs on the main queue,
 // where the platform delivers the peripheral manager's callbacks.
-class CardAdvertiser final : public std::enable_shared_from_this<CardAdvertiser>, public platform::PeripheralManagerDelegate {
+class CardAdvertiser final : public std::enable_shared_from_this<CardAdvertiser>,
+                             public platform::PeripheralManagerDelegate {
 public:
     // `queue` is the card's serial queue, on which advertising begins.
     CardAdvertiser(const CardData& card, const platform::DispatchQueue& queue);

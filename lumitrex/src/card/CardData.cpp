@@ -22,7 +22,8 @@ std::optional<std::string> configuredCardKey()
 
 } // namespace
 
-void CardData::setData(const std::optional<std::string>& uid, const std::optional<std::string>& mid, const std::optional<std::string>& key)
+void CardData::setData(
+    const std::optional<std::string>& uid, const std::optional<std::string>& mid, const std::optional<std::string>& key)
 {
     // A missing number has no 16 characters either.
     if (!uid || !mid)

@@ -19,7 +19,8 @@ public:
     // The rules of MobileCard::setData: throws DataError or KeyError. A
     // missing or duplicate key has replaced the two numbers when it is
     // reported; any other error leaves everything as it was.
-    void setData(const std::optional<std::string>& uid, const std::optional<std::string>& mid, const std::optional<std::string>& key);
+    void setData(const std::optional<std::string>& uid, const std::optional<std::string>& mid,
+        const std::optional<std::string>& key);
 
     // 16 upper-case hex digits of the card number's decimal pairs.
     const std::optional<std::string>& uid() const { return uid_; }

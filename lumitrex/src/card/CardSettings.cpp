@@ -13,7 +13,8 @@ MobileCard::Proximity CardSettings::proximityLevel() const
 {
     if (!ud_)
         return MobileCard::Proximity::near;
-    return MobileCard::proximityFromRawValue(ud_->integerForKey(CardStrings::proximityLevelKey)).value_or(MobileCard::Proximity::near);
+    return MobileCard::proximityFromRawValue(ud_->integerForKey(CardStrings::proximityLevelKey))
+        .value_or(MobileCard::Proximity::near);
 }
 
 void CardSettings::setProximityLevel(MobileCard::Proximity level)

@@ -47,7 +47,8 @@ bool MobileCard::isAdvertising() const
     return engine_->isAdvertising();
 }
 
-bool MobileCard::setData(const std::optional<std::string>& uid, const std::optional<std::string>& mid, const std::optional<std::string>& key)
+bool MobileCard::setData(
+    const std::optional<std::string>& uid, const std::optional<std::string>& mid, const std::optional<std::string>& key)
 {
     PLATFORM_DCHECK_ON_MAIN_QUEUE();
     return engine_->setData(uid, mid, key);

@@ -42,7 +42,8 @@ MobileCardEngine::MobileCardEngine()
 
 MobileCardEngine::~MobileCardEngine() = default;
 
-bool MobileCardEngine::setData(const std::optional<std::string>& uid, const std::optional<std::string>& mid, const std::optional<std::string>& key)
+bool MobileCardEngine::setData(
+    const std::optional<std::string>& uid, const std::optional<std::string>& mid, const std::optional<std::string>& key)
 {
     cardData_.setData(uid, mid, key);
     return true;

@@ -37,7 +37,8 @@ public:
     Proximity proximityLevel() const { return settings_.proximityLevel(); }
     void setProximityLevel(Proximity level) { settings_.setProximityLevel(level); }
     bool isAdvertising() const { return advertiser_->isAdvertising(); }
-    bool setData(const std::optional<std::string>& uid, const std::optional<std::string>& mid, const std::optional<std::string>& key);
+    bool setData(const std::optional<std::string>& uid, const std::optional<std::string>& mid,
+        const std::optional<std::string>& key);
     bool startAdvertising() { return advertiser_->startAdvertising(); }
     void stopAdvertising() { advertiser_->stopAdvertising(); }
     bool startBackgroundRunning() { return background_.startBackgroundRunning(); }

@@ -42,7 +42,8 @@ platform::BluetoothUUID uuid(const char* text)
 
 } // namespace
 
-ReaderConnector::ReaderConnector(const CardData& card, const CardSettings& settings, const platform::DispatchQueue& queue)
+ReaderConnector::ReaderConnector(
+    const CardData& card, const CardSettings& settings, const platform::DispatchQueue& queue)
     : card_(card)
     , settings_(settings)
     , queue_(queue)
@@ -77,7 +78,8 @@ bool ReaderConnector::startScan()
     doScan_ = true;
     // Allowing duplicates delivers every advertisement, so the signal gate
     // sees each reading and not just the first one.
-    centralManager_->scanForPeripherals(std::vector { serviceUUID_ }, { .allowDuplicates = true, .showPowerAlert = true });
+    centralManager_->scanForPeripherals(
+        std::vector { serviceUUID_ }, { .allowDuplicates = true, .showPowerAlert = true });
     return true;
 }
 
@@ -113,8 +115,8 @@ void ReaderConnector::centralManagerDidUpdateState(platform::CentralManager& man
     stopScanning();
 }
 
-void ReaderConnector::centralManagerDidDiscover(platform::CentralManager&, const std::shared_ptr<platform::Peripheral>& peripheral,
-    const platform::AdvertisementData&, int rssi)
+void ReaderConnector::centralManagerDidDiscover(platform::CentralManager&,
+    const std::shared_ptr<platform::Peripheral>& peripheral, const platform::AdvertisementData&, int rssi)
 {
     auto threshold = rssiHelper_->thresholdFor(peripheral->identifier().uuidString());
     if (rssi < signalFloor(threshold, settings_.proximityLevel()) || rssi == platform::CentralManager::kRSSIUnavailable)
@@ -166,7 +168,8 @@ void ReaderConnector::abandonLater(platform::Duration delay, const std::shared_p
     });
 }
 
-void ReaderConnector::peripheralDidDiscoverServices(platform::Peripheral& peripheral, const std::optional<platform::BluetoothError>&)
+void ReaderConnector::peripheralDidDiscoverServices(
+    platform::Peripheral& peripheral, const std::optional<platform::BluetoothError>&)
 {
     auto services = peripheral.services();
     if (!services)
@@ -183,7 +186,8 @@ void ReaderConnector::peripheralDidDiscoverServices(platform::Peripheral& periph
         abandonLater(kAbandonWithoutReaderService, peripheral.shared_from_this());
 }
 
-void ReaderConnector::peripheralDidReadRSSI(platform::Peripheral& peripheral, int rssi, const std::optional<platform::BluetoothError>&)
+void ReaderConnector::peripheralDidReadRSSI(
+    platform::Peripheral& peripheral, int rssi, const std::optional<platform::BluetoothError>&)
 {
     currentDevice_ = peripheral.identifier().uuidString();
     currentRssi_ = rssi;
@@ -200,8 +204,8 @@ void ReaderConnector::peripheralDidReadRSSI(platform::Peripheral& peripheral, in
     }
 }
 
-void ReaderConnector::peripheralDidDiscoverCharacteristics(platform::Peripheral& peripheral, const std::shared_ptr<platform::Service>& service,
-    const std::optional<platform::BluetoothError>&)
+void ReaderConnector::peripheralDidDiscoverCharacteristics(platform::Peripheral& peripheral,
+    const std::shared_ptr<platform::Service>& service, const std::optional<platform::BluetoothError>&)
 {
     const auto& characteristics = service->characteristics();
     if (!characteristics)
@@ -238,8 +242,8 @@ void ReaderConnector::peripheralDidDiscoverCharacteristics(platform::Peripheral&
         abandonLater(kAbandonWithoutReaderService, reader);
 }
 
-void ReaderConnector::peripheralDidWriteValue(platform::Peripheral& peripheral, const std::shared_ptr<platform::Characteristic>& characteristic,
-    const std::optional<platform::BluetoothError>&)
+void ReaderConnector::peripheralDidWriteValue(platform::Peripheral& peripheral,
+    const std::shared_ptr<platform::Characteristic>& characteristic, const std::optional<platform::BluetoothError>&)
 {
     if (characteristic->uuid() == character1UUID_)
         writeCk1_ = true;
@@ -257,8 +261,8 @@ void ReaderConnector::peripheralDidWriteValue(platform::Peripheral& peripheral, 
         centralManager_->cancelPeripheralConnection(peripheral.shared_from_this());
 }
 
-void ReaderConnector::centralManagerDidFailToConnect(platform::CentralManager&, const std::shared_ptr<platform::Peripheral>&,
-    const std::optional<platform::BluetoothError>&)
+void ReaderConnector::centralManagerDidFailToConnect(platform::CentralManager&,
+    const std::shared_ptr<platform::Peripheral>&, const std::optional<platform::BluetoothError>&)
 {
     if (discoveredPeripheral_)
         centralManager_->cancelPeripheralConnection(discoveredPeripheral_);
@@ -275,8 +279,8 @@ void ReaderConnector::rescanIfIdle()
         startScanDroppingErrors();
 }
 
-void ReaderConnector::centralManagerDidDisconnect(platform::CentralManager&, const std::shared_ptr<platform::Peripheral>&,
-    const std::optional<platform::BluetoothError>&)
+void ReaderConnector::centralManagerDidDisconnect(platform::CentralManager&,
+    const std::shared_ptr<platform::Peripheral>&, const std::optional<platform::BluetoothError>&)
 {
     if (currentRssi_ != 0 && !currentDevice_.empty() && sendCount_ <= kLearningRounds)
         rssiHelper_->saveRssiHistory(currentDevice_, 25 - currentRssi_);

@@ -50,12 +50,15 @@ public:
         const std::optional<platform::BluetoothError>&) override;
     void centralManagerDidDisconnect(platform::CentralManager&, const std::shared_ptr<platform::Peripheral>&,
         const std::optional<platform::BluetoothError>&) override;
-    void peripheralDidDiscoverServices(platform::Peripheral& peripheral, const std::optional<platform::BluetoothError>&) override;
-    void peripheralDidDiscoverCharacteristics(platform::Peripheral& peripheral, const std::shared_ptr<platform::Service>& service,
+    void peripheralDidDiscoverServices(
+        platform::Peripheral& peripheral, const std::optional<platform::BluetoothError>&) override;
+    void peripheralDidDiscoverCharacteristics(platform::Peripheral& peripheral,
+        const std::shared_ptr<platform::Service>& service, const std::optional<platform::BluetoothError>&) override;
+    void peripheralDidWriteValue(platform::Peripheral& peripheral,
+        const std::shared_ptr<platform::Characteristic>& characteristic,
         const std::optional<platform::BluetoothError>&) override;
-    void peripheralDidWriteValue(platform::Peripheral& peripheral, const std::shared_ptr<platform::Characteristic>& characteristic,
-        const std::optional<platform::BluetoothError>&) override;
-    void peripheralDidReadRSSI(platform::Peripheral& peripheral, int rssi, const std::optional<platform::BluetoothError>&) override;
+    void peripheralDidReadRSSI(
+        platform::Peripheral& peripheral, int rssi, const std::optional<platform::BluetoothError>&) override;
 
     // For tests: the state of the current or last connection.
     const std::shared_ptr<platform::Peripheral>& discoveredPeripheral() const { return discoveredPeripheral_; }

@@ -18,7 +18,8 @@ bool isPresent(const std::optional<std::string>& text)
 
 } // namespace
 
-std::optional<std::string> appIdentifierKey(const std::optional<std::string>& deviceKey, const std::optional<std::string>& deviceNo)
+std::optional<std::string> appIdentifierKey(
+    const std::optional<std::string>& deviceKey, const std::optional<std::string>& deviceNo)
 {
     std::string key;
     if (!isPresent(deviceKey))

@@ -63,7 +63,8 @@ Conn::Bytes postJSON(const std::string& url, const nlohmann::json& envelope)
     };
     auto holder = std::make_shared<Holder>();
     auto task = platform::UrlSession::shared().dataTask(std::move(request),
-        [holder](std::optional<std::string> data, std::optional<platform::HttpResponse>, std::optional<platform::TransportError>) {
+        [holder](std::optional<std::string> data, std::optional<platform::HttpResponse>,
+            std::optional<platform::TransportError>) {
             if (data)
                 holder->bytes.assign(data->begin(), data->end());
             holder->done.release();
@@ -94,7 +95,9 @@ Conn::Bytes Conn::uidRequest(const std::optional<std::string>& deviceKey, const 
     std::string appId = makeAppIdentifier(deviceKey, deviceNo);
     if (auto suite = librarySuite())
         suite->setString(kEncKey, appId);
-    return send("uidRequest", { { "device_key", textOrNull(deviceKey) }, { "device_no", textOrNull(deviceNo) }, { "appid", appId }, { "os_type", 2 } });
+    return send("uidRequest",
+        { { "device_key", textOrNull(deviceKey) }, { "device_no", textOrNull(deviceNo) }, { "appid", appId },
+            { "os_type", 2 } });
 }
 
 Conn::Bytes Conn::cardList(const std::string& uid)
@@ -124,7 +127,8 @@ Conn::Bytes Conn::smsVerify(const std::string& uid, const std::string& smsNo)
 
 Conn::Bytes Conn::acceptTerms(const std::string& uid)
 {
-    return send("acceptTerms", { { "uid", uid }, { "terms_yn", "Y" }, { "privacy_yn", "Y" }, { "appid", storedAppId() } });
+    return send(
+        "acceptTerms", { { "uid", uid }, { "terms_yn", "Y" }, { "privacy_yn", "Y" }, { "appid", storedAppId() } });
 }
 
 } // namespace lumitrex

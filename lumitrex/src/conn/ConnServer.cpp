@@ -14,7 +14,8 @@ const char* const kServerKey = "MobileCard Server URL";
 std::string connServerUrl()
 {
     std::string url = kDefaultServer;
-    if (auto configured = platform::Bundle::main().objectForInfoDictionaryKey(kServerKey); configured && configured->is<std::string>()) {
+    if (auto configured = platform::Bundle::main().objectForInfoDictionaryKey(kServerKey);
+        configured && configured->is<std::string>()) {
         // Only TLS: the envelope carries the device's identifier.
         if (const auto& text = *configured->get<std::string>(); text.starts_with("https://"))
             url = text;

@@ -10,7 +10,22 @@
 namespace lumitrex {
 
 const std::array<std::uint8_t, 16> kLibraryIv {
-    0x5c, 0x1e, 0x9a, 0x7b, 0x3d, 0x2f, 0x48, 0xe6, 0xa0, 0xc4, 0xb8, 0xd2, 0xf6, 0xe1, 0xa3, 0xc7,
+    0x5c,
+    0x1e,
+    0x9a,
+    0x7b,
+    0x3d,
+    0x2f,
+    0x48,
+    0xe6,
+    0xa0,
+    0xc4,
+    0xb8,
+    0xd2,
+    0xf6,
+    0xe1,
+    0xa3,
+    0xc7,
 };
 
 namespace {
@@ -32,14 +47,10 @@ const EVP_CIPHER* cipherForKeyLength(std::size_t length)
         EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr),
     };
     switch (length) {
-    case 16:
-        return ciphers[0];
-    case 24:
-        return ciphers[1];
-    case 32:
-        return ciphers[2];
-    default:
-        return nullptr;
+    case 16: return ciphers[0];
+    case 24: return ciphers[1];
+    case 32: return ciphers[2];
+    default: return nullptr;
     }
 }
 
@@ -132,8 +143,8 @@ bool encryptNoPaddingInto(std::span<const std::uint8_t> plain, std::span<const s
     return false;
 }
 
-Bytes encryptNoPadding(std::span<const std::uint8_t> plain, std::span<const std::uint8_t> key,
-    const std::array<std::uint8_t, 16>& iv)
+Bytes encryptNoPadding(
+    std::span<const std::uint8_t> plain, std::span<const std::uint8_t> key, const std::array<std::uint8_t, 16>& iv)
 {
     Bytes cipher(plain.size());
     if (!encryptNoPaddingInto(plain, key, iv, cipher))

@@ -30,7 +30,8 @@ std::optional<Bytes> decodeBase64(std::string_view text)
     if (text.empty())
         return Bytes {};
     Bytes bytes(text.size() / 4 * 3);
-    int decoded = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    int decoded = EVP_DecodeBlock(
+        bytes.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (decoded < 0 || static_cast<std::size_t>(decoded) != bytes.size())
         return std::nullopt;
     bytes.resize(bytes.size() - padding);
@@ -40,7 +41,8 @@ std::optional<Bytes> decodeBase64(std::string_view text)
 std::string encodeBase64(std::span<const std::uint8_t> bytes)
 {
     std::string text((bytes.size() + 2) / 3 * 4 + 1, '\0');
-    int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size()));
+    int written
+        = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size()));
     text.resize(static_cast<std::size_t>(written));
     return text;
 }

@@ -19,7 +19,6 @@ std::string hexWithDigits(std::span<const std::uint8_t> bytes, const char* digit
     return text;
 }
 
-
 } // namespace
 
 Bytes reverseBitsEachByte(std::span<const std::uint8_t> bytes)

@@ -17,5 +17,5 @@ std::string errorDescription(ConnError error);
 
 } // namespace lumitrex
 
-template<>
-struct std::is_error_code_enum<lumitrex::ConnError> : std::true_type { };
+template<> struct std::is_error_code_enum<lumitrex::ConnError> : std::true_type {
+};

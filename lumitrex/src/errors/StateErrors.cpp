@@ -39,18 +39,12 @@ void checkScanState(int state)
 void checkLocationAuthorization(int status)
 {
     switch (status) {
-    case 0:
-        throwError(CardError::notDetermined);
-    case 1:
-        throwError(CardError::restricted);
-    case 2:
-        throwError(CardError::denied);
-    case AuthorizationStatusValue::authorizedAlways:
-        return;
-    case 4:
-        throwError(CardError::authorizedWhenInUse);
-    default:
-        throwError(CardError::unknown);
+    case 0: throwError(CardError::notDetermined);
+    case 1: throwError(CardError::restricted);
+    case 2: throwError(CardError::denied);
+    case AuthorizationStatusValue::authorizedAlways: return;
+    case 4: throwError(CardError::authorizedWhenInUse);
+    default: throwError(CardError::unknown);
     }
 }
 

@@ -91,8 +91,8 @@ std::int64_t RSSIHelper::thresholdFor(const std::string& reader)
         // Stored values may be anything; a wide sum cannot overflow.
         __int128 sum = std::accumulate(values.begin(), values.end(), __int128 { 0 });
         __int128 average = sum / static_cast<__int128>(listLength);
-        return static_cast<std::int64_t>(std::clamp<__int128>(average,
-            std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()));
+        return static_cast<std::int64_t>(std::clamp<__int128>(
+            average, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()));
     }
     return unknownReaderThreshold;
 }

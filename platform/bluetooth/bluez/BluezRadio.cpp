@@ -44,7 +44,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<BluezRadio> BluezRadio::open(const std::string& adapter, std::string& problem, const std::string& busAddress, std::chrono::milliseconds wait)
+std::unique_ptr<BluezRadio> BluezRadio::open(
+    const std::string& adapter, std::string& problem, const std::string& busAddress, std::chrono::milliseconds wait)
 {
     auto session = bluez::BluezSession::connect(busAddress, adapter, problem);
     if (!session)
@@ -58,18 +59,13 @@ std::unique_ptr<BluezRadio> BluezRadio::open(const std::string& adapter, std::st
     auto state = look->wait(wait);
     session->bus().invoke([session = session.get(), look] { session->adapter().removeObserver(look.get()); });
     switch (state) {
-    case AdapterState::unknown:
-        problem = "BlueZ did not answer on the system bus";
-        return nullptr;
-    case AdapterState::absent:
-        problem = "BlueZ has no adapter " + adapter;
-        return nullptr;
+    case AdapterState::unknown: problem = "BlueZ did not answer on the system bus"; return nullptr;
+    case AdapterState::absent: problem = "BlueZ has no adapter " + adapter; return nullptr;
     case AdapterState::refused:
         problem = "the system bus refuses us BlueZ (check the D-Bus policy and the bluetooth group)";
         return nullptr;
     case AdapterState::poweredOff:
-    case AdapterState::poweredOn:
-        break;
+    case AdapterState::poweredOn: break;
     }
     return std::unique_ptr<BluezRadio>(new BluezRadio(std::move(session), adapter));
 }

@@ -87,7 +87,8 @@ void SimCentralManager::hear(SimDevice& advertiser)
     const auto& advertisement = *advertiser.advertisement();
     if (scanFilter_) {
         bool matches = std::any_of(scanFilter_->begin(), scanFilter_->end(), [&](const BluetoothUUID& wanted) {
-            return std::find(advertisement.serviceUUIDs.begin(), advertisement.serviceUUIDs.end(), wanted) != advertisement.serviceUUIDs.end();
+            return std::find(advertisement.serviceUUIDs.begin(), advertisement.serviceUUIDs.end(), wanted)
+                != advertisement.serviceUUIDs.end();
         });
         if (!matches)
             return;
@@ -147,11 +148,13 @@ void SimCentralManager::completeConnection(SimDevice& peer, std::uint64_t attemp
     if (found == links_.end() || found->second.attempt != attempt || found->second.state != LinkState::connecting)
         return;
     auto peripheral = peripheralFor(peer);
-    bool reachable = peer.bluetoothState() == ManagerState::poweredOn && peer.gattServer() && air_->signalStrength(device_, peer);
+    bool reachable
+        = peer.bluetoothState() == ManagerState::poweredOn && peer.gattServer() && air_->signalStrength(device_, peer);
     if (!reachable || peer.takeConnectionFailure()) {
         links_.erase(found);
         if (delegate_)
-            delegate_->centralManagerDidFailToConnect(*this, peripheral, BluetoothError { 14, "Peer removed pairing information" });
+            delegate_->centralManagerDidFailToConnect(
+                *this, peripheral, BluetoothError { 14, "Peer removed pairing information" });
         return;
     }
     found->second.state = LinkState::connected;

@@ -11,8 +11,7 @@ namespace platform {
 
 namespace {
 
-template<typename T>
-void removeFrom(std::vector<T*>& list, T* item)
+template<typename T> void removeFrom(std::vector<T*>& list, T* item)
 {
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
@@ -160,14 +159,24 @@ void SimDevice::requestAlwaysAuthorization()
 {
     ++alwaysAuthorizationRequests_;
     // The user is asked only while the question is open.
-    bool undecided = authorization_ == AuthorizationStatus::notDetermined || authorization_ == AuthorizationStatus::authorizedWhenInUse;
+    bool undecided = authorization_ == AuthorizationStatus::notDetermined
+        || authorization_ == AuthorizationStatus::authorizedWhenInUse;
     if (undecided && authorizationAnswer_)
         setLocationAuthorization(*authorizationAnswer_);
 }
 
-void SimDevice::detach(SimCentralManager* manager) { removeFrom(centrals_, manager); }
-void SimDevice::detach(SimPeripheralManager* manager) { removeFrom(peripheralManagers_, manager); }
-void SimDevice::detach(SimLocationManager* manager) { removeFrom(locationManagers_, manager); }
+void SimDevice::detach(SimCentralManager* manager)
+{
+    removeFrom(centrals_, manager);
+}
+void SimDevice::detach(SimPeripheralManager* manager)
+{
+    removeFrom(peripheralManagers_, manager);
+}
+void SimDevice::detach(SimLocationManager* manager)
+{
+    removeFrom(locationManagers_, manager);
+}
 
 void SimDevice::surroundingsChanged()
 {

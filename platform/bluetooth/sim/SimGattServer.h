@@ -31,7 +31,9 @@ public:
     virtual void linkOpened(SimDevice& /*central*/) { }
     virtual void linkClosed(SimDevice& /*central*/) { }
     // A write from `central`; an error is reported to a writer that waits for a response.
-    virtual std::optional<BluetoothError> didReceiveWrite(SimDevice& central, const BluetoothUUID& characteristic, const std::vector<std::uint8_t>& value) = 0;
+    virtual std::optional<BluetoothError> didReceiveWrite(
+        SimDevice& central, const BluetoothUUID& characteristic, const std::vector<std::uint8_t>& value)
+        = 0;
 };
 
 } // namespace platform

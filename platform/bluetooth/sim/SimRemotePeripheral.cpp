@@ -18,7 +18,8 @@ bool wanted(const std::optional<std::vector<BluetoothUUID>>& filter, const Bluet
 
 } // namespace
 
-SimRemotePeripheral::SimRemotePeripheral(SimCentralManager& central, std::weak_ptr<void> centralAlive, SimDevice& target, std::shared_ptr<SimAir> air)
+SimRemotePeripheral::SimRemotePeripheral(
+    SimCentralManager& central, std::weak_ptr<void> centralAlive, SimDevice& target, std::shared_ptr<SimAir> air)
     : central_(central)
     , centralAlive_(std::move(centralAlive))
     , target_(target)
@@ -31,8 +32,7 @@ BluetoothUUID SimRemotePeripheral::identifier() const
     return target_.identifier();
 }
 
-template<typename Answer>
-void SimRemotePeripheral::answerLater(Answer answer)
+template<typename Answer> void SimRemotePeripheral::answerLater(Answer answer)
 {
     // Requests may come from any thread: only the posting happens here.
     std::weak_ptr<Peripheral> weakSelf = weak_from_this();
@@ -56,7 +56,8 @@ std::shared_ptr<Service> SimRemotePeripheral::serviceObject(const BluetoothUUID&
     return slot;
 }
 
-std::shared_ptr<Characteristic> SimRemotePeripheral::characteristicObject(const BluetoothUUID& service, const BluetoothUUID& uuid, std::uint32_t properties)
+std::shared_ptr<Characteristic> SimRemotePeripheral::characteristicObject(
+    const BluetoothUUID& service, const BluetoothUUID& uuid, std::uint32_t properties)
 {
     auto& slot = characteristicObjects_[{ service, uuid }];
     if (!slot)
@@ -77,7 +78,8 @@ void SimRemotePeripheral::discoverServices(std::optional<std::vector<BluetoothUU
     });
 }
 
-void SimRemotePeripheral::discoverCharacteristics(std::optional<std::vector<BluetoothUUID>> characteristicUUIDs, std::shared_ptr<Service> service)
+void SimRemotePeripheral::discoverCharacteristics(
+    std::optional<std::vector<BluetoothUUID>> characteristicUUIDs, std::shared_ptr<Service> service)
 {
     if (!service)
         return;
@@ -88,7 +90,8 @@ void SimRemotePeripheral::discoverCharacteristics(std::optional<std::vector<Blue
         if (definition != self.target_.gattServices().end())
             for (const auto& characteristic : definition->characteristics)
                 if (wanted(filter, characteristic.uuid))
-                    found.push_back(self.characteristicObject(service->uuid(), characteristic.uuid, characteristic.properties));
+                    found.push_back(
+                        self.characteristicObject(service->uuid(), characteristic.uuid, characteristic.properties));
         service->setCharacteristics(std::move(found));
         if (self.delegate_)
             self.delegate_->peripheralDidDiscoverCharacteristics(self, service, std::nullopt);
@@ -104,11 +107,13 @@ void SimRemotePeripheral::readRSSI()
         if (signal)
             self.delegate_->peripheralDidReadRSSI(self, *signal, std::nullopt);
         else
-            self.delegate_->peripheralDidReadRSSI(self, CentralManager::kRSSIUnavailable, BluetoothError { 6, "The connection has timed out unexpectedly." });
+            self.delegate_->peripheralDidReadRSSI(self, CentralManager::kRSSIUnavailable,
+                BluetoothError { 6, "The connection has timed out unexpectedly." });
     });
 }
 
-void SimRemotePeripheral::writeValue(std::vector<std::uint8_t> value, std::shared_ptr<Characteristic> characteristic, WriteType type)
+void SimRemotePeripheral::writeValue(
+    std::vector<std::uint8_t> value, std::shared_ptr<Characteristic> characteristic, WriteType type)
 {
     if (!characteristic)
         return;

@@ -17,26 +17,29 @@ class SimDevice;
 // and dropped when the link is down by then.
 class SimRemotePeripheral final : public Peripheral {
 public:
-    SimRemotePeripheral(SimCentralManager& central, std::weak_ptr<void> centralAlive, SimDevice& target, std::shared_ptr<SimAir> air);
+    SimRemotePeripheral(
+        SimCentralManager& central, std::weak_ptr<void> centralAlive, SimDevice& target, std::shared_ptr<SimAir> air);
 
     BluetoothUUID identifier() const override;
     void setDelegate(PeripheralDelegate* delegate) override { delegate_ = delegate; }
     PeripheralDelegate* delegate() const override { return delegate_; }
     std::optional<std::vector<std::shared_ptr<Service>>> services() const override { return services_; }
     void discoverServices(std::optional<std::vector<BluetoothUUID>> serviceUUIDs) override;
-    void discoverCharacteristics(std::optional<std::vector<BluetoothUUID>> characteristicUUIDs, std::shared_ptr<Service> service) override;
+    void discoverCharacteristics(
+        std::optional<std::vector<BluetoothUUID>> characteristicUUIDs, std::shared_ptr<Service> service) override;
     void readRSSI() override;
-    void writeValue(std::vector<std::uint8_t> value, std::shared_ptr<Characteristic> characteristic, WriteType type) override;
+    void writeValue(
+        std::vector<std::uint8_t> value, std::shared_ptr<Characteristic> characteristic, WriteType type) override;
 
     SimDevice& target() const { return target_; }
     const SimCentralManager* central() const { return &central_; }
 
 private:
-    template<typename Answer>
-    void answerLater(Answer answer);
+    template<typename Answer> void answerLater(Answer answer);
     bool linkIsUp() const;
     std::shared_ptr<Service> serviceObject(const BluetoothUUID& uuid, bool primary);
-    std::shared_ptr<Characteristic> characteristicObject(const BluetoothUUID& service, const BluetoothUUID& uuid, std::uint32_t properties);
+    std::shared_ptr<Characteristic> characteristicObject(
+        const BluetoothUUID& service, const BluetoothUUID& uuid, std::uint32_t properties);
 
     SimCentralManager& central_;
     const std::weak_ptr<void> centralAlive_;

@@ -14,7 +14,8 @@ TEST(BluetoothUUID, TextFormListsTheBytesInOrderInUpperCase)
     EXPECT_EQ(uuid->data()[0], 0x4F);
     EXPECT_EQ(uuid->data()[15], 0x30);
 
-    std::vector<std::uint8_t> bytes { 0x0C, 0x22, 0x38, 0x4E, 0x5A, 0x0C, 0x22, 0x38, 0x00, 0x20, 0x24, 0x05, 0x06, 0x13, 0x45, 0x07 };
+    std::vector<std::uint8_t> bytes { 0x0C, 0x22, 0x38, 0x4E, 0x5A, 0x0C, 0x22, 0x38, 0x00, 0x20, 0x24, 0x05, 0x06,
+        0x13, 0x45, 0x07 };
     EXPECT_EQ(BluetoothUUID::fromData(bytes)->uuidString(), "0C22384E-5A0C-2238-0020-240506134507");
 }
 
@@ -26,7 +27,8 @@ TEST(BluetoothUUID, OneMadeWithoutAValueIsAllZeros)
 TEST(BluetoothUUID, RefusesMalformedTextAndWrongLengths)
 {
     for (const char* text : { "", "4f535452-4556-4f4d-6f62-696c6530303", "4f535452-4556-4f4d-6f62-696c653030300",
-             "4f5354524556-4f4d-6f62-696c65303030-", "4g535452-4556-4f4d-6f62-696c65303030", "4f535452 4556 4f4d 6f62 696c65303030" }) {
+             "4f5354524556-4f4d-6f62-696c65303030-", "4g535452-4556-4f4d-6f62-696c65303030",
+             "4f535452 4556 4f4d 6f62 696c65303030" }) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(BluetoothUUID::fromString(text));
     }

@@ -24,29 +24,49 @@ struct RecordingCentral : CentralManagerDelegate, PeripheralDelegate {
     std::shared_ptr<Peripheral> peripheral;
     std::optional<int> lastRSSI;
 
-    void centralManagerDidUpdateState(CentralManager& manager) override { events.push_back("state " + std::to_string(int(manager.state()))); }
-    void centralManagerDidDiscover(CentralManager&, const std::shared_ptr<Peripheral>& found, const AdvertisementData& data, int rssi) override
+    void centralManagerDidUpdateState(CentralManager& manager) override
+    {
+        events.push_back("state " + std::to_string(int(manager.state())));
+    }
+    void centralManagerDidDiscover(
+        CentralManager&, const std::shared_ptr<Peripheral>& found, const AdvertisementData& data, int rssi) override
     {
         peripheral = found;
         discoveredRSSI.push_back(rssi);
         events.push_back("discover " + data.localName.value_or(""));
     }
-    void centralManagerDidConnect(CentralManager&, const std::shared_ptr<Peripheral>&) override { events.push_back("connect"); }
-    void centralManagerDidFailToConnect(CentralManager&, const std::shared_ptr<Peripheral>&, const std::optional<BluetoothError>&) override { events.push_back("fail"); }
-    void centralManagerDidDisconnect(CentralManager&, const std::shared_ptr<Peripheral>&, const std::optional<BluetoothError>& error) override
+    void centralManagerDidConnect(CentralManager&, const std::shared_ptr<Peripheral>&) override
+    {
+        events.push_back("connect");
+    }
+    void centralManagerDidFailToConnect(
+        CentralManager&, const std::shared_ptr<Peripheral>&, const std::optional<BluetoothError>&) override
+    {
+        events.push_back("fail");
+    }
+    void centralManagerDidDisconnect(
+        CentralManager&, const std::shared_ptr<Peripheral>&, const std::optional<BluetoothError>& error) override
     {
         events.push_back(error ? "disconnect error" : "disconnect");
     }
-    void peripheralDidDiscoverServices(Peripheral& p, const std::optional<BluetoothError>&) override { events.push_back("services " + std::to_string(p.services()->size())); }
-    void peripheralDidDiscoverCharacteristics(Peripheral&, const std::shared_ptr<Service>& service, const std::optional<BluetoothError>&) override
+    void peripheralDidDiscoverServices(Peripheral& p, const std::optional<BluetoothError>&) override
+    {
+        events.push_back("services " + std::to_string(p.services()->size()));
+    }
+    void peripheralDidDiscoverCharacteristics(
+        Peripheral&, const std::shared_ptr<Service>& service, const std::optional<BluetoothError>&) override
     {
         events.push_back("characteristics " + std::to_string(service->characteristics()->size()));
     }
-    void peripheralDidWriteValue(Peripheral&, const std::shared_ptr<Characteristic>&, const std::optional<BluetoothError>& error) override
+    void peripheralDidWriteValue(
+        Peripheral&, const std::shared_ptr<Characteristic>&, const std::optional<BluetoothError>& error) override
     {
         events.push_back(error ? "write refused" : "write acknowledged");
     }
-    void peripheralDidReadRSSI(Peripheral&, int rssi, const std::optional<BluetoothError>&) override { lastRSSI = rssi; }
+    void peripheralDidReadRSSI(Peripheral&, int rssi, const std::optional<BluetoothError>&) override
+    {
+        lastRSSI = rssi;
+    }
 };
 
 struct RecordingServer : SimGattServer {
@@ -54,7 +74,8 @@ struct RecordingServer : SimGattServer {
     int links = 0;
     void linkOpened(SimDevice&) override { ++links; }
     void linkClosed(SimDevice&) override { --links; }
-    std::optional<BluetoothError> didReceiveWrite(SimDevice&, const BluetoothUUID&, const std::vector<std::uint8_t>& value) override
+    std::optional<BluetoothError> didReceiveWrite(
+        SimDevice&, const BluetoothUUID&, const std::vector<std::uint8_t>& value) override
     {
         writes.push_back(value);
         return std::nullopt;
@@ -82,7 +103,8 @@ protected:
     void hostReader()
     {
         reader.hostGattServer({ SimGattService { kReaderService, true,
-                                  { { kFirstCharacteristic, characteristicPropertyWrite }, { BluetoothUUID(), characteristicPropertyRead } } } },
+                                  { { kFirstCharacteristic, characteristicPropertyWrite },
+                                      { BluetoothUUID(), characteristicPropertyRead } } } },
             &server);
         reader.advertise(AdvertisementData { "Reader", { kReaderService } });
     }

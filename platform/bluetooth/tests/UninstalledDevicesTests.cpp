@@ -16,8 +16,14 @@ struct StateRecorder : CentralManagerDelegate, PeripheralManagerDelegate, Locati
     std::vector<AuthorizationStatus> authorizations;
 
     void centralManagerDidUpdateState(CentralManager& manager) override { centralStates.push_back(manager.state()); }
-    void peripheralManagerDidUpdateState(PeripheralManager& manager) override { peripheralStates.push_back(manager.state()); }
-    void locationManagerDidChangeAuthorization(LocationManager&, AuthorizationStatus status) override { authorizations.push_back(status); }
+    void peripheralManagerDidUpdateState(PeripheralManager& manager) override
+    {
+        peripheralStates.push_back(manager.state());
+    }
+    void locationManagerDidChangeAuthorization(LocationManager&, AuthorizationStatus status) override
+    {
+        authorizations.push_back(status);
+    }
 };
 
 // The platform as it is before the simulated phone, or anything else, is

@@ -48,7 +48,8 @@ GLibScheduler::GLibScheduler()
     : context_(g_main_context_ref(g_main_context_default()))
     , mainTasks_(std::make_shared<DelayedTaskQueue>())
 {
-    static GSourceFuncs funcs = { MainSource::prepare, MainSource::check, MainSource::dispatch, nullptr, nullptr, nullptr };
+    static GSourceFuncs funcs
+        = { MainSource::prepare, MainSource::check, MainSource::dispatch, nullptr, nullptr, nullptr };
     source_ = g_source_new(&funcs, sizeof(MainSource));
     MainSource::of(source_)->tasks = mainTasks_.get();
     MainSource::of(source_)->clock = &system_.clock();
@@ -102,7 +103,8 @@ void GLibScheduler::runLoop(const std::shared_ptr<QueueIdentity>& loop, const Mo
             if (left.count() <= 0)
                 break;
             deadline = g_timeout_source_new(static_cast<guint>(std::min<std::int64_t>(left.count(), G_MAXUINT)));
-            g_source_set_callback(deadline, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+            g_source_set_callback(
+                deadline, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
             g_source_attach(deadline, context_);
         }
         g_main_context_iteration(context_, TRUE);

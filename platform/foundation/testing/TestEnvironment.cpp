@@ -179,7 +179,8 @@ bool TestEnvironment::runUntil(const std::function<bool()>& done, std::chrono::m
         MutexLock lock(mutex_);
         const auto endedBefore = threadWorkEnded_;
         auto wake = [&]() REQUIRES(mutex_) {
-            return threadWorkEnded_ != endedBefore || (!entries_.empty() && entries_.top().deadline <= clock_.monotonicNow());
+            return threadWorkEnded_ != endedBefore
+                || (!entries_.empty() && entries_.top().deadline <= clock_.monotonicNow());
         };
         while (!wake()) {
             if (posted_.waitUntil(mutex_, giveUp) == std::cv_status::timeout && !wake()) {
@@ -216,7 +217,8 @@ void TestEnvironment::waitWithGLib(std::chrono::steady_clock::time_point giveUp)
     // A post after the check above wakes the context, so the wait below ends at once.
     auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
     auto* deadline = g_timeout_source_new(static_cast<guint>(std::max<std::int64_t>(left.count(), 0)));
-    g_source_set_callback(deadline, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+    g_source_set_callback(
+        deadline, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
     g_source_attach(deadline, context);
     g_main_context_iteration(context, TRUE);
     g_source_destroy(deadline);
@@ -246,7 +248,8 @@ void TestEnvironment::writeInfo()
     writeFileAtomically(bundleFolder_ / "Info.plist", serializePropertyList(PlistValue(info_)));
 }
 
-void TestEnvironment::setLocalizedString(const std::string& key, const std::string& translation, const std::string& table)
+void TestEnvironment::setLocalizedString(
+    const std::string& key, const std::string& translation, const std::string& table)
 {
     auto file = bundleFolder_ / (table + ".strings");
     PlistValue::Dictionary strings;

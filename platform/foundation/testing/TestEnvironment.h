@@ -51,7 +51,7 @@ public:
     // work is outstanding (see ThreadWork.h), and then for at most `step`, as
     // a transfer may itself wait for virtual time. Returns whether `done` held.
     bool runWithTimeUntil(const std::function<bool()>& done, Duration step = std::chrono::milliseconds(50),
-                          Duration limit = std::chrono::seconds(20));
+        Duration limit = std::chrono::seconds(20));
 
     std::size_t pendingTaskCount() const;
 
@@ -64,7 +64,8 @@ public:
     const std::filesystem::path& bundleFolder() const { return bundleFolder_; }
     void setInfoValue(const std::string& key, PlistValue value);
     void removeInfoValue(const std::string& key);
-    void setLocalizedString(const std::string& key, const std::string& translation, const std::string& table = "Localizable");
+    void setLocalizedString(
+        const std::string& key, const std::string& translation, const std::string& table = "Localizable");
 
     // Scheduler
     Clock& clock() override { return clock_; }

@@ -72,7 +72,8 @@ TEST(Bundle, UnreadableFilesGiveAbsentValuesAndOneConsoleLineEach)
     EXPECT_EQ(bundle.localizedString("key"), "key");
     EXPECT_EQ(bundle.localizedString("key", "fallback"), "fallback");
     platform::setConsoleSinkForTesting(nullptr);
-    EXPECT_EQ(lines, std::vector<std::string>({ "Bundle: Localizable.strings could not be read: line 1: unterminated string" }));
+    EXPECT_EQ(lines,
+        std::vector<std::string>({ "Bundle: Localizable.strings could not be read: line 1: unterminated string" }));
 }
 
 TEST(Bundle, ResourcesStayInsideTheBundle)
@@ -87,7 +88,8 @@ TEST(NotificationCenter, DeliversByNameInOrderAndStopsAfterRemoval)
 {
     auto& center = platform::NotificationCenter::defaultCenter();
     std::vector<std::string> seen;
-    auto first = center.addObserver("payCallbackReceived", [&](const platform::Notification&) { seen.push_back("first"); });
+    auto first
+        = center.addObserver("payCallbackReceived", [&](const platform::Notification&) { seen.push_back("first"); });
     platform::NotificationCenter::Token second = 0;
     second = center.addObserver("payCallbackReceived", [&](const platform::Notification&) {
         seen.push_back("second");

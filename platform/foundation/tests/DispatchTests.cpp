@@ -68,7 +68,7 @@ TEST(VirtualTime, SyncThatWouldWaitForItselfIsRefusedAsOnRealThreads)
     DispatchQueue serial("serial");
     auto refused = [](const DispatchQueue& queue) {
         try {
-            queue.sync([] { });
+            queue.sync([] {});
         } catch (const std::logic_error&) {
             return true;
         }
@@ -127,7 +127,7 @@ TEST(VirtualTime, RunUntilWaitsForWorkPostedByOtherThreads)
 {
     TestEnvironment env;
     bool delivered = false;
-    std::thread worker([] { DispatchQueue::main().async([] { }); });
+    std::thread worker([] { DispatchQueue::main().async([] {}); });
     std::thread second([&] { DispatchQueue::main().sync([&] { delivered = true; }); });
     EXPECT_TRUE(env.runUntil([&] { return delivered; }));
     worker.join();
@@ -175,7 +175,10 @@ TEST(MainQueueCheckDeathTest, EntryPointOffTheMainQueueAborts)
             serial.sync([&] { mainQueueOnlyEntryPoint(); });
             ++ran;
         });
-        serial.async([&] { DispatchQueue::main().sync([&] { mainQueueOnlyEntryPoint(); }); ++ran; });
+        serial.async([&] {
+            DispatchQueue::main().sync([&] { mainQueueOnlyEntryPoint(); });
+            ++ran;
+        });
         env.runUntilIdle();
         EXPECT_EQ(ran, 2);
 

@@ -15,7 +15,8 @@ TEST(FileURLTests, PathsRoundTripPercentEscaped)
 
 TEST(FileURLTests, OtherAddressesNameNoPath)
 {
-    for (const char* address : { "", "/data/x.jpg", "https://host/x.jpg", "file://host/x.jpg", "file:relative.jpg", "file:///a%zz" })
+    for (const char* address :
+        { "", "/data/x.jpg", "https://host/x.jpg", "file://host/x.jpg", "file:relative.jpg", "file:///a%zz" })
         EXPECT_EQ(pathFromFileURL(address), std::nullopt) << address;
     EXPECT_EQ(pathFromFileURL(std::string_view("file:///a\0b", 11)), std::nullopt);
 }

@@ -71,7 +71,7 @@ TEST_F(GLibSchedulerTest, MainQueueBlocksAndGLibSourcesTakeTurnsOnTheMainThread)
 
 TEST_F(GLibSchedulerTest, SyncFromAnotherThreadWaitsForTheMainLoop)
 {
-    EXPECT_THROW(DispatchQueue::main().sync([] { }), std::logic_error);
+    EXPECT_THROW(DispatchQueue::main().sync([] {}), std::logic_error);
     bool ranOnMain = false;
     std::thread caller([&] {
         DispatchQueue::main().sync([&] { ranOnMain = platform::scheduler().isMainThread(); });

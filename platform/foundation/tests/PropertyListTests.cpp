@@ -17,7 +17,11 @@ TEST(PropertyList, StringsAndKeysAreReadWithTheirLengthInBothForms)
     };
     const Case cases[] = {
         { "XML", "<plist version=\"1.0\"><dict><key>k</key><string>a&amp;b</string></dict></plist>", "k", "a&b" },
-        { "binary ASCII", binaryDictionary("\x51k", "\x53" "aXb"), "k", "aXb" },
+        { "binary ASCII",
+            binaryDictionary("\x51k",
+                "\x53"
+                "aXb"),
+            "k", "aXb" },
         { "binary UTF-16", binaryDictionary("\x62\0k\0y"s, "\x62\0a\x20\x19"s), "ky", "a\u2019" },
     };
     for (const auto& c : cases) {

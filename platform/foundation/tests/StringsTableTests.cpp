@@ -48,7 +48,8 @@ TEST(StringsTable, ReadsTheClassicTextFormAndPropertyLists)
         { "UTF-16 big-endian", utf16("\"a\" = \"b\";", true), { { "a", "b" } } },
         { "in braces", "{ \"a\" = \"b\"; } // end", { { "a", "b" } } },
         { "empty", "  /* nothing yet */ ", {} },
-        { "XML property list", platform::serializePropertyList(platform::PlistValue::Dictionary { { "a", "b" } }), { { "a", "b" } } },
+        { "XML property list", platform::serializePropertyList(platform::PlistValue::Dictionary { { "a", "b" } }),
+            { { "a", "b" } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

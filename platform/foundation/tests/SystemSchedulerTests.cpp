@@ -50,7 +50,7 @@ TEST(SystemScheduler, SerialQueueRunsBlocksOneAtATimeInOrder)
             order.push_back(i);
             running.fetch_sub(1);
         });
-    queue.sync([] { });
+    queue.sync([] {});
     ASSERT_EQ(order.size(), 200u);
     for (int i = 0; i < 200; ++i)
         EXPECT_EQ(order[i], i);
@@ -103,7 +103,9 @@ TEST(SystemScheduler, SyncThatWouldWaitForItselfIsRefused)
     DispatchQueue concurrent("concurrent", DispatchQueue::Attributes::concurrent);
 
     std::promise<std::vector<std::string>> fromSerialBlock;
-    serial.async([&] { fromSerialBlock.set_value({ syncOutcome(serial), syncOutcome(other), syncOutcome(concurrent) }); });
+    serial.async([&] {
+        fromSerialBlock.set_value({ syncOutcome(serial), syncOutcome(other), syncOutcome(concurrent) });
+    });
     EXPECT_EQ(fromSerialBlock.get_future().get(), (std::vector<std::string> { "refused", "ran", "ran" }));
 
     std::promise<std::string> fromConcurrentBlock;
@@ -163,7 +165,7 @@ TEST(SystemScheduler, HostedQueuesRunOnTheHostThreadInOrderAndAreHeldThere)
     EXPECT_EQ(syncOutcome(second), "ran");
 
     stopping = true;
-    first.async([] { });
+    first.async([] {});
     hostThread.join();
     ASSERT_EQ(ran.size(), 3u);
     EXPECT_EQ(ran[0].first, "first");
@@ -180,9 +182,9 @@ TEST(SystemScheduler, QueueOutlivingItsHostDropsWhatIsPostedToIt)
     std::optional<DispatchQueue> queue;
     std::promise<bool> dropped;
     {
-        platform::QueueHost host([] { });
+        platform::QueueHost host([] {});
         queue = host.makeQueue("orphan");
-        queue->async([] { });
+        queue->async([] {});
     }
     // Fires when the queue lets go of the block, which never runs.
     auto ran = std::make_shared<bool>(false);

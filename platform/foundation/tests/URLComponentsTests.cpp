@@ -39,7 +39,12 @@ TEST(URLComponents, QueryItemsKeepOrderAndTellNoValueFromAnEmptyOne)
     auto components = URLComponents::parse("tolven://p?a&b=&a=1&msg=%ED%95%9C%EA%B8%80+ok&bad=%FF&c=x=y");
     ASSERT_TRUE(components);
     std::vector<URLQueryItem> expected {
-        { "a", std::nullopt }, { "b", "" }, { "a", "1" }, { "msg", "한글+ok" }, { "bad", std::nullopt }, { "c", "x=y" },
+        { "a", std::nullopt },
+        { "b", "" },
+        { "a", "1" },
+        { "msg", "한글+ok" },
+        { "bad", std::nullopt },
+        { "c", "x=y" },
     };
     EXPECT_EQ(components->queryItems(), expected);
     EXPECT_TRUE(URLComponents::parse("tolven://p")->queryItems().empty());
@@ -51,7 +56,9 @@ TEST(URLComponents, EscapesQueryItemsItWrites)
     ASSERT_TRUE(components);
     components->setQueryItems({ { "post_logout_redirect_uri", "localhost:/logout" }, { "id_token_hint", "a.b&c=d" } });
     auto address = components->string();
-    EXPECT_EQ(address, "https://localhost:8443/oauth2/v1/logout?post_logout_redirect_uri=localhost%3A%2Flogout&id_token_hint=a.b%26c%3Dd");
+    EXPECT_EQ(address,
+        "https://localhost:8443/oauth2/v1/"
+        "logout?post_logout_redirect_uri=localhost%3A%2Flogout&id_token_hint=a.b%26c%3Dd");
     EXPECT_EQ(URLComponents::parse(address)->queryItems()[1].value, "a.b&c=d");
 }
 

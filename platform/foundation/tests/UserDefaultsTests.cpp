@@ -84,8 +84,9 @@ TEST(UserDefaults, PersistsOwnerOnlyAndSurvivesReopening)
     auto suite = UserDefaults::suite("com.example.cards");
     ASSERT_TRUE(suite);
     suite->setInteger("proximityLevel", 1);
-    suite->setObject("rsscheck", PlistValue(PlistValue::Array { PlistValue(PlistValue::Dictionary {
-                                     { "0", PlistValue(PlistValue::Array { PlistValue(70), PlistValue(-70) }) } }) }));
+    suite->setObject("rsscheck",
+        PlistValue(PlistValue::Array { PlistValue(
+            PlistValue::Dictionary { { "0", PlistValue(PlistValue::Array { PlistValue(70), PlistValue(-70) }) } }) }));
 
     auto reread = platform::readPropertyListFile(suite->path());
     ASSERT_TRUE(reread);
@@ -93,7 +94,7 @@ TEST(UserDefaults, PersistsOwnerOnlyAndSurvivesReopening)
     EXPECT_EQ(fresh.integerForKey("proximityLevel"), 1);
     EXPECT_EQ(fresh.objectForKey("rsscheck"), suite->objectForKey("rsscheck"));
 
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(suite->path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600);
 }
@@ -144,7 +145,9 @@ TEST(UserDefaults, DamagedStandardFileIsMovedAsideAndTheApplicationStarts)
         aside += ".damaged-2";
         EXPECT_EQ(contentsOf(aside), sample.bytes);
         EXPECT_EQ(contentsOf(earlier), "damaged before");
-        EXPECT_EQ(lines, std::vector<std::string>({ "UserDefaults: com.brantwick.tolven.tests.plist could not be read and was moved aside" }));
+        EXPECT_EQ(lines,
+            std::vector<std::string>(
+                { "UserDefaults: com.brantwick.tolven.tests.plist could not be read and was moved aside" }));
         auto stored = platform::readPropertyListFile(file);
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->get<PlistValue::Dictionary>()->at("enc"), PlistValue("fresh"));
@@ -159,8 +162,8 @@ TEST(UserDefaults, OpeningRemovesOnlyTheTemporariesOfKilledWrites)
     auto killed = leaveTemporaryOfKilledWrite(file);
     ASSERT_TRUE(std::filesystem::exists(killed));
     auto otherStore = leaveTemporaryOfKilledWrite(platform::preferencesFolder() / "com.example.other.plist");
-    const std::string keptNames[] = { ".com.example.killed.plist.lock", ".com.example.killed.plist.a1b2c", "com.example.killed.plist.a1b2c3",
-        ".com.example.killed.plist.a1b2c3d", ".com.example.killed.plist.a1-2c3" };
+    const std::string keptNames[] = { ".com.example.killed.plist.lock", ".com.example.killed.plist.a1b2c",
+        "com.example.killed.plist.a1b2c3", ".com.example.killed.plist.a1b2c3d", ".com.example.killed.plist.a1-2c3" };
     for (const auto& name : keptNames)
         ASSERT_TRUE(platform::writeFileAtomically(platform::preferencesFolder() / name, "keep"));
     // A link named like a temporary is not one, and neither is its target.

@@ -12,7 +12,8 @@ namespace {
 
 bool matches(const BeaconRegion& region, const BluetoothUUID& uuid, std::uint16_t major, std::uint16_t minor)
 {
-    return uuid == region.proximityUUID && (!region.major || *region.major == major) && (!region.minor || *region.minor == minor);
+    return uuid == region.proximityUUID && (!region.major || *region.major == major)
+        && (!region.minor || *region.minor == minor);
 }
 
 // The distance the signal suggests, from the beacon's power at one metre
@@ -67,7 +68,8 @@ public:
             return;
         auto rssi = properties->find("RSSI");
         auto data = properties->find("ManufacturerData");
-        if (rssi == properties->end() || !rssi->second.is("n") || data == properties->end() || !data->second.is("a{qv}"))
+        if (rssi == properties->end() || !rssi->second.is("n") || data == properties->end()
+            || !data->second.is("a{qv}"))
             return;
         GVariantIter iter;
         g_variant_iter_init(&iter, data->second.get());
@@ -108,8 +110,7 @@ BluezLocationManager::~BluezLocationManager()
     session_->bus().invoke([link = std::move(link_)] { link->detach(); });
 }
 
-template<typename Task>
-void BluezLocationManager::later(Duration delay, Task task)
+template<typename Task> void BluezLocationManager::later(Duration delay, Task task)
 {
     DispatchQueue::main().asyncAfter(delay, [alive = std::weak_ptr<void>(alive_), task = std::move(task)] {
         if (!alive.expired())
@@ -181,9 +182,11 @@ void BluezLocationManager::heard(const IBeaconAdvertisement& beacon, int rssi)
 {
     if (!discovering_)
         return;
-    sightings_[{ beacon.proximityUUID, beacon.major, beacon.minor }] = Sighting { clock().monotonicNow(), rssi, beacon.measuredPower };
+    sightings_[{ beacon.proximityUUID, beacon.major, beacon.minor }]
+        = Sighting { clock().monotonicNow(), rssi, beacon.measuredPower };
     for (auto& [identifier, entry] : monitored_) {
-        if (entry.state == RegionState::inside || !matches(entry.region, beacon.proximityUUID, beacon.major, beacon.minor))
+        if (entry.state == RegionState::inside
+            || !matches(entry.region, beacon.proximityUUID, beacon.major, beacon.minor))
             continue;
         changeState(entry, RegionState::inside);
         if (!std::exchange(entry.exitCheckScheduled, true))
@@ -254,7 +257,8 @@ void BluezLocationManager::rangingTick(std::uint64_t generation)
         for (const auto& [key, sighting] : sightings_) {
             const auto& [uuid, major, minor] = key;
             if (now - sighting.at < kRangingWindow && matches(region, uuid, major, minor))
-                beacons.push_back(Beacon { uuid, major, minor, proximityFor(sighting.rssi, sighting.measuredPower), sighting.rssi });
+                beacons.push_back(
+                    Beacon { uuid, major, minor, proximityFor(sighting.rssi, sighting.measuredPower), sighting.rssi });
         }
         if (delegate_)
             delegate_->locationManagerDidRangeBeacons(*this, beacons, region);

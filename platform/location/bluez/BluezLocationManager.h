@@ -63,8 +63,7 @@ private:
     };
     using BeaconKey = std::tuple<BluetoothUUID, std::uint16_t, std::uint16_t>;
 
-    template<typename Task>
-    void later(Duration delay, Task task);
+    template<typename Task> void later(Duration delay, Task task);
     std::optional<MonotonicTime> lastSightingIn(const BeaconRegion& region) const;
     RegionState stateOf(const BeaconRegion& region) const;
     void changeState(Monitored& entry, RegionState state);

@@ -11,8 +11,7 @@ namespace {
 
 bool matches(const BeaconRegion& region, const Beacon& beacon)
 {
-    return beacon.proximityUUID == region.proximityUUID
-        && (!region.major || *region.major == beacon.major)
+    return beacon.proximityUUID == region.proximityUUID && (!region.major || *region.major == beacon.major)
         && (!region.minor || *region.minor == beacon.minor);
 }
 
@@ -100,7 +99,8 @@ void SimLocationManager::requestState(const BeaconRegion& region)
 
 void SimLocationManager::surroundingsChanged()
 {
-    bool monitoring = device_.locationAuthorization() == AuthorizationStatus::authorizedAlways && device_.isMonitoringAvailable();
+    bool monitoring
+        = device_.locationAuthorization() == AuthorizationStatus::authorizedAlways && device_.isMonitoringAvailable();
     for (auto& [identifier, entry] : monitored_) {
         auto state = stateOf(entry.region);
         if (state == entry.state)
@@ -145,7 +145,8 @@ void SimLocationManager::rangingTick(std::uint64_t generation)
     if (generation != rangingGeneration_)
         return;
     auto status = device_.locationAuthorization();
-    bool authorized = status == AuthorizationStatus::authorizedAlways || status == AuthorizationStatus::authorizedWhenInUse;
+    bool authorized
+        = status == AuthorizationStatus::authorizedAlways || status == AuthorizationStatus::authorizedWhenInUse;
     // The delegate may change what is ranged while it hears the reports.
     auto regions = ranged_;
     for (const auto& [identifier, region] : regions)

@@ -10,20 +10,33 @@ using bluez::BluezLocationManager;
 
 const BluetoothUUID kRegionUUID = *BluetoothUUID::fromString("B9407F30-F5F8-466E-AFF9-25556B57FE6D");
 
-std::vector<std::uint8_t> iBeacon(const BluetoothUUID& uuid, std::uint16_t major, std::uint16_t minor, std::int8_t power = -59)
+std::vector<std::uint8_t> iBeacon(
+    const BluetoothUUID& uuid, std::uint16_t major, std::uint16_t minor, std::int8_t power = -59)
 {
     std::vector<std::uint8_t> data { 0x02, 0x15 };
     data.insert(data.end(), uuid.data().begin(), uuid.data().end());
-    data.insert(data.end(), { std::uint8_t(major >> 8), std::uint8_t(major), std::uint8_t(minor >> 8), std::uint8_t(minor), std::uint8_t(power) });
+    data.insert(data.end(),
+        { std::uint8_t(major >> 8), std::uint8_t(major), std::uint8_t(minor >> 8), std::uint8_t(minor),
+            std::uint8_t(power) });
     return data;
 }
 
 struct Recorder : LocationManagerDelegate {
     std::vector<std::string> events;
     std::vector<std::vector<Beacon>> reports;
-    void locationManagerDidEnterRegion(LocationManager&, const BeaconRegion& region) override { events.push_back("enter " + region.identifier); }
-    void locationManagerDidExitRegion(LocationManager&, const BeaconRegion& region) override { events.push_back("exit " + region.identifier); }
-    void locationManagerDidRangeBeacons(LocationManager&, const std::vector<Beacon>& beacons, const BeaconRegion&) override { reports.push_back(beacons); }
+    void locationManagerDidEnterRegion(LocationManager&, const BeaconRegion& region) override
+    {
+        events.push_back("enter " + region.identifier);
+    }
+    void locationManagerDidExitRegion(LocationManager&, const BeaconRegion& region) override
+    {
+        events.push_back("exit " + region.identifier);
+    }
+    void locationManagerDidRangeBeacons(
+        LocationManager&, const std::vector<Beacon>& beacons, const BeaconRegion&) override
+    {
+        reports.push_back(beacons);
+    }
 };
 
 class BluezBeacons : public BluezTest {

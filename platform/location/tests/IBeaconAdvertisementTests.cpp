@@ -8,8 +8,8 @@ using namespace platform;
 
 TEST(IBeaconAdvertisement, DecodesOnlyTheBeaconFormat)
 {
-    const std::vector<std::uint8_t> beacon { 0x02, 0x15, 0xB9, 0x40, 0x7F, 0x30, 0xF5, 0xF8, 0x46, 0x6E, 0xAF, 0xF9, 0x25, 0x55, 0x6B, 0x57, 0xFE, 0x6D,
-        0x00, 0x01, 0x01, 0x02, 0xC5 };
+    const std::vector<std::uint8_t> beacon { 0x02, 0x15, 0xB9, 0x40, 0x7F, 0x30, 0xF5, 0xF8, 0x46, 0x6E, 0xAF, 0xF9,
+        0x25, 0x55, 0x6B, 0x57, 0xFE, 0x6D, 0x00, 0x01, 0x01, 0x02, 0xC5 };
     auto decoded = decodeIBeacon(beacon);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->proximityUUID.uuidString(), "B9407F30-F5F8-466E-AFF9-25556B57FE6D");
@@ -29,7 +29,12 @@ TEST(IBeaconAdvertisement, DecodesOnlyTheBeaconFormat)
     const Case refused[] = {
         { "empty", {} },
         { "one byte short", std::vector<std::uint8_t>(beacon.begin(), beacon.end() - 1) },
-        { "one byte more", [&] { auto longer = beacon; longer.push_back(0); return longer; }() },
+        { "one byte more",
+            [&] {
+                auto longer = beacon;
+                longer.push_back(0);
+                return longer;
+            }() },
         { "another type", with(0, 0x03) },
         { "another length", with(1, 0x14) },
     };

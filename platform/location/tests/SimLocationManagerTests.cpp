@@ -19,10 +19,23 @@ struct RecordingLocationDelegate : LocationManagerDelegate {
     std::vector<std::string> events;
     std::vector<std::size_t> rangedCounts;
 
-    void locationManagerDidChangeAuthorization(LocationManager&, AuthorizationStatus status) override { events.push_back("authorization " + std::to_string(int(status))); }
-    void locationManagerDidStartMonitoring(LocationManager&, const BeaconRegion&) override { events.push_back("monitoring"); }
-    void locationManagerDidDetermineState(LocationManager&, RegionState state, const BeaconRegion&) override { events.push_back("state " + std::to_string(int(state))); }
-    void locationManagerDidRangeBeacons(LocationManager&, const std::vector<Beacon>& beacons, const BeaconRegion&) override { rangedCounts.push_back(beacons.size()); }
+    void locationManagerDidChangeAuthorization(LocationManager&, AuthorizationStatus status) override
+    {
+        events.push_back("authorization " + std::to_string(int(status)));
+    }
+    void locationManagerDidStartMonitoring(LocationManager&, const BeaconRegion&) override
+    {
+        events.push_back("monitoring");
+    }
+    void locationManagerDidDetermineState(LocationManager&, RegionState state, const BeaconRegion&) override
+    {
+        events.push_back("state " + std::to_string(int(state)));
+    }
+    void locationManagerDidRangeBeacons(
+        LocationManager&, const std::vector<Beacon>& beacons, const BeaconRegion&) override
+    {
+        rangedCounts.push_back(beacons.size());
+    }
     void locationManagerDidEnterRegion(LocationManager&, const BeaconRegion&) override { events.push_back("enter"); }
     void locationManagerDidExitRegion(LocationManager&, const BeaconRegion&) override { events.push_back("exit"); }
 };

@@ -49,27 +49,21 @@ std::string_view trimmed(std::string_view text)
 TransportError::Code codeFor(CURLcode result)
 {
     switch (result) {
-    case CURLE_OPERATION_TIMEDOUT:
-        return TransportError::Code::timedOut;
+    case CURLE_OPERATION_TIMEDOUT: return TransportError::Code::timedOut;
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_GOT_NOTHING:
     case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-        return TransportError::Code::cannotConnect;
+    case CURLE_RECV_ERROR: return TransportError::Code::cannotConnect;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CERTPROBLEM:
-        return TransportError::Code::secureConnectionFailed;
+    case CURLE_SSL_CERTPROBLEM: return TransportError::Code::secureConnectionFailed;
     case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        return TransportError::Code::badUrl;
-    case CURLE_WRITE_ERROR:
-        return TransportError::Code::fileFailed;
-    default:
-        return TransportError::Code::other;
+    case CURLE_UNSUPPORTED_PROTOCOL: return TransportError::Code::badUrl;
+    case CURLE_WRITE_ERROR: return TransportError::Code::fileFailed;
+    default: return TransportError::Code::other;
     }
 }
 
@@ -88,10 +82,7 @@ CURLcode addExtraAuthority(CURL*, void* sslContext, void*)
 
 class CurlCookieStorage final : public HttpCookieStorage {
 public:
-    CurlCookieStorage()
-    {
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    }
+    CurlCookieStorage() { curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE); }
     // Every easy handle that used the share is gone by now: the requests that
     // hold this storage outlive their handles.
     ~CurlCookieStorage() override { curl_share_cleanup(share_); }
@@ -176,7 +167,8 @@ struct CurlTransport::Transfer {
             // Room for a usual answer's headers, added one at a time.
             transfer.responseHeaders.reserve(16);
         } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-            transfer.responseHeaders.update(trimmed(line.substr(0, colon)), std::string(trimmed(line.substr(colon + 1))));
+            transfer.responseHeaders.update(
+                trimmed(line.substr(0, colon)), std::string(trimmed(line.substr(colon + 1))));
         }
         return length;
     }
@@ -291,7 +283,8 @@ void CurlTransport::startTransfer(std::unique_ptr<Transfer> owned)
     if (transfer.bodyFile) {
         transfer.file = std::fopen(transfer.bodyFile->c_str(), "wb");
         if (!transfer.file) {
-            finishTransfer(transfer, TransportError { TransportError::Code::fileFailed, "cannot open " + transfer.bodyFile->string() });
+            finishTransfer(transfer,
+                TransportError { TransportError::Code::fileFailed, "cannot open " + transfer.bodyFile->string() });
             return;
         }
     }
@@ -406,7 +399,8 @@ bool CurlTransport::followRedirect(Transfer& transfer)
     transfer.lastUploaded = 0;
     // The redirect's own body is no part of the download.
     if (transfer.file && (std::fflush(transfer.file) != 0 || ::ftruncate(::fileno(transfer.file), 0) != 0)) {
-        finishTransfer(transfer, TransportError { TransportError::Code::fileFailed, "cannot write " + transfer.bodyFile->string() });
+        finishTransfer(transfer,
+            TransportError { TransportError::Code::fileFailed, "cannot write " + transfer.bodyFile->string() });
         return true;
     }
     if (transfer.file)
@@ -506,7 +500,8 @@ void CurlTransport::run()
         // Short polls keep the idle check going while transfers wait on a silent server.
         auto poll = std::chrono::milliseconds(active_.empty() ? 10000 : 50);
         if (nextBlock) {
-            auto untilBlock = std::chrono::ceil<std::chrono::milliseconds>(*nextBlock - std::chrono::steady_clock::now());
+            auto untilBlock
+                = std::chrono::ceil<std::chrono::milliseconds>(*nextBlock - std::chrono::steady_clock::now());
             poll = std::clamp(untilBlock, std::chrono::milliseconds(0), poll);
         }
         if (!wakeup_.beginSleep(epoch))

@@ -49,7 +49,8 @@ bool isRedirectStatus(long status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-std::variant<HttpRequest, TransportError> redirectedRequest(const HttpRequest& previous, long status, std::string_view location)
+std::variant<HttpRequest, TransportError> redirectedRequest(
+    const HttpRequest& previous, long status, std::string_view location)
 {
     if (!isHttpsAddress(location))
         return plainAddressRefused();

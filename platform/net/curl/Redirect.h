@@ -20,6 +20,7 @@ bool isRedirectStatus(long status);
 // gets no secret headers, and is refused when the body it would be sent
 // carries a credential; 303, and 301 or 302 after a POST, continue as a GET
 // without a body, the way browsers do.
-std::variant<HttpRequest, TransportError> redirectedRequest(const HttpRequest& previous, long status, std::string_view location);
+std::variant<HttpRequest, TransportError> redirectedRequest(
+    const HttpRequest& previous, long status, std::string_view location);
 
 } // namespace platform

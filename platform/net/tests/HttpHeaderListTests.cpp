@@ -25,7 +25,9 @@ TEST(HttpHeaderListTest, AddMissingKeepsOwnEntriesAndAppendsTheRestInOrder)
     HttpHeaderList headers { { "user-agent", "caller" } };
     headers.addMissing({ { "Accept-Encoding", "gzip" }, { "User-Agent", "session" }, { "Accept-Language", "ko-KR" } });
 
-    EXPECT_EQ(headers.entries(), (HttpHeaderList { { "user-agent", "caller" }, { "Accept-Encoding", "gzip" }, { "Accept-Language", "ko-KR" } }.entries()));
+    EXPECT_EQ(headers.entries(),
+        (HttpHeaderList { { "user-agent", "caller" }, { "Accept-Encoding", "gzip" }, { "Accept-Language", "ko-KR" } }
+                .entries()));
 }
 
 TEST(HttpHeaderListTest, ConvertsFromAndToHeaderMap)

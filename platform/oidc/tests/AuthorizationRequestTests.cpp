@@ -18,8 +18,9 @@ const AuthorizationRequest request { "st", "no", "verifier", "ch+/=" };
 
 TEST(AuthorizationRequest, ParametersFollowTheEndpointsOwnQueryAndPrecedeItsFragment)
 {
-    const std::string parameters = "client_id=app&code_challenge=ch%2B/%3D&code_challenge_method=S256&nonce=no"
-                                   "&redirect_uri=com.example.app%3A/callback&response_type=code&scope=openid%20email&state=st";
+    const std::string parameters
+        = "client_id=app&code_challenge=ch%2B/%3D&code_challenge_method=S256&nonce=no"
+          "&redirect_uri=com.example.app%3A/callback&response_type=code&scope=openid%20email&state=st";
     struct Case {
         const char* endpoint;
         std::string url;
@@ -61,8 +62,8 @@ TEST(OpenIdConfiguration, EndpointsMustBeWholeHttpsAddresses)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.authorizationEndpoint);
-        nlohmann::json document { { "issuer", "https://id.example" }, { "authorization_endpoint", c.authorizationEndpoint },
-            { "token_endpoint", "https://id.example/token" } };
+        nlohmann::json document { { "issuer", "https://id.example" },
+            { "authorization_endpoint", c.authorizationEndpoint }, { "token_endpoint", "https://id.example/token" } };
         auto configuration = OpenIdConfiguration::fromJson(document, "https://id.example");
         EXPECT_EQ(static_cast<bool>(configuration), c.usable);
     }

@@ -43,7 +43,8 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& path
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
     if (error)
-        throw PersistenceError { PersistenceError::Code::storeOpenFailed, what + ": " + error.message() + ".", { { "path", path.string() } } };
+        throw PersistenceError { PersistenceError::Code::storeOpenFailed, what + ": " + error.message() + ".",
+            { { "path", path.string() } } };
 
     sqlite3* database = nullptr;
     int status = sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -79,12 +80,15 @@ void SqliteStore::insertRows(const std::vector<Row>& rows)
     const auto code = PersistenceError::Code::saveFailed;
     execute(database_, "BEGIN IMMEDIATE", code, what, path_);
     sqlite3_stmt* statement = nullptr;
-    int status = sqlite3_prepare_v2(database_, "INSERT INTO objects (entity, attributes) VALUES (?1, ?2)", -1, &statement, nullptr);
+    int status = sqlite3_prepare_v2(
+        database_, "INSERT INTO objects (entity, attributes) VALUES (?1, ?2)", -1, &statement, nullptr);
     for (const auto& row : rows) {
         if (status != SQLITE_OK && status != SQLITE_DONE)
             break;
-        sqlite3_bind_text(statement, 1, row.entityName.data(), static_cast<int>(row.entityName.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_blob(statement, 2, row.attributes.data(), static_cast<int>(row.attributes.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(
+            statement, 1, row.entityName.data(), static_cast<int>(row.entityName.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(
+            statement, 2, row.attributes.data(), static_cast<int>(row.attributes.size()), SQLITE_TRANSIENT);
         status = sqlite3_step(statement);
         sqlite3_reset(statement);
     }

@@ -18,11 +18,12 @@ std::optional<PersistenceError> load(PersistentContainer& container)
 {
     std::optional<PersistenceError> failure;
     int calls = 0;
-    container.loadPersistentStores([&](const PersistentStoreDescription& description, const std::optional<PersistenceError>& error) {
-        EXPECT_EQ(description.url, PersistentContainer::defaultStoreURL(container.name()));
-        failure = error;
-        ++calls;
-    });
+    container.loadPersistentStores(
+        [&](const PersistentStoreDescription& description, const std::optional<PersistenceError>& error) {
+            EXPECT_EQ(description.url, PersistentContainer::defaultStoreURL(container.name()));
+            failure = error;
+            ++calls;
+        });
     EXPECT_EQ(calls, 1);
     return failure;
 }

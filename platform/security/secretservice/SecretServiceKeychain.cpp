@@ -24,7 +24,14 @@ const SecretSchema* itemSchema()
             { "accessibility", SECRET_SCHEMA_ATTRIBUTE_STRING },
             { nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING },
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &schema;
 }
@@ -59,7 +66,8 @@ GHashTable* attributesOf(const std::string& service, const std::string& account,
     g_hash_table_insert(attributes, g_strdup("service"), g_strdup(service.c_str()));
     g_hash_table_insert(attributes, g_strdup("account"), g_strdup(account.c_str()));
     if (synchronizable != SynchronizableMatch::any)
-        g_hash_table_insert(attributes, g_strdup("synchronizable"), g_strdup(synchronizable == SynchronizableMatch::synchronizable ? "true" : "false"));
+        g_hash_table_insert(attributes, g_strdup("synchronizable"),
+            g_strdup(synchronizable == SynchronizableMatch::synchronizable ? "true" : "false"));
     return attributes;
 }
 
@@ -67,9 +75,9 @@ GHashTable* attributesOf(const std::string& service, const std::string& account,
 bool nameIsOffered(GDBusConnection* bus, const char* name)
 {
     auto ask = [&](const char* method, const char* type) -> GVariant* {
-        return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
-            std::string(method) == "NameHasOwner" ? g_variant_new("(s)", name) : nullptr, G_VARIANT_TYPE(type), G_DBUS_CALL_FLAGS_NONE,
-            kProbeTimeoutMs, nullptr, nullptr);
+        return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            method, std::string(method) == "NameHasOwner" ? g_variant_new("(s)", name) : nullptr, G_VARIANT_TYPE(type),
+            G_DBUS_CALL_FLAGS_NONE, kProbeTimeoutMs, nullptr, nullptr);
     };
     bool offered = false;
     if (GVariant* owned = ask("NameHasOwner", "(b)")) {
@@ -112,7 +120,8 @@ struct SecretServiceKeychain::Connection {
     std::optional<bool> locked() const REQUIRES(mutex)
     {
         GVariant* reply = g_dbus_proxy_call_sync(G_DBUS_PROXY(collection), "org.freedesktop.DBus.Properties.Get",
-            g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+            g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+            nullptr);
         if (!reply)
             return std::nullopt;
         GVariant* value = nullptr;
@@ -138,7 +147,8 @@ struct SecretServiceKeychain::Connection {
             return errSecInteractionNotAllowed;
         }
         GError* error = nullptr;
-        auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | (load ? SECRET_SEARCH_LOAD_SECRETS : SECRET_SEARCH_NONE));
+        auto flags = static_cast<SecretSearchFlags>(
+            SECRET_SEARCH_ALL | (load ? SECRET_SEARCH_LOAD_SECRETS : SECRET_SEARCH_NONE));
         items = secret_collection_search_sync(collection, itemSchema(), attributes, flags, nullptr, &error);
         g_hash_table_unref(attributes);
         if (error) {
@@ -165,15 +175,18 @@ std::unique_ptr<SecretServiceKeychain> SecretServiceKeychain::connect(std::strin
         return nullptr;
     }
     auto connection = std::make_unique<Connection>();
-    connection->service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    connection->service
+        = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
     if (!connection->service) {
         problem = std::string("the Secret Service does not answer (") + error->message + ")";
         g_error_free(error);
         return nullptr;
     }
-    connection->collection = secret_collection_for_alias_sync(connection->service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    connection->collection = secret_collection_for_alias_sync(
+        connection->service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
     if (!connection->collection) {
-        problem = error ? std::string("the Secret Service has no default collection (") + error->message + ")" : "the Secret Service has no default collection";
+        problem = error ? std::string("the Secret Service has no default collection (") + error->message + ")"
+                        : "the Secret Service has no default collection";
         if (error)
             g_error_free(error);
         return nullptr;
@@ -193,7 +206,8 @@ OSStatus SecretServiceKeychain::add(const GenericPasswordItem& item)
     MutexLock lock(connection_->mutex);
     auto match = item.synchronizable ? SynchronizableMatch::synchronizable : SynchronizableMatch::notSynchronizable;
     GList* found = nullptr;
-    if (auto status = connection_->search(attributesOf(item.service, item.account, match), false, found); status != errSecSuccess)
+    if (auto status = connection_->search(attributesOf(item.service, item.account, match), false, found);
+        status != errSecSuccess)
         return status;
     bool exists = found != nullptr;
     g_list_free_full(found, g_object_unref);
@@ -202,10 +216,12 @@ OSStatus SecretServiceKeychain::add(const GenericPasswordItem& item)
 
     GHashTable* attributes = attributesOf(item.service, item.account, match);
     g_hash_table_insert(attributes, g_strdup("accessibility"), g_strdup(nameOf(item.accessibility)));
-    SecretValue* value = secret_value_new(reinterpret_cast<const gchar*>(item.data.data()), static_cast<gssize>(item.data.size()), "application/octet-stream");
+    SecretValue* value = secret_value_new(reinterpret_cast<const gchar*>(item.data.data()),
+        static_cast<gssize>(item.data.size()), "application/octet-stream");
     auto label = item.service + " (" + item.account + ")";
     GError* error = nullptr;
-    SecretItem* created = secret_item_create_sync(connection_->collection, itemSchema(), attributes, label.c_str(), value, SECRET_ITEM_CREATE_NONE, nullptr, &error);
+    SecretItem* created = secret_item_create_sync(connection_->collection, itemSchema(), attributes, label.c_str(),
+        value, SECRET_ITEM_CREATE_NONE, nullptr, &error);
     secret_value_unref(value);
     g_hash_table_unref(attributes);
     if (!created) {
@@ -216,11 +232,14 @@ OSStatus SecretServiceKeychain::add(const GenericPasswordItem& item)
     return errSecSuccess;
 }
 
-OSStatus SecretServiceKeychain::copy(const GenericPasswordQuery& query, std::optional<GenericPasswordItem>& result) const
+OSStatus SecretServiceKeychain::copy(
+    const GenericPasswordQuery& query, std::optional<GenericPasswordItem>& result) const
 {
     MutexLock lock(connection_->mutex);
     GList* found = nullptr;
-    if (auto status = connection_->search(attributesOf(query.service, query.account, query.synchronizable), true, found); status != errSecSuccess)
+    if (auto status
+        = connection_->search(attributesOf(query.service, query.account, query.synchronizable), true, found);
+        status != errSecSuccess)
         return status;
     OSStatus status = errSecItemNotFound;
     for (GList* entry = found; entry && status == errSecItemNotFound; entry = entry->next) {
@@ -249,10 +268,13 @@ OSStatus SecretServiceKeychain::update(const GenericPasswordQuery& query, const 
 {
     MutexLock lock(connection_->mutex);
     GList* found = nullptr;
-    if (auto status = connection_->search(attributesOf(query.service, query.account, query.synchronizable), false, found); status != errSecSuccess)
+    if (auto status
+        = connection_->search(attributesOf(query.service, query.account, query.synchronizable), false, found);
+        status != errSecSuccess)
         return status;
     OSStatus status = found ? errSecSuccess : errSecItemNotFound;
-    SecretValue* value = secret_value_new(reinterpret_cast<const gchar*>(data.data()), static_cast<gssize>(data.size()), "application/octet-stream");
+    SecretValue* value = secret_value_new(
+        reinterpret_cast<const gchar*>(data.data()), static_cast<gssize>(data.size()), "application/octet-stream");
     for (GList* entry = found; entry && status == errSecSuccess; entry = entry->next) {
         GError* error = nullptr;
         if (!secret_item_set_secret_sync(SECRET_ITEM(entry->data), value, nullptr, &error)) {
@@ -269,7 +291,9 @@ OSStatus SecretServiceKeychain::remove(const GenericPasswordQuery& query)
 {
     MutexLock lock(connection_->mutex);
     GList* found = nullptr;
-    if (auto status = connection_->search(attributesOf(query.service, query.account, query.synchronizable), false, found); status != errSecSuccess)
+    if (auto status
+        = connection_->search(attributesOf(query.service, query.account, query.synchronizable), false, found);
+        status != errSecSuccess)
         return status;
     OSStatus status = found ? errSecSuccess : errSecItemNotFound;
     for (GList* entry = found; entry && status == errSecSuccess; entry = entry->next) {
@@ -294,11 +318,14 @@ bool SecretServiceKeychain::moveItemsFrom(FileKeychain& file, std::string& probl
         auto status = addItem(item);
         // The file is what the application wrote last: its data wins.
         if (status == errSecDuplicateItem) {
-            auto match = item.synchronizable ? SynchronizableMatch::synchronizable : SynchronizableMatch::notSynchronizable;
+            auto match
+                = item.synchronizable ? SynchronizableMatch::synchronizable : SynchronizableMatch::notSynchronizable;
             status = updateItem({ item.service, item.account, match }, item.data);
         }
         if (status != errSecSuccess) {
-            problem = status == errSecInteractionNotAllowed ? "the default collection is locked" : "the Secret Service refused an item (status " + std::to_string(status) + ")";
+            problem = status == errSecInteractionNotAllowed
+                ? "the default collection is locked"
+                : "the Secret Service refused an item (status " + std::to_string(status) + ")";
             return false;
         }
     }
@@ -319,7 +346,8 @@ void chooseStandardKeychain()
         return;
     }
     if (!keychain->moveItemsFrom(file, problem)) {
-        console("Keychain: items stay in " + file.file().string() + ": moving them to the Secret Service failed (" + problem + ")");
+        console("Keychain: items stay in " + file.file().string() + ": moving them to the Secret Service failed ("
+            + problem + ")");
         return;
     }
     Keychain::install(keychain.release());

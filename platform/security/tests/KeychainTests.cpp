@@ -81,7 +81,7 @@ TEST_F(KeychainTest, StoreIsOwnerOnlyAndBelowTheDataFolder)
     ASSERT_EQ(keychain.addItem(item("TOLVEN", "abc")), errSecSuccess);
     auto file = keychain.file();
     EXPECT_EQ(file.string().rfind(env.dataFolder().string(), 0), 0u);
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }

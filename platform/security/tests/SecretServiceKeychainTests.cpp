@@ -26,7 +26,8 @@ std::vector<std::uint8_t> bytes(std::string_view text)
 
 GenericPasswordItem item(std::string account, std::string_view value, bool synchronizable = false)
 {
-    return { "com.example.service", std::move(account), bytes(value), KeychainAccessibility::afterFirstUnlockThisDeviceOnly, synchronizable };
+    return { "com.example.service", std::move(account), bytes(value),
+        KeychainAccessibility::afterFirstUnlockThisDeviceOnly, synchronizable };
 }
 
 GenericPasswordQuery query(std::string account, SynchronizableMatch synchronizable = SynchronizableMatch::any)
@@ -65,7 +66,8 @@ protected:
         if (!claimTheSessionBus())
             GTEST_SKIP() << "needs a process of its own";
         if (!bus.available() || !installed)
-            GTEST_SKIP() << "no private session bus with gnome-keyring-daemon: " << (installed ? bus.problem() : "gnome-keyring-daemon is not installed");
+            GTEST_SKIP() << "no private session bus with gnome-keyring-daemon: "
+                         << (installed ? bus.problem() : "gnome-keyring-daemon is not installed");
         auto home = bus.folder() + "/home";
         std::filesystem::create_directories(home + "/run");
         std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
@@ -81,9 +83,10 @@ protected:
 
     void lockTheCollection()
     {
-        GVariant* reply = g_dbus_connection_call_sync(bus.connection(), "org.freedesktop.secrets", "/org/freedesktop/secrets",
-            "org.freedesktop.Secret.Service", "Lock", g_variant_new_parsed("([objectpath '/org/freedesktop/secrets/aliases/default'],)"),
-            nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
+        GVariant* reply = g_dbus_connection_call_sync(bus.connection(), "org.freedesktop.secrets",
+            "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock",
+            g_variant_new_parsed("([objectpath '/org/freedesktop/secrets/aliases/default'],)"), nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
         ASSERT_TRUE(reply);
         g_variant_unref(reply);
     }
@@ -102,11 +105,14 @@ TEST_F(SecretServiceKeychainTest, KeepsTheStatusesThatCallersTellApart)
     EXPECT_EQ(keychain->copyMatching(query("TOLVEN"), found), errSecItemNotFound);
     ASSERT_EQ(keychain->addItem(item("TOLVEN", "abc")), errSecSuccess);
     EXPECT_EQ(keychain->addItem(item("TOLVEN", "other")), errSecDuplicateItem);
-    EXPECT_EQ(keychain->addItem(item("TOLVEN", "synced", true)), errSecSuccess) << "another synchronisation state is another item";
+    EXPECT_EQ(keychain->addItem(item("TOLVEN", "synced", true)), errSecSuccess)
+        << "another synchronisation state is another item";
 
     ASSERT_EQ(keychain->copyMatching(query("TOLVEN", SynchronizableMatch::notSynchronizable), found), errSecSuccess);
     EXPECT_EQ(found, item("TOLVEN", "abc"));
-    ASSERT_EQ(keychain->updateItem(query("TOLVEN", SynchronizableMatch::notSynchronizable), bytes(std::string_view("new\0bytes", 9))), errSecSuccess);
+    ASSERT_EQ(keychain->updateItem(
+                  query("TOLVEN", SynchronizableMatch::notSynchronizable), bytes(std::string_view("new\0bytes", 9))),
+        errSecSuccess);
     ASSERT_EQ(keychain->copyMatching(query("TOLVEN", SynchronizableMatch::notSynchronizable), found), errSecSuccess);
     EXPECT_EQ(found->data, bytes(std::string_view("new\0bytes", 9)));
 
@@ -179,6 +185,7 @@ TEST(SecretServiceKeychainChoice, WithoutASecretServiceTheFileStays)
     chooseStandardKeychain();
     setConsoleSinkForTesting({});
     ASSERT_EQ(console.size(), 1u);
-    EXPECT_EQ(console[0], "Keychain: no Secret Service on the session bus; items stay in " + FileKeychain().file().string());
+    EXPECT_EQ(
+        console[0], "Keychain: no Secret Service on the session bus; items stay in " + FileKeychain().file().string());
     EXPECT_NE(dynamic_cast<FileKeychain*>(&Keychain::standard()), nullptr);
 }

@@ -15,8 +15,16 @@ public:
     using Action = std::function<void(BarButtonItem&)>;
 
     BarButtonItem(std::string title, BarButtonItemStyle style, Action action)
-        : title_(std::move(title)), style_(style), action_(std::move(action)) { }
-    explicit BarButtonItem(BarButtonSystemItem systemItem, double width = 0) : systemItem_(systemItem), width_(width) { }
+        : title_(std::move(title))
+        , style_(style)
+        , action_(std::move(action))
+    {
+    }
+    explicit BarButtonItem(BarButtonSystemItem systemItem, double width = 0)
+        : systemItem_(systemItem)
+        , width_(width)
+    {
+    }
 
     const std::optional<std::string>& title() const { return title_; }
     BarButtonItemStyle style() const { return style_; }
@@ -39,4 +47,4 @@ private:
     bool enabled_ = true;
 };
 
-}
+} // namespace platform::ui

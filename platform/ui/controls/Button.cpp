@@ -16,13 +16,12 @@ Button::Button()
     setAccessibilityTraits(accessibilityTraitButton);
 }
 
-template<typename T>
-std::optional<T> Button::lookup(const std::map<unsigned, T>& table, unsigned state)
+template<typename T> std::optional<T> Button::lookup(const std::map<unsigned, T>& table, unsigned state)
 {
     if (auto it = table.find(state); it != table.end())
         return it->second;
     // Selected-and-highlighted and the like fall back to their plainer states.
-    for (unsigned bit : {controlStateDisabled, controlStateSelected, controlStateHighlighted}) {
+    for (unsigned bit : { controlStateDisabled, controlStateSelected, controlStateHighlighted }) {
         if (auto it = table.find(state & bit); (state & bit) && it != table.end())
             return it->second;
     }
@@ -101,7 +100,8 @@ void Button::refreshTitle()
 Size Button::intrinsicContentSize() const
 {
     Size text = titleLabel_->intrinsicContentSize();
-    return {text.width + contentInsets_.left + contentInsets_.right, std::max(text.height, 18.0) + contentInsets_.top + contentInsets_.bottom};
+    return { text.width + contentInsets_.left + contentInsets_.right,
+        std::max(text.height, 18.0) + contentInsets_.top + contentInsets_.bottom };
 }
 
 void Button::draw(DrawingContext& context, const Rect& bounds) const
@@ -135,4 +135,4 @@ void Button::decodeInterfaceKeys(const InterfaceObject& spec)
         titleLabel().setFont(*font);
 }
 
-}
+} // namespace platform::ui

@@ -36,15 +36,27 @@ public:
     // The label that shows the title; set its font here.
     Label& titleLabel() const { return *titleLabel_; }
     bool adjustsImageWhenDisabled() const { return adjustsImageWhenDisabled_; }
-    void setAdjustsImageWhenDisabled(bool adjusts) { adjustsImageWhenDisabled_ = adjusts; setNeedsDisplay(); }
+    void setAdjustsImageWhenDisabled(bool adjusts)
+    {
+        adjustsImageWhenDisabled_ = adjusts;
+        setNeedsDisplay();
+    }
     TintAdjustmentMode tintAdjustmentMode() const { return tintAdjustment_; }
-    void setTintAdjustmentMode(TintAdjustmentMode mode) { tintAdjustment_ = mode; setNeedsDisplay(); }
+    void setTintAdjustmentMode(TintAdjustmentMode mode)
+    {
+        tintAdjustment_ = mode;
+        setNeedsDisplay();
+    }
     // Newer systems style buttons through a configuration; the toolkit only
     // records whether one is set, so that code can remove it.
     bool hasConfiguration() const { return hasConfiguration_; }
     void setHasConfiguration(bool has) { hasConfiguration_ = has; }
     EdgeInsets contentEdgeInsets() const { return contentInsets_; }
-    void setContentEdgeInsets(const EdgeInsets& insets) { contentInsets_ = insets; invalidateIntrinsicContentSize(); }
+    void setContentEdgeInsets(const EdgeInsets& insets)
+    {
+        contentInsets_ = insets;
+        invalidateIntrinsicContentSize();
+    }
 
     void setEnabled(bool enabled) override;
     void setSelected(bool selected) override;
@@ -66,7 +78,7 @@ private:
     bool adjustsImageWhenDisabled_ = true;
     TintAdjustmentMode tintAdjustment_ = TintAdjustmentMode::automatic;
     bool hasConfiguration_ = false;
-    EdgeInsets contentInsets_ {6, 12, 6, 12};
+    EdgeInsets contentInsets_ { 6, 12, 6, 12 };
 };
 
-}
+} // namespace platform::ui

@@ -51,4 +51,4 @@ void Control::addInterfaceAction(std::function<void(View&)> action)
     addTarget(ControlEvent::primaryActionTriggered, [action](Control& sender) { action(sender); });
 }
 
-}
+} // namespace platform::ui

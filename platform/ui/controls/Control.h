@@ -10,10 +10,22 @@ namespace platform::ui {
 
 enum class ContentVerticalAlignment { center, top, bottom, fill };
 
-enum class ControlEvent { touchUpInside, valueChanged, primaryActionTriggered, editingDidBegin, editingChanged, editingDidEnd };
+enum class ControlEvent {
+    touchUpInside,
+    valueChanged,
+    primaryActionTriggered,
+    editingDidBegin,
+    editingChanged,
+    editingDidEnd
+};
 
 // Bits of a control's state, as used to look up per-state appearance.
-enum ControlState : unsigned { controlStateNormal = 0, controlStateHighlighted = 1, controlStateDisabled = 2, controlStateSelected = 4 };
+enum ControlState : unsigned {
+    controlStateNormal = 0,
+    controlStateHighlighted = 1,
+    controlStateDisabled = 2,
+    controlStateSelected = 4
+};
 
 // A view that sends actions to targets. A tap on a disabled control is taken
 // and dropped, so it never reaches the views behind it.
@@ -26,12 +38,24 @@ public:
     bool isEnabled() const { return enabled_; }
     virtual void setEnabled(bool enabled);
     bool isSelected() const { return selected_; }
-    virtual void setSelected(bool selected) { selected_ = selected; setNeedsDisplay(); }
+    virtual void setSelected(bool selected)
+    {
+        selected_ = selected;
+        setNeedsDisplay();
+    }
     bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool highlighted) { highlighted_ = highlighted; setNeedsDisplay(); }
+    void setHighlighted(bool highlighted)
+    {
+        highlighted_ = highlighted;
+        setNeedsDisplay();
+    }
     unsigned state() const;
     ContentVerticalAlignment contentVerticalAlignment() const { return verticalAlignment_; }
-    void setContentVerticalAlignment(ContentVerticalAlignment alignment) { verticalAlignment_ = alignment; setNeedsDisplay(); }
+    void setContentVerticalAlignment(ContentVerticalAlignment alignment)
+    {
+        verticalAlignment_ = alignment;
+        setNeedsDisplay();
+    }
 
     void addTarget(ControlEvent event, Action action) { actions_[event].push_back(std::move(action)); }
     void removeAllTargets() { actions_.clear(); }
@@ -53,4 +77,4 @@ private:
     std::map<ControlEvent, std::vector<Action>> actions_;
 };
 
-}
+} // namespace platform::ui

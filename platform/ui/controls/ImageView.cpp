@@ -33,7 +33,7 @@ void ImageView::draw(DrawingContext& context, const Rect& bounds) const
 Size ImageView::intrinsicContentSize() const
 {
     if (!image_)
-        return {noIntrinsicMetric, noIntrinsicMetric};
+        return { noIntrinsicMetric, noIntrinsicMetric };
     return image_->size();
 }
 
@@ -49,4 +49,4 @@ void ImageView::decodeInterfaceKeys(const InterfaceObject& spec)
     }
 }
 
-}
+} // namespace platform::ui

@@ -29,4 +29,4 @@ private:
     std::string imageName_;
 };
 
-}
+} // namespace platform::ui

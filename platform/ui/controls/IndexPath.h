@@ -10,4 +10,4 @@ struct IndexPath {
     friend auto operator<=>(const IndexPath&, const IndexPath&) = default;
 };
 
-}
+} // namespace platform::ui

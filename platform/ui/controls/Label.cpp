@@ -47,7 +47,7 @@ Size Label::measure(double widthLimit) const
     };
     // Whole points, so that layout never cuts the last pixel of a glyph.
     Size size = measureText(text_.value_or(""), font_, options).size;
-    return {std::ceil(size.width), std::ceil(size.height)};
+    return { std::ceil(size.width), std::ceil(size.height) };
 }
 
 Size Label::intrinsicContentSize() const
@@ -90,4 +90,4 @@ void Label::decodeInterfaceKeys(const InterfaceObject& spec)
         setNumberOfLines(*lines);
 }
 
-}
+} // namespace platform::ui

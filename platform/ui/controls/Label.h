@@ -19,20 +19,44 @@ public:
     const Font& font() const { return font_; }
     void setFont(const Font& font);
     Color textColor() const { return textColor_; }
-    void setTextColor(Color color) { textColor_ = color; setNeedsDisplay(); }
+    void setTextColor(Color color)
+    {
+        textColor_ = color;
+        setNeedsDisplay();
+    }
     TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; setNeedsDisplay(); }
+    void setTextAlignment(TextAlignment alignment)
+    {
+        alignment_ = alignment;
+        setNeedsDisplay();
+    }
     // 0 means as many lines as the text needs.
     int numberOfLines() const { return lines_; }
     void setNumberOfLines(int lines);
     LineBreakMode lineBreakMode() const { return lineBreak_; }
-    void setLineBreakMode(LineBreakMode mode) { lineBreak_ = mode; setNeedsDisplay(); }
+    void setLineBreakMode(LineBreakMode mode)
+    {
+        lineBreak_ = mode;
+        setNeedsDisplay();
+    }
     bool adjustsFontSizeToFitWidth() const { return shrinks_; }
-    void setAdjustsFontSizeToFitWidth(bool shrinks) { shrinks_ = shrinks; setNeedsDisplay(); }
+    void setAdjustsFontSizeToFitWidth(bool shrinks)
+    {
+        shrinks_ = shrinks;
+        setNeedsDisplay();
+    }
     double minimumScaleFactor() const { return minimumScale_; }
-    void setMinimumScaleFactor(double scale) { minimumScale_ = scale; setNeedsDisplay(); }
+    void setMinimumScaleFactor(double scale)
+    {
+        minimumScale_ = scale;
+        setNeedsDisplay();
+    }
     bool isEnabled() const { return enabled_; }
-    void setEnabled(bool enabled) { enabled_ = enabled; setNeedsDisplay(); }
+    void setEnabled(bool enabled)
+    {
+        enabled_ = enabled;
+        setNeedsDisplay();
+    }
 
     Size intrinsicContentSize() const override;
     Size sizeThatFits(Size size) const override;
@@ -53,4 +77,4 @@ private:
     bool enabled_ = true;
 };
 
-}
+} // namespace platform::ui

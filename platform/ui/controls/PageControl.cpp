@@ -44,18 +44,21 @@ void PageControl::draw(DrawingContext& context, const Rect& bounds) const
     }
     double x = bounds.midX() - total / 2;
     if (style_ == PageControlBackgroundStyle::prominent) {
-        const Rect platter {x - platterPadding, bounds.midY() - platterHeight / 2, total + 2 * platterPadding, platterHeight};
+        const Rect platter { x - platterPadding, bounds.midY() - platterHeight / 2, total + 2 * platterPadding,
+            platterHeight };
         context.fillRectangle(platter, Color::black().withAlphaComponent(0.25), platterHeight / 2);
     }
     for (int page = 0; page < pages_; ++page) {
-        const Color tint = page == current_ ? currentTint_.value_or(Color::white()) : indicatorTint_.value_or(Color::white(1, 0.3));
+        const Color tint
+            = page == current_ ? currentTint_.value_or(Color::white()) : indicatorTint_.value_or(Color::white(1, 0.3));
         const double width = widths[static_cast<std::size_t>(page)];
         if (auto image = indicatorImage(page)) {
             const double height = image->size().height;
             const bool tinted = image->renderingMode() == ImageRenderingMode::alwaysTemplate;
-            context.drawImage(*image, {x, bounds.midY() - height / 2, width, height}, tinted ? std::optional(tint) : std::nullopt);
+            context.drawImage(
+                *image, { x, bounds.midY() - height / 2, width, height }, tinted ? std::optional(tint) : std::nullopt);
         } else {
-            context.fillRectangle({x, bounds.midY() - dot / 2, dot, dot}, tint, dot / 2);
+            context.fillRectangle({ x, bounds.midY() - dot / 2, dot, dot }, tint, dot / 2);
         }
         x += width + gap;
     }
@@ -73,4 +76,4 @@ bool PageControl::handleTap(Point pointInView)
     return true;
 }
 
-}
+} // namespace platform::ui

@@ -25,15 +25,31 @@ public:
     // Clamped to the pages there are.
     void setCurrentPage(int page);
     PageControlBackgroundStyle backgroundStyle() const { return style_; }
-    void setBackgroundStyle(PageControlBackgroundStyle style) { style_ = style; setNeedsDisplay(); }
+    void setBackgroundStyle(PageControlBackgroundStyle style)
+    {
+        style_ = style;
+        setNeedsDisplay();
+    }
     std::optional<Color> pageIndicatorTintColor() const { return indicatorTint_; }
-    void setPageIndicatorTintColor(std::optional<Color> color) { indicatorTint_ = color; setNeedsDisplay(); }
+    void setPageIndicatorTintColor(std::optional<Color> color)
+    {
+        indicatorTint_ = color;
+        setNeedsDisplay();
+    }
     std::optional<Color> currentPageIndicatorTintColor() const { return currentTint_; }
-    void setCurrentPageIndicatorTintColor(std::optional<Color> color) { currentTint_ = color; setNeedsDisplay(); }
-    void setIndicatorImage(std::shared_ptr<const Image> image, int page) { indicatorImages_[page] = std::move(image); setNeedsDisplay(); }
+    void setCurrentPageIndicatorTintColor(std::optional<Color> color)
+    {
+        currentTint_ = color;
+        setNeedsDisplay();
+    }
+    void setIndicatorImage(std::shared_ptr<const Image> image, int page)
+    {
+        indicatorImages_[page] = std::move(image);
+        setNeedsDisplay();
+    }
     std::shared_ptr<const Image> indicatorImage(int page) const;
 
-    Size intrinsicContentSize() const override { return {pages_ * 16.0 + 16, 26}; }
+    Size intrinsicContentSize() const override { return { pages_ * 16.0 + 16, 26 }; }
     void draw(DrawingContext& context, const Rect& bounds) const override;
 
 protected:
@@ -49,4 +65,4 @@ private:
     std::map<int, std::shared_ptr<const Image>> indicatorImages_;
 };
 
-}
+} // namespace platform::ui

@@ -25,7 +25,8 @@ void PickerView::pan(PanGestureRecognizer& recognizer)
     case State::began: {
         const int components = std::max(1, numberOfComponents());
         const double width = std::max(bounds().width() / components, 1.0);
-        panComponent_ = std::clamp(static_cast<int>((recognizer.startLocation().x - bounds().minX()) / width), 0, components - 1);
+        panComponent_
+            = std::clamp(static_cast<int>((recognizer.startLocation().x - bounds().minX()) / width), 0, components - 1);
         panStartRow_ = std::max(0, selectedRow(panComponent_));
         break;
     }
@@ -38,8 +39,7 @@ void PickerView::pan(PanGestureRecognizer& recognizer)
             userSelectRow(row, panComponent_);
         break;
     case State::possible:
-    case State::cancelled:
-        break;
+    case State::cancelled: break;
     }
 }
 
@@ -83,7 +83,7 @@ int PickerView::selectedRow(int component) const
 
 std::shared_ptr<View> PickerView::viewForRow(int row, int component) const
 {
-    auto it = shown_.find({component, row});
+    auto it = shown_.find({ component, row });
     return it != shown_.end() ? it->second : nullptr;
 }
 
@@ -103,7 +103,8 @@ bool PickerView::handleTap(Point pointInView)
     if (components == 0 || bounds().width() <= 0)
         return false;
     const Rect b = bounds();
-    const int component = std::clamp(static_cast<int>((pointInView.x - b.minX()) / (b.width() / components)), 0, components - 1);
+    const int component
+        = std::clamp(static_cast<int>((pointInView.x - b.minX()) / (b.width() / components)), 0, components - 1);
     const int steps = static_cast<int>(std::lround((pointInView.y - b.midY()) / rowHeight));
     const int row = selectedRow(component) + steps;
     if (steps != 0 && row >= 0 && row < numberOfRows(component))
@@ -140,11 +141,11 @@ void PickerView::layoutSubviews()
             if (!view)
                 continue;
             double y = bounds().height() / 2 - rowHeight / 2 + (row - selected) * rowHeight;
-            view->setFrame({component * width, y, width, rowHeight});
+            view->setFrame({ component * width, y, width, rowHeight });
             addSubview(view);
-            shown_[{component, row}] = view;
+            shown_[{ component, row }] = view;
         }
     }
 }
 
-}
+} // namespace platform::ui

@@ -37,8 +37,16 @@ public:
     PickerView();
     std::string className() const override { return "PickerView"; }
 
-    void setDataSource(std::weak_ptr<PickerViewDataSource> source) { dataSource_ = std::move(source); reloadAllComponents(); }
-    void setDelegate(std::weak_ptr<PickerViewDelegate> delegate) { delegate_ = std::move(delegate); reloadAllComponents(); }
+    void setDataSource(std::weak_ptr<PickerViewDataSource> source)
+    {
+        dataSource_ = std::move(source);
+        reloadAllComponents();
+    }
+    void setDelegate(std::weak_ptr<PickerViewDelegate> delegate)
+    {
+        delegate_ = std::move(delegate);
+        reloadAllComponents();
+    }
 
     int numberOfComponents() const;
     int numberOfRows(int component) const;
@@ -47,7 +55,11 @@ public:
     int selectedRow(int component) const;
     // The view on screen for a row, if it is shown.
     std::shared_ptr<View> viewForRow(int row, int component) const;
-    void reloadAllComponents() { rowsStale_ = true; setNeedsLayout(); }
+    void reloadAllComponents()
+    {
+        rowsStale_ = true;
+        setNeedsLayout();
+    }
 
     // What a user's spin of the wheel to `row` does: select it and tell the delegate.
     void userSelectRow(int row, int component);
@@ -56,7 +68,7 @@ public:
 
     PanGestureRecognizer& panGestureRecognizer() const { return *pan_; }
 
-    Size intrinsicContentSize() const override { return {noIntrinsicMetric, 216}; }
+    Size intrinsicContentSize() const override { return { noIntrinsicMetric, 216 }; }
     void layoutSubviews() override;
 
 private:
@@ -77,4 +89,4 @@ private:
     Size rowsSize_;
 };
 
-}
+} // namespace platform::ui

@@ -16,7 +16,8 @@ ScrollView::ScrollView()
     setClipsToBounds(true);
     // The recogniser belongs to this view and goes with it.
     pan_ = std::make_shared<PanGestureRecognizer>([this](PanGestureRecognizer& recognizer) { pan(recognizer); });
-    pan_->setShouldBegin([this](const PanGestureRecognizer& recognizer) { return scrollsAlong(recognizer.isHorizontal()); });
+    pan_->setShouldBegin(
+        [this](const PanGestureRecognizer& recognizer) { return scrollsAlong(recognizer.isHorizontal()); });
     addGestureRecognizer(pan_);
 }
 
@@ -25,8 +26,8 @@ bool ScrollView::scrollsAlong(bool horizontal) const
     if (!scrollEnabled_)
         return false;
     constexpr double far = 1e9;
-    const Point low = clampedOffset({-far, -far});
-    const Point high = clampedOffset({far, far});
+    const Point low = clampedOffset({ -far, -far });
+    const Point high = clampedOffset({ far, far });
     return horizontal ? high.x > low.x : high.y > low.y;
 }
 
@@ -34,9 +35,7 @@ void ScrollView::pan(PanGestureRecognizer& recognizer)
 {
     using State = PanGestureRecognizer::State;
     switch (recognizer.state()) {
-    case State::began:
-        panStartOffset_ = contentOffset();
-        break;
+    case State::began: panStartOffset_ = contentOffset(); break;
     case State::changed: {
         // The content follows the finger along the axis the drag set out on.
         Point offset = panStartOffset_;
@@ -54,8 +53,7 @@ void ScrollView::pan(PanGestureRecognizer& recognizer)
         break;
     }
     case State::possible:
-    case State::cancelled:
-        break;
+    case State::cancelled: break;
     }
 }
 
@@ -64,7 +62,7 @@ void ScrollView::setContentOffset(Point offset, bool)
     Rect b = bounds();
     if (b.origin == offset)
         return;
-    setBounds({offset, b.size});
+    setBounds({ offset, b.size });
     // Content that depends on what is visible (table rows) lays out again.
     setNeedsLayout();
     didScroll();
@@ -82,7 +80,7 @@ EdgeInsets ScrollView::adjustedContentInset() const
     if (adjustment_ == ContentInsetAdjustmentBehavior::never)
         return inset;
     EdgeInsets safe = safeAreaInsets();
-    return {inset.top + safe.top, inset.left + safe.left, inset.bottom + safe.bottom, inset.right + safe.right};
+    return { inset.top + safe.top, inset.left + safe.left, inset.bottom + safe.bottom, inset.right + safe.right };
 }
 
 Point ScrollView::clampedOffset(Point offset) const
@@ -90,7 +88,7 @@ Point ScrollView::clampedOffset(Point offset) const
     EdgeInsets inset = adjustedContentInset();
     double maxX = std::max(-inset.left, contentSize_.width + inset.right - bounds().width());
     double maxY = std::max(-inset.top, contentSize_.height + inset.bottom - bounds().height());
-    return {std::clamp(offset.x, -inset.left, maxX), std::clamp(offset.y, -inset.top, maxY)};
+    return { std::clamp(offset.x, -inset.left, maxX), std::clamp(offset.y, -inset.top, maxY) };
 }
 
 Point ScrollView::restingOffset(Point offset) const
@@ -99,7 +97,7 @@ Point ScrollView::restingOffset(Point offset) const
     if (pagingEnabled_) {
         double pageWidth = std::max(bounds().width(), 1.0);
         double pageHeight = std::max(bounds().height(), 1.0);
-        resting = {std::round(resting.x / pageWidth) * pageWidth, std::round(resting.y / pageHeight) * pageHeight};
+        resting = { std::round(resting.x / pageWidth) * pageWidth, std::round(resting.y / pageHeight) * pageHeight };
     }
     return resting;
 }
@@ -120,4 +118,4 @@ LayoutGuide* ScrollView::layoutGuideNamed(const std::string& name)
     return View::layoutGuideNamed(name);
 }
 
-}
+} // namespace platform::ui

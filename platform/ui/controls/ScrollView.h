@@ -108,4 +108,4 @@ private:
     LayoutGuide frameGuide_;
 };
 
-}
+} // namespace platform::ui

@@ -28,7 +28,8 @@ void StackView::addArrangedSubview(const std::shared_ptr<View>& view)
 
 void StackView::removeArrangedSubview(const View& view)
 {
-    arranged_.erase(std::remove_if(arranged_.begin(), arranged_.end(), [&](const auto& v) { return v.get() == &view; }), arranged_.end());
+    arranged_.erase(std::remove_if(arranged_.begin(), arranged_.end(), [&](const auto& v) { return v.get() == &view; }),
+        arranged_.end());
     changed();
 }
 
@@ -62,7 +63,8 @@ std::string StackView::signature() const
         text += std::to_string(reinterpret_cast<std::uintptr_t>(view.get())) + (view->isHidden() ? "h," : "v,");
     // The margins are constants of the constraints, so a change rebuilds them.
     auto m = directionalLayoutMargins();
-    text += std::to_string(m.top) + "," + std::to_string(m.leading) + "," + std::to_string(m.bottom) + "," + std::to_string(m.trailing);
+    text += std::to_string(m.top) + "," + std::to_string(m.leading) + "," + std::to_string(m.bottom) + ","
+        + std::to_string(m.trailing);
     return text;
 }
 
@@ -99,10 +101,12 @@ void StackView::rebuildIfNeeded()
 
     built_.push_back(anchorOf(*visible.front(), false, mainStart).constraintEqualTo(anchorOf(*this, true, mainStart)));
     for (std::size_t i = 1; i < visible.size(); ++i) {
-        built_.push_back(anchorOf(*visible[i], false, mainStart)
-                             .constraintEqualTo(anchorOf(*visible[i - 1], false, mainEnd), customSpacing(*visible[i - 1])));
+        built_.push_back(
+            anchorOf(*visible[i], false, mainStart)
+                .constraintEqualTo(anchorOf(*visible[i - 1], false, mainEnd), customSpacing(*visible[i - 1])));
         if (distribution_ == StackDistribution::fillEqually)
-            built_.push_back(anchorOf(*visible[i], false, mainLength).constraintEqualTo(anchorOf(*visible.front(), false, mainLength)));
+            built_.push_back(anchorOf(*visible[i], false, mainLength)
+                                 .constraintEqualTo(anchorOf(*visible.front(), false, mainLength)));
     }
     built_.push_back(anchorOf(*visible.back(), false, mainEnd).constraintEqualTo(anchorOf(*this, true, mainEnd)));
 
@@ -144,9 +148,10 @@ void StackView::decodeInterfaceKeys(const InterfaceObject& spec)
     View::decodeInterfaceKeys(spec);
     if (spec.string("axis") == "vertical")
         setAxis(LayoutAxis::vertical);
-    static const std::map<std::string, StackAlignment> alignments {{"fill", StackAlignment::fill}, {"leading", StackAlignment::leading},
-        {"top", StackAlignment::leading}, {"center", StackAlignment::center}, {"trailing", StackAlignment::trailing},
-        {"bottom", StackAlignment::trailing}};
+    static const std::map<std::string, StackAlignment> alignments { { "fill", StackAlignment::fill },
+        { "leading", StackAlignment::leading }, { "top", StackAlignment::leading },
+        { "center", StackAlignment::center }, { "trailing", StackAlignment::trailing },
+        { "bottom", StackAlignment::trailing } };
     if (auto it = alignments.find(spec.string("alignment").value_or("")); it != alignments.end())
         setAlignment(it->second);
     if (spec.string("distribution") == "fillEqually")
@@ -155,4 +160,4 @@ void StackView::decodeInterfaceKeys(const InterfaceObject& spec)
         setSpacing(*spacing);
 }
 
-}
+} // namespace platform::ui

@@ -25,17 +25,37 @@ public:
     void removeArrangedSubview(const View& view);
 
     LayoutAxis axis() const { return axis_; }
-    void setAxis(LayoutAxis axis) { axis_ = axis; changed(); }
+    void setAxis(LayoutAxis axis)
+    {
+        axis_ = axis;
+        changed();
+    }
     StackAlignment alignment() const { return alignment_; }
-    void setAlignment(StackAlignment alignment) { alignment_ = alignment; changed(); }
+    void setAlignment(StackAlignment alignment)
+    {
+        alignment_ = alignment;
+        changed();
+    }
     StackDistribution distribution() const { return distribution_; }
-    void setDistribution(StackDistribution distribution) { distribution_ = distribution; changed(); }
+    void setDistribution(StackDistribution distribution)
+    {
+        distribution_ = distribution;
+        changed();
+    }
     double spacing() const { return spacing_; }
-    void setSpacing(double spacing) { spacing_ = spacing; changed(); }
+    void setSpacing(double spacing)
+    {
+        spacing_ = spacing;
+        changed();
+    }
     void setCustomSpacing(double spacing, const View& after);
     double customSpacing(const View& after) const;
     bool isLayoutMarginsRelativeArrangement() const { return marginsRelative_; }
-    void setLayoutMarginsRelativeArrangement(bool relative) { marginsRelative_ = relative; changed(); }
+    void setLayoutMarginsRelativeArrangement(bool relative)
+    {
+        marginsRelative_ = relative;
+        changed();
+    }
 
     void layoutSubviews() override;
     void didMoveToSuperview() override { changed(); }
@@ -56,4 +76,4 @@ private:
     std::string builtSignature_;
 };
 
-}
+} // namespace platform::ui

@@ -28,12 +28,12 @@ void TableView::setTableDelegate(std::weak_ptr<TableViewDelegate> delegate)
 
 void TableView::registerCellNib(std::shared_ptr<Nib> nib, const std::string& identifier)
 {
-    cellRegistrations_[identifier] = {std::move(nib), nullptr};
+    cellRegistrations_[identifier] = { std::move(nib), nullptr };
 }
 
 void TableView::registerCell(std::function<std::shared_ptr<TableViewCell>()> make, const std::string& identifier)
 {
-    cellRegistrations_[identifier] = {nullptr, std::move(make)};
+    cellRegistrations_[identifier] = { nullptr, std::move(make) };
 }
 
 void TableView::registerHeaderFooterNib(std::shared_ptr<Nib> nib, const std::string& identifier)
@@ -60,7 +60,7 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
     }
     if (!cell) {
         platform::console("unable to dequeue a cell with identifier " + identifier
-                          + " - must register a nib or a class for the identifier");
+            + " - must register a nib or a class for the identifier");
         return nullptr;
     }
     cell->setReuseIdentifier(identifier);
@@ -126,7 +126,9 @@ double TableView::heightOfRow(IndexPath indexPath, TableViewCell* cell)
         auto known = rowHeights_.find(indexPath);
         return known != rowHeights_.end() ? known->second : estimatedRowHeight_;
     }
-    return cell->systemLayoutSizeFitting({bounds().width(), 0}, layoutPriorityRequired, layoutPriorityFittingSizeLevel).height;
+    return cell->systemLayoutSizeFitting(
+                   { bounds().width(), 0 }, layoutPriorityRequired, layoutPriorityFittingSizeLevel)
+        .height;
 }
 
 double TableView::heightOfHeader(int section, View* header)
@@ -137,7 +139,9 @@ double TableView::heightOfHeader(int section, View* header)
         return height;
     if (!header)
         return 0;
-    return header->systemLayoutSizeFitting({bounds().width(), 0}, layoutPriorityRequired, layoutPriorityFittingSizeLevel).height;
+    return header
+        ->systemLayoutSizeFitting({ bounds().width(), 0 }, layoutPriorityRequired, layoutPriorityFittingSizeLevel)
+        .height;
 }
 
 void TableView::layoutSubviews()
@@ -150,7 +154,8 @@ void TableView::layoutSubviews()
         visible_.clear();
         for (auto& [section, header] : headers_) {
             header->removeFromSuperview();
-            if (auto reusable = std::dynamic_pointer_cast<TableViewHeaderFooterView>(header); reusable && !reusable->reuseIdentifier().empty())
+            if (auto reusable = std::dynamic_pointer_cast<TableViewHeaderFooterView>(header);
+                reusable && !reusable->reuseIdentifier().empty())
                 reusableHeaders_[reusable->reuseIdentifier()].push_back(reusable);
         }
         headers_.clear();
@@ -164,7 +169,8 @@ void TableView::layoutSubviews()
     // that the rows coming in can have them.
     for (auto it = visible_.begin(); it != visible_.end();) {
         Rect known = rowRects_.count(it->first) ? rowRects_[it->first] : Rect {};
-        if (it->first.section < numberOfSections() && it->first.row < numberOfRows(it->first.section) && known.intersects(onScreen)) {
+        if (it->first.section < numberOfSections() && it->first.row < numberOfRows(it->first.section)
+            && known.intersects(onScreen)) {
             ++it;
             continue;
         }
@@ -184,15 +190,15 @@ void TableView::layoutSubviews()
         if (header || headerHeight > 0)
             y += headerTopPadding_;
         if (header) {
-            header->setFrame({0, y, width, headerHeight});
+            header->setFrame({ 0, y, width, headerHeight });
             if (header->superview() != this)
                 addSubview(headers_[section]);
         }
         y += headerHeight;
         for (int row = 0; row < numberOfRows(section); ++row) {
-            IndexPath path {section, row};
+            IndexPath path { section, row };
             double height = heightOfRow(path, nullptr);
-            Rect rect {0, y, width, height};
+            Rect rect { 0, y, width, height };
             if (rect.intersects(onScreen) || (height == 0 && onScreen.contains(rect.origin))) {
                 std::shared_ptr<TableViewCell> cell;
                 bool configured = false;
@@ -207,7 +213,7 @@ void TableView::layoutSubviews()
                     // that stays on screen keeps its height.
                     auto known = rowHeights_.find(path);
                     if (configured || known == rowHeights_.end() || cell->frame().width() != width) {
-                        cell->setFrame({0, y, width, cell->frame().height()});
+                        cell->setFrame({ 0, y, width, cell->frame().height() });
                         height = heightOfRow(path, cell.get());
                     } else {
                         height = heightOfRow(path, nullptr);
@@ -232,7 +238,7 @@ void TableView::layoutSubviews()
     for (auto& [path, cell] : visible_)
         recycle(cell);
     visible_ = std::move(nowVisible);
-    setContentSize({width, y});
+    setContentSize({ width, y });
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) const
@@ -305,4 +311,4 @@ bool TableView::handleTap(Point pointInView)
     return false;
 }
 
-}
+} // namespace platform::ui

@@ -57,19 +57,39 @@ public:
     std::shared_ptr<TableViewHeaderFooterView> dequeueReusableHeaderFooterView(const std::string& identifier);
 
     double rowHeight() const { return rowHeight_; }
-    void setRowHeight(double height) { rowHeight_ = height; setNeedsLayout(); }
+    void setRowHeight(double height)
+    {
+        rowHeight_ = height;
+        setNeedsLayout();
+    }
     double estimatedRowHeight() const { return estimatedRowHeight_; }
     void setEstimatedRowHeight(double height) { estimatedRowHeight_ = height; }
     double sectionHeaderHeight() const { return sectionHeaderHeight_; }
-    void setSectionHeaderHeight(double height) { sectionHeaderHeight_ = height; setNeedsLayout(); }
+    void setSectionHeaderHeight(double height)
+    {
+        sectionHeaderHeight_ = height;
+        setNeedsLayout();
+    }
     double estimatedSectionHeaderHeight() const { return estimatedHeaderHeight_; }
     void setEstimatedSectionHeaderHeight(double height) { estimatedHeaderHeight_ = height; }
     double sectionHeaderTopPadding() const { return headerTopPadding_; }
-    void setSectionHeaderTopPadding(double padding) { headerTopPadding_ = padding; setNeedsLayout(); }
+    void setSectionHeaderTopPadding(double padding)
+    {
+        headerTopPadding_ = padding;
+        setNeedsLayout();
+    }
     TableViewSeparatorStyle separatorStyle() const { return separatorStyle_; }
-    void setSeparatorStyle(TableViewSeparatorStyle style) { separatorStyle_ = style; setNeedsLayout(); }
+    void setSeparatorStyle(TableViewSeparatorStyle style)
+    {
+        separatorStyle_ = style;
+        setNeedsLayout();
+    }
     std::optional<Color> separatorColor() const { return separatorColor_; }
-    void setSeparatorColor(std::optional<Color> color) { separatorColor_ = color; setNeedsLayout(); }
+    void setSeparatorColor(std::optional<Color> color)
+    {
+        separatorColor_ = color;
+        setNeedsLayout();
+    }
     EdgeInsets separatorInset() const { return separatorInset_; }
     void setSeparatorInset(const EdgeInsets& inset) { separatorInset_ = inset; }
     SeparatorInsetReference separatorInsetReference() const { return separatorReference_; }
@@ -122,8 +142,8 @@ private:
     double headerTopPadding_ = 0;
     TableViewSeparatorStyle separatorStyle_ = TableViewSeparatorStyle::singleLine;
     std::optional<Color> separatorColor_;
-    EdgeInsets separatorInset_ {0, 16, 0, 0};
+    EdgeInsets separatorInset_ { 0, 16, 0, 0 };
     SeparatorInsetReference separatorReference_ = SeparatorInsetReference::fromCellEdges;
 };
 
-}
+} // namespace platform::ui

@@ -11,7 +11,7 @@ std::shared_ptr<View> fillingView()
     view->setAutoresizingMask(View::flexibleWidth | View::flexibleHeight);
     return view;
 }
-}
+} // namespace
 
 TableViewCell::TableViewCell(std::string reuseIdentifier)
     : reuseIdentifier_(std::move(reuseIdentifier))
@@ -38,8 +38,8 @@ void TableViewCell::drawOverlay(DrawingContext& context, const Rect& bounds) con
     if (!separatorColor_)
         return;
     const double hairline = 1 / context.scale();
-    const Rect line {bounds.minX() + separatorInset_.left, bounds.maxY() - hairline,
-                     bounds.width() - separatorInset_.left - separatorInset_.right, hairline};
+    const Rect line { bounds.minX() + separatorInset_.left, bounds.maxY() - hairline,
+        bounds.width() - separatorInset_.left - separatorInset_.right, hairline };
     context.fillRectangle(line, *separatorColor_);
 }
 
@@ -62,4 +62,4 @@ void TableViewHeaderFooterView::setBackgroundView(std::shared_ptr<View> view)
     }
 }
 
-}
+} // namespace platform::ui

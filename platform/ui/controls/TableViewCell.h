@@ -19,11 +19,19 @@ public:
     View& interfaceContentView() override { return *contentView_; }
 
     TableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
-    void setSelectionStyle(TableViewCellSelectionStyle style) { selectionStyle_ = style; setNeedsDisplay(); }
+    void setSelectionStyle(TableViewCellSelectionStyle style)
+    {
+        selectionStyle_ = style;
+        setNeedsDisplay();
+    }
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool selected, bool animated);
     EdgeInsets separatorInset() const { return separatorInset_; }
-    void setSeparatorInset(const EdgeInsets& inset) { separatorInset_ = inset; setNeedsDisplay(); }
+    void setSeparatorInset(const EdgeInsets& inset)
+    {
+        separatorInset_ = inset;
+        setNeedsDisplay();
+    }
 
     // Called before the table hands the cell out again.
     virtual void prepareForReuse() { }
@@ -40,7 +48,7 @@ private:
     std::shared_ptr<View> contentView_;
     TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::defaultStyle;
     bool selected_ = false;
-    EdgeInsets separatorInset_ {0, 16, 0, 0};
+    EdgeInsets separatorInset_ { 0, 16, 0, 0 };
     std::optional<Color> separatorColor_;
 };
 
@@ -65,4 +73,4 @@ private:
     std::shared_ptr<View> backgroundView_;
 };
 
-}
+} // namespace platform::ui

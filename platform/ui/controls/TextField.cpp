@@ -75,7 +75,7 @@ bool TextField::endEditing(bool)
 void TextField::showInputViews(bool show)
 {
     Window* w = window();
-    for (auto* view : {&inputView_, &inputAccessoryView_}) {
+    for (auto* view : { &inputView_, &inputAccessoryView_ }) {
         if (*view && !show)
             (*view)->removeFromSuperview();
     }
@@ -86,12 +86,12 @@ void TextField::showInputViews(bool show)
         double height = inputView_->intrinsicContentSize().height > 0 ? inputView_->intrinsicContentSize().height : 216;
         height += Screen::main().safeAreaInsets().bottom;
         bottom -= height;
-        inputView_->setFrame({0, bottom, w->bounds().width(), height});
+        inputView_->setFrame({ 0, bottom, w->bounds().width(), height });
         w->addSubview(inputView_);
     }
     if (inputAccessoryView_) {
         double height = inputAccessoryView_->frame().height() > 0 ? inputAccessoryView_->frame().height() : 44;
-        inputAccessoryView_->setFrame({0, bottom - height, w->bounds().width(), height});
+        inputAccessoryView_->setFrame({ 0, bottom - height, w->bounds().width(), height });
         w->addSubview(inputAccessoryView_);
     }
 }
@@ -101,13 +101,13 @@ Rect TextField::rightViewRect(const Rect& bounds) const
     if (!rightView_)
         return {};
     Size size = rightView_->bounds().size;
-    return {bounds.maxX() - size.width, bounds.minY() + (bounds.height() - size.height) / 2, size.width, size.height};
+    return { bounds.maxX() - size.width, bounds.minY() + (bounds.height() - size.height) / 2, size.width, size.height };
 }
 
 Rect TextField::textRect(const Rect& bounds) const
 {
     double inset = borderStyle_ == TextBorderStyle::none ? 0 : 7;
-    Rect rect = bounds.inset({0, inset, 0, inset});
+    Rect rect = bounds.inset({ 0, inset, 0, inset });
     if (rightView_ && rightViewMode_ != TextFieldViewMode::never)
         rect.size.width -= rightViewRect(bounds).width();
     return rect;
@@ -124,7 +124,7 @@ bool TextField::canPerformAction(const std::string& action) const
 Rect TextField::caretRect() const
 {
     Rect text = textRect(bounds());
-    return {text.minX(), text.minY() + 4, 2, std::max(0.0, text.height() - 8)};
+    return { text.minX(), text.minY() + 4, 2, std::max(0.0, text.height() - 8) };
 }
 
 void TextField::insertText(const std::string& text)
@@ -151,7 +151,8 @@ void TextField::layoutSubviews()
 {
     if (!rightView_)
         return;
-    bool shown = rightViewMode_ == TextFieldViewMode::always || (rightViewMode_ == TextFieldViewMode::whileEditing && editing_)
+    bool shown = rightViewMode_ == TextFieldViewMode::always
+        || (rightViewMode_ == TextFieldViewMode::whileEditing && editing_)
         || (rightViewMode_ == TextFieldViewMode::unlessEditing && !editing_);
     rightView_->setHidden(!shown);
     rightView_->setFrame(rightViewRect(bounds()));
@@ -175,11 +176,12 @@ void TextField::draw(DrawingContext& context, const Rect& bounds) const
         context.strokeInsideRectangle(bounds, Color::systemGray4(), 0.5, 5);
         break;
     }
-    const TextOptions options {.alignment = alignment_};
+    const TextOptions options { .alignment = alignment_ };
     if (text_ && !text_->empty())
         context.drawText(*text_, font_, textColor_, options, editing_ ? editingRect(bounds) : textRect(bounds));
     else if (placeholder_)
-        context.drawText(*placeholder_, font_, placeholderColor_.value_or(Color::placeholderText()), options, placeholderRect(bounds));
+        context.drawText(*placeholder_, font_, placeholderColor_.value_or(Color::placeholderText()), options,
+            placeholderRect(bounds));
     if (editing_)
         context.fillRectangle(caretRect(), tintColor());
 }
@@ -195,4 +197,4 @@ void TextField::decodeInterfaceKeys(const InterfaceObject& spec)
         setFont(*font);
 }
 
-}
+} // namespace platform::ui

@@ -30,19 +30,47 @@ public:
     void decodeInterfaceKeys(const InterfaceObject& spec) override;
 
     const std::optional<std::string>& text() const { return text_; }
-    void setText(std::optional<std::string> text) { text_ = std::move(text); setNeedsDisplay(); }
+    void setText(std::optional<std::string> text)
+    {
+        text_ = std::move(text);
+        setNeedsDisplay();
+    }
     const std::optional<std::string>& placeholder() const { return placeholder_; }
-    void setPlaceholder(std::optional<std::string> placeholder) { placeholder_ = std::move(placeholder); setNeedsDisplay(); }
+    void setPlaceholder(std::optional<std::string> placeholder)
+    {
+        placeholder_ = std::move(placeholder);
+        setNeedsDisplay();
+    }
     std::optional<Color> placeholderColor() const { return placeholderColor_; }
-    void setPlaceholderColor(std::optional<Color> color) { placeholderColor_ = color; setNeedsDisplay(); }
+    void setPlaceholderColor(std::optional<Color> color)
+    {
+        placeholderColor_ = color;
+        setNeedsDisplay();
+    }
     const Font& font() const { return font_; }
-    void setFont(const Font& font) { font_ = font; setNeedsDisplay(); }
+    void setFont(const Font& font)
+    {
+        font_ = font;
+        setNeedsDisplay();
+    }
     Color textColor() const { return textColor_; }
-    void setTextColor(Color color) { textColor_ = color; setNeedsDisplay(); }
+    void setTextColor(Color color)
+    {
+        textColor_ = color;
+        setNeedsDisplay();
+    }
     TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; setNeedsDisplay(); }
+    void setTextAlignment(TextAlignment alignment)
+    {
+        alignment_ = alignment;
+        setNeedsDisplay();
+    }
     TextBorderStyle borderStyle() const { return borderStyle_; }
-    void setBorderStyle(TextBorderStyle style) { borderStyle_ = style; setNeedsDisplay(); }
+    void setBorderStyle(TextBorderStyle style)
+    {
+        borderStyle_ = style;
+        setNeedsDisplay();
+    }
     TextInputFeature autocorrectionType() const { return autocorrection_; }
     void setAutocorrectionType(TextInputFeature type) { autocorrection_ = type; }
     TextInputFeature spellCheckingType() const { return spellChecking_; }
@@ -51,7 +79,11 @@ public:
     const std::shared_ptr<View>& rightView() const { return rightView_; }
     void setRightView(std::shared_ptr<View> view);
     TextFieldViewMode rightViewMode() const { return rightViewMode_; }
-    void setRightViewMode(TextFieldViewMode mode) { rightViewMode_ = mode; setNeedsLayout(); }
+    void setRightViewMode(TextFieldViewMode mode)
+    {
+        rightViewMode_ = mode;
+        setNeedsLayout();
+    }
     const std::shared_ptr<View>& inputView() const { return inputView_; }
     void setInputView(std::shared_ptr<View> view) { inputView_ = std::move(view); }
     const std::shared_ptr<View>& inputAccessoryView() const { return inputAccessoryView_; }
@@ -106,4 +138,4 @@ private:
     bool editing_ = false;
 };
 
-}
+} // namespace platform::ui

@@ -12,7 +12,7 @@ TextView::TextView()
 
 void TextView::setText(std::string text)
 {
-    text_ = AttributedString(std::move(text), {.font = font_, .foregroundColor = textColor_});
+    text_ = AttributedString(std::move(text), { .font = font_, .foregroundColor = textColor_ });
     setNeedsLayout();
 }
 
@@ -25,14 +25,14 @@ void TextView::setAttributedText(AttributedString text)
 void TextView::setFont(const Font& font)
 {
     font_ = font;
-    text_.addAttributes({.font = font}, 0, text_.length());
+    text_.addAttributes({ .font = font }, 0, text_.length());
     setNeedsLayout();
 }
 
 void TextView::setTextColor(Color color)
 {
     textColor_ = color;
-    text_.addAttributes({.foregroundColor = color}, 0, text_.length());
+    text_.addAttributes({ .foregroundColor = color }, 0, text_.length());
     setNeedsDisplay();
 }
 
@@ -50,13 +50,16 @@ void TextView::setTextContainerInset(const EdgeInsets& inset)
 
 TextAttributes TextView::defaults() const
 {
-    return {.font = font_, .foregroundColor = textColor_, .paragraphStyle = ParagraphStyle {.alignment = alignment_}};
+    return {
+        .font = font_, .foregroundColor = textColor_, .paragraphStyle = ParagraphStyle { .alignment = alignment_ }
+    };
 }
 
 Rect TextView::textRect() const
 {
     const double width = bounds().width() - inset_.left - inset_.right - 2 * lineFragmentPadding;
-    return {inset_.left + lineFragmentPadding, inset_.top, std::max(0.0, width), contentSize().height - inset_.top - inset_.bottom};
+    return { inset_.left + lineFragmentPadding, inset_.top, std::max(0.0, width),
+        contentSize().height - inset_.top - inset_.bottom };
 }
 
 void TextView::layoutSubviews()
@@ -64,7 +67,7 @@ void TextView::layoutSubviews()
     ScrollView::layoutSubviews();
     const double width = textRect().width();
     const double height = text_.empty() || width <= 0 ? 0 : measureAttributedText(text_, defaults(), width).height;
-    setContentSize({bounds().width(), inset_.top + height + inset_.bottom});
+    setContentSize({ bounds().width(), inset_.top + height + inset_.bottom });
 }
 
 void TextView::draw(DrawingContext& context, const Rect&) const
@@ -81,4 +84,4 @@ void TextView::decodeInterfaceKeys(const InterfaceObject& spec)
         setFont(*font);
 }
 
-}
+} // namespace platform::ui

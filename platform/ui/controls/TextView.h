@@ -55,7 +55,7 @@ private:
     Color textColor_ = Color::label();
     TextAlignment alignment_ = TextAlignment::natural;
     bool editable_ = true;
-    EdgeInsets inset_ {8, 0, 8, 0};
+    EdgeInsets inset_ { 8, 0, 8, 0 };
 };
 
-}
+} // namespace platform::ui

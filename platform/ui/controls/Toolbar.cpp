@@ -20,7 +20,8 @@ void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items)
         if (item && item->systemItem() == BarButtonSystemItem::none) {
             button = std::make_shared<Button>();
             button->setTitle(item->title());
-            button->titleLabel().setFont(Font::systemFont(17, item->style() == BarButtonItemStyle::done ? FontWeight::semibold : FontWeight::regular));
+            button->titleLabel().setFont(Font::systemFont(
+                17, item->style() == BarButtonItemStyle::done ? FontWeight::semibold : FontWeight::regular));
             std::weak_ptr<BarButtonItem> weakItem = item;
             button->addTarget(ControlEvent::primaryActionTriggered, [weakItem](Control&) {
                 if (auto i = weakItem.lock())
@@ -51,7 +52,7 @@ void Toolbar::layoutSubviews()
     for (std::size_t i = 0; i < items_.size(); ++i) {
         if (buttons_[i]) {
             double width = buttons_[i]->intrinsicContentSize().width;
-            buttons_[i]->setFrame({x, 0, width, bounds().height()});
+            buttons_[i]->setFrame({ x, 0, width, bounds().height() });
             x += width;
         } else if (items_[i] && items_[i]->systemItem() == BarButtonSystemItem::flexibleSpace) {
             x += spare / flexible;
@@ -61,4 +62,4 @@ void Toolbar::layoutSubviews()
     }
 }
 
-}
+} // namespace platform::ui

@@ -18,7 +18,7 @@ public:
     const std::vector<std::shared_ptr<BarButtonItem>>& items() const { return items_; }
     void setItems(std::vector<std::shared_ptr<BarButtonItem>> items);
 
-    Size sizeThatFits(Size size) const override { return {size.width > 0 ? size.width : 390, barHeight}; }
+    Size sizeThatFits(Size size) const override { return { size.width > 0 ? size.width : 390, barHeight }; }
     void layoutSubviews() override;
 
 private:
@@ -26,4 +26,4 @@ private:
     std::vector<std::shared_ptr<Button>> buttons_;
 };
 
-}
+} // namespace platform::ui

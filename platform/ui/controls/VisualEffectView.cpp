@@ -19,7 +19,7 @@ Color blurTint(BlurEffectStyle style)
     return Color::white(0.97, 0.7);
 }
 
-}
+} // namespace
 
 VisualEffectView::VisualEffectView(std::optional<BlurEffectStyle> effect)
     : effect_(effect)
@@ -35,4 +35,4 @@ void VisualEffectView::draw(DrawingContext& context, const Rect& bounds) const
         context.drawBlur(bounds, blurTint(*effect_), layer().cornerRadius());
 }
 
-}
+} // namespace platform::ui

@@ -13,7 +13,11 @@ public:
     std::string className() const override { return "VisualEffectView"; }
 
     std::optional<BlurEffectStyle> effect() const { return effect_; }
-    void setEffect(std::optional<BlurEffectStyle> effect) { effect_ = effect; setNeedsDisplay(); }
+    void setEffect(std::optional<BlurEffectStyle> effect)
+    {
+        effect_ = effect;
+        setNeedsDisplay();
+    }
     View& contentView() const { return *contentView_; }
     void draw(DrawingContext& context, const Rect& bounds) const override;
 
@@ -22,4 +26,4 @@ private:
     std::shared_ptr<View> contentView_;
 };
 
-}
+} // namespace platform::ui

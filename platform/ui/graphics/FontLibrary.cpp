@@ -42,10 +42,18 @@ PangoWeight pangoWeight(FontWeight weight)
 std::optional<FontWeight> weightOfName(std::string_view name)
 {
     static const std::pair<std::string_view, FontWeight> suffixes[] = {
-        {"ultralight", FontWeight::ultraLight}, {"extralight", FontWeight::ultraLight}, {"thin", FontWeight::thin},
-        {"light", FontWeight::light}, {"regular", FontWeight::regular}, {"medium", FontWeight::medium},
-        {"semibold", FontWeight::semibold}, {"demibold", FontWeight::semibold}, {"bold", FontWeight::bold},
-        {"extrabold", FontWeight::heavy}, {"heavy", FontWeight::heavy}, {"black", FontWeight::black},
+        { "ultralight", FontWeight::ultraLight },
+        { "extralight", FontWeight::ultraLight },
+        { "thin", FontWeight::thin },
+        { "light", FontWeight::light },
+        { "regular", FontWeight::regular },
+        { "medium", FontWeight::medium },
+        { "semibold", FontWeight::semibold },
+        { "demibold", FontWeight::semibold },
+        { "bold", FontWeight::bold },
+        { "extrabold", FontWeight::heavy },
+        { "heavy", FontWeight::heavy },
+        { "black", FontWeight::black },
     };
     const auto dash = name.rfind('-');
     if (dash == std::string_view::npos)
@@ -136,7 +144,8 @@ namespace {
 FontDescriptionPtr loadedDescription(const FontLibrary::Backend& backend, const Font& font)
 {
     auto description = fontDescription(font);
-    GObjectPtr<PangoFont> loaded(pango_font_map_load_font(backend.fontMap.get(), backend.context.get(), description.get()));
+    GObjectPtr<PangoFont> loaded(
+        pango_font_map_load_font(backend.fontMap.get(), backend.context.get(), description.get()));
     return FontDescriptionPtr(loaded ? pango_font_describe(loaded.get()) : nullptr);
 }
 

@@ -15,7 +15,6 @@ struct GObjectUnref {
     }
 };
 
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+template<typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 } // namespace platform::ui

@@ -27,7 +27,8 @@ constexpr long long maximumPixelCount = 40LL * 1024 * 1024;
 
 bool acceptableSize(long long width, long long height)
 {
-    return width > 0 && height > 0 && width <= maximumSide && height <= maximumSide && width * height <= maximumPixelCount;
+    return width > 0 && height > 0 && width <= maximumSide && height <= maximumSide
+        && width * height <= maximumPixelCount;
 }
 
 // The work an SVG may take: drawn elements and glyphs times the pixels of its
@@ -121,9 +122,11 @@ std::optional<Image> decodeSvg(std::span<const std::uint8_t> data)
     }
     const double pixelWidth = std::ceil(width * Image::vectorScale);
     const double pixelHeight = std::ceil(height * Image::vectorScale);
-    if (!(pixelWidth < maximumSide + 1 && pixelHeight < maximumSide + 1) || !acceptableSize(static_cast<long long>(pixelWidth), static_cast<long long>(pixelHeight)))
+    if (!(pixelWidth < maximumSide + 1 && pixelHeight < maximumSide + 1)
+        || !acceptableSize(static_cast<long long>(pixelWidth), static_cast<long long>(pixelHeight)))
         return std::nullopt;
-    if (static_cast<double>(assessment.expandedElements + assessment.expandedCharacters) * pixelWidth * pixelHeight > maximumSvgWork)
+    if (static_cast<double>(assessment.expandedElements + assessment.expandedCharacters) * pixelWidth * pixelHeight
+        > maximumSvgWork)
         return std::nullopt;
     cairo_surface_t* surface = createImageSurface(static_cast<int>(pixelWidth), static_cast<int>(pixelHeight));
     if (!surface)
@@ -187,7 +190,8 @@ std::optional<Image> ImageAccess::adopt(cairo_surface_t* surface, double scale)
 {
     if (!surface)
         return std::nullopt;
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS
+        || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
         cairo_surface_destroy(surface);
         return std::nullopt;
     }
@@ -211,8 +215,7 @@ std::optional<Image> Image::fromData(std::span<const std::uint8_t> data, double 
         if (!acceptableSize(info->width, info->height))
             return std::nullopt;
         return decodeBitmap(data, info->format == EncodedImageFormat::png ? "png" : "jpeg", scale);
-    case EncodedImageFormat::svg:
-        return decodeSvg(data);
+    case EncodedImageFormat::svg: return decodeSvg(data);
     }
     return std::nullopt;
 }
@@ -259,7 +262,8 @@ Image Image::filled(const Color& color, Size size, double scale)
     if (!(scale > 0) || !std::isfinite(scale))
         scale = 1;
     const auto side = [scale](double points) {
-        return std::isfinite(points) ? static_cast<int>(std::clamp(std::ceil(points * scale), 1.0, double(maximumSide))) : 1;
+        return std::isfinite(points) ? static_cast<int>(std::clamp(std::ceil(points * scale), 1.0, double(maximumSide)))
+                                     : 1;
     };
     int width = side(size.width);
     int height = side(size.height);
@@ -303,7 +307,8 @@ Color Image::colorAtPixel(int x, int y) const
     if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight())
         return Color::clear();
     cairo_surface_t* surface = pixels_->surface;
-    const unsigned char* row = cairo_image_surface_get_data(surface) + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface);
+    const unsigned char* row = cairo_image_surface_get_data(surface)
+        + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface);
     const std::uint32_t pixel = reinterpret_cast<const std::uint32_t*>(row)[x];
     const double alpha = (pixel >> 24) / 255.0;
     if (alpha == 0)
@@ -323,8 +328,10 @@ std::string Image::pngData() const
 bool Image::writePng(const std::filesystem::path& path) const
 {
     auto bytes = pngData();
-    return !bytes.empty() && writeFileAtomically(path, bytes,
-        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    return !bytes.empty()
+        && writeFileAtomically(path, bytes,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+                | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
 }
 
 bool operator==(const Image& left, const Image& right)

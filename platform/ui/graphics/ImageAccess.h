@@ -12,7 +12,10 @@ namespace platform::ui {
 // that nobody draws into once the image exists.
 struct Image::Pixels {
     cairo_surface_t* surface;
-    explicit Pixels(cairo_surface_t* adopted) : surface(adopted) { }
+    explicit Pixels(cairo_surface_t* adopted)
+        : surface(adopted)
+    {
+    }
     ~Pixels() { cairo_surface_destroy(surface); }
     Pixels(const Pixels&) = delete;
     Pixels& operator=(const Pixels&) = delete;

@@ -107,7 +107,8 @@ bool mayBeSvg(std::span<const std::uint8_t> data)
     std::size_t position = 0;
     if (data.size() >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
         position = 3;
-    while (position < data.size() && (data[position] == ' ' || data[position] == '\t' || data[position] == '\r' || data[position] == '\n'))
+    while (position < data.size()
+        && (data[position] == ' ' || data[position] == '\t' || data[position] == '\r' || data[position] == '\n'))
         ++position;
     return position < data.size() && data[position] == '<';
 }

@@ -19,9 +19,9 @@ constexpr std::size_t maximumNesting = 64;
 // the static drawing around it.
 const std::set<std::string_view>& drawnElements()
 {
-    static const std::set<std::string_view> names { "svg", "g", "defs", "title", "desc", "metadata", "path", "rect", "circle",
-        "ellipse", "line", "polyline", "polygon", "text", "tspan", "textPath", "linearGradient", "radialGradient", "stop",
-        "clipPath", "mask", "symbol", "use" };
+    static const std::set<std::string_view> names { "svg", "g", "defs", "title", "desc", "metadata", "path", "rect",
+        "circle", "ellipse", "line", "polyline", "polygon", "text", "tspan", "textPath", "linearGradient",
+        "radialGradient", "stop", "clipPath", "mask", "symbol", "use" };
     return names;
 }
 
@@ -67,13 +67,14 @@ bool collectUrlReferences(std::string_view value, std::vector<std::string>& refe
         if (at >= value.size() || value[at] != '#')
             return false;
         auto end = value.find_first_of(")'\" ", at);
-        references.emplace_back(value.substr(at + 1, end == std::string_view::npos ? std::string_view::npos : end - at - 1));
+        references.emplace_back(
+            value.substr(at + 1, end == std::string_view::npos ? std::string_view::npos : end - at - 1));
     }
     return true;
 }
 
-void startElement(GMarkupParseContext*, const gchar* name, const gchar** attributeNames, const gchar** attributeValues, gpointer data,
-    GError** error)
+void startElement(GMarkupParseContext*, const gchar* name, const gchar** attributeNames, const gchar** attributeValues,
+    gpointer data, GError** error)
 {
     auto& reading = *static_cast<Reading*>(data);
     if (!drawnElements().count(name))
@@ -128,7 +129,8 @@ void characterData(GMarkupParseContext*, const gchar* text, gsize length, gpoint
 void passthrough(GMarkupParseContext*, const gchar* text, gsize length, gpointer data, GError** error)
 {
     std::string_view passed(text, length);
-    if (passed.starts_with("<!--") || (passed.starts_with("<?xml ") && passed.find("stylesheet") == std::string_view::npos))
+    if (passed.starts_with("<!--")
+        || (passed.starts_with("<?xml ") && passed.find("stylesheet") == std::string_view::npos))
         return;
     refuse(*static_cast<Reading*>(data), "a DOCTYPE, CDATA section or processing instruction", error);
 }

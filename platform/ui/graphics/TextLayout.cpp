@@ -112,7 +112,8 @@ bool limitLines(PangoLayout* layout, const std::string& text, const TextOptions&
 
 bool isHangul(gunichar c)
 {
-    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xA960 && c <= 0xA97F) || (c >= 0xAC00 && c <= 0xD7FF);
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xA960 && c <= 0xA97F)
+        || (c >= 0xAC00 && c <= 0xD7FF);
 }
 
 struct ByteRange {
@@ -129,7 +130,7 @@ std::vector<ByteRange> hangulWords(std::string_view text)
     const char* word = nullptr;
     auto close = [&](const char* at) {
         if (word && g_utf8_strlen(word, at - word) > 1)
-            words.push_back({static_cast<guint>(word - begin), static_cast<guint>(at - begin)});
+            words.push_back({ static_cast<guint>(word - begin), static_cast<guint>(at - begin) });
         word = nullptr;
     };
     for (const char* p = begin; p < end; p = g_utf8_next_char(p)) {
@@ -205,7 +206,8 @@ TextLayout layOutText(std::string_view rawText, const Font& font, const TextOpti
     applyFont(layout, font, 1);
     applyWidth(layout, options.widthLimit);
     applyAlignment(layout, options.alignment);
-    pango_layout_set_wrap(layout, options.lineBreakMode == LineBreakMode::byCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_wrap(
+        layout, options.lineBreakMode == LineBreakMode::byCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     if (options.lineBreakMode != LineBreakMode::byCharWrapping)
         wrapHangulByWords(layout, text, options.widthLimit, nullptr);
@@ -219,7 +221,8 @@ TextLayout layOutText(std::string_view rawText, const Font& font, const TextOpti
 
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
-    measurement.size = { static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE };
+    measurement.size
+        = { static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE };
     measurement.lineCount = pango_layout_get_line_count(layout);
     return result;
 }
@@ -254,11 +257,11 @@ std::vector<ParagraphRange> paragraphsOf(const std::string& text)
             ++i;
             continue;
         }
-        paragraphs.push_back({begin, i});
+        paragraphs.push_back({ begin, i });
         i += terminator;
         begin = i;
     }
-    paragraphs.push_back({begin, text.size()});
+    paragraphs.push_back({ begin, text.size() });
     return paragraphs;
 }
 
@@ -286,7 +289,8 @@ guint16 colorChannel(double value)
 
 } // namespace
 
-AttributedTextLayout layOutAttributedText(const AttributedString& text, const TextAttributes& defaults, double widthLimit)
+AttributedTextLayout layOutAttributedText(
+    const AttributedString& text, const TextAttributes& defaults, double widthLimit)
 {
     // Text that is not UTF-8 throughout is drawn without its runs: their byte
     // ranges no longer match once the bad bytes are replaced.
@@ -304,13 +308,16 @@ AttributedTextLayout layOutAttributedText(const AttributedString& text, const Te
     for (std::size_t index = 0; index < paragraphs.size(); ++index) {
         const auto [begin, end] = paragraphs[index];
         const TextAttributes* first = valid ? attributesAt(text, begin) : nullptr;
-        const ParagraphStyle style = first && first->paragraphStyle ? *first->paragraphStyle : defaults.paragraphStyle.value_or(ParagraphStyle {});
+        const ParagraphStyle style = first && first->paragraphStyle
+            ? *first->paragraphStyle
+            : defaults.paragraphStyle.value_or(ParagraphStyle {});
 
         GObjectPtr<PangoLayout> layout(pango_layout_new(pangoContext()));
         applyFont(layout.get(), first && first->font ? *first->font : defaultFont, 1);
         applyWidth(layout.get(), widthLimit);
         applyAlignment(layout.get(), style.alignment);
-        pango_layout_set_wrap(layout.get(), style.lineBreakMode == LineBreakMode::byCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_wrap(layout.get(),
+            style.lineBreakMode == LineBreakMode::byCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
         pango_layout_set_spacing(layout.get(), static_cast<int>(style.lineSpacing * PANGO_SCALE));
         pango_layout_set_text(layout.get(), string.data() + begin, static_cast<int>(end - begin));
 
@@ -321,23 +328,28 @@ AttributedTextLayout layOutAttributedText(const AttributedString& text, const Te
             if (from >= to)
                 continue;
             const Font font = run.attributes.font.value_or(defaultFont);
-            insertAttribute(attributes, pango_attr_font_desc_new(fontDescription(font).get()), from - begin, to - begin);
+            insertAttribute(
+                attributes, pango_attr_font_desc_new(fontDescription(font).get()), from - begin, to - begin);
             const Color color = run.attributes.foregroundColor.value_or(defaultColor);
-            insertAttribute(attributes, pango_attr_foreground_new(colorChannel(color.red), colorChannel(color.green), colorChannel(color.blue)),
+            insertAttribute(attributes,
+                pango_attr_foreground_new(colorChannel(color.red), colorChannel(color.green), colorChannel(color.blue)),
                 from - begin, to - begin);
             // Pango reads an alpha of 0 as "not set"; 1 in 65535 draws nothing all the same.
-            insertAttribute(attributes, pango_attr_foreground_alpha_new(std::max<guint16>(1, colorChannel(color.alpha))), from - begin, to - begin);
+            insertAttribute(attributes,
+                pango_attr_foreground_alpha_new(std::max<guint16>(1, colorChannel(color.alpha))), from - begin,
+                to - begin);
         }
         pango_layout_set_attributes(layout.get(), attributes);
         if (style.lineBreakMode != LineBreakMode::byCharWrapping)
-            wrapHangulByWords(layout.get(), std::string_view(string).substr(begin, end - begin), widthLimit, attributes);
+            wrapHangulByWords(
+                layout.get(), std::string_view(string).substr(begin, end - begin), widthLimit, attributes);
         pango_attr_list_unref(attributes);
 
         if (index > 0)
             y += style.paragraphSpacingBefore;
         PangoRectangle logical;
         pango_layout_get_extents(layout.get(), nullptr, &logical);
-        result.paragraphs.push_back({std::move(layout), y});
+        result.paragraphs.push_back({ std::move(layout), y });
         y += static_cast<double>(logical.height) / PANGO_SCALE;
         result.size.width = std::max(result.size.width, static_cast<double>(logical.width) / PANGO_SCALE);
         if (index + 1 < paragraphs.size())

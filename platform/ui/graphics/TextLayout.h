@@ -29,6 +29,7 @@ struct AttributedTextLayout {
     Size size;
 };
 
-AttributedTextLayout layOutAttributedText(const AttributedString& text, const TextAttributes& defaults, double widthLimit);
+AttributedTextLayout layOutAttributedText(
+    const AttributedString& text, const TextAttributes& defaults, double widthLimit);
 
 } // namespace platform::ui

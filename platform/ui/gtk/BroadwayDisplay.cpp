@@ -121,7 +121,8 @@ std::unique_ptr<BroadwayDisplay> BroadwayDisplay::start(std::string& whyNot, int
         const char* argv[] = { daemon, "--address", "127.0.0.1", "--port", port.c_str(), name.c_str(), nullptr };
         GPid pid = 0;
         GError* error = nullptr;
-        const auto flags = static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
+        const auto flags = static_cast<GSpawnFlags>(
+            G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
         if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, flags, endWithParent, nullptr, &pid, &error)) {
             whyNot = std::string("gtk4-broadwayd could not be started: ") + (error ? error->message : "unknown error");
             g_clear_error(&error);

@@ -30,7 +30,11 @@ public:
     std::string address() const;
 
 private:
-    BroadwayDisplay(int display, int pid) : display_(display), pid_(pid) { }
+    BroadwayDisplay(int display, int pid)
+        : display_(display)
+        , pid_(pid)
+    {
+    }
 
     int display_;
     int pid_;

@@ -225,7 +225,8 @@ struct DisplaySource {
     }
 };
 
-GSourceFuncs displaySourceFuncs = { DisplaySource::prepare, DisplaySource::check, DisplaySource::dispatch, nullptr, nullptr, nullptr };
+GSourceFuncs displaySourceFuncs
+    = { DisplaySource::prepare, DisplaySource::check, DisplaySource::dispatch, nullptr, nullptr, nullptr };
 
 DesktopShell::State& stateOf(gpointer data)
 {
@@ -284,7 +285,8 @@ gboolean closeCoveringPage(GtkWidget*, GVariant*, gpointer data)
     return stateOf(data).pages->closeCoveringPage();
 }
 
-void addShortcut(GtkShortcutController* controller, const char* trigger, GtkShortcutFunc action, DesktopShell::State& state)
+void addShortcut(
+    GtkShortcutController* controller, const char* trigger, GtkShortcutFunc action, DesktopShell::State& state)
 {
     gtk_shortcut_controller_add_shortcut(controller,
         gtk_shortcut_new(gtk_shortcut_trigger_parse_string(trigger), gtk_callback_action_new(action, &state, nullptr)));
@@ -334,7 +336,8 @@ void connectWindow(DesktopShell::State& state)
 std::unique_ptr<DesktopShell> DesktopShell::open(std::string& whyNot)
 {
     if (!gtk_init_check()) {
-        whyNot = "GTK cannot open a display (set DISPLAY or WAYLAND_DISPLAY, or BROADWAY_DISPLAY with gtk4-broadwayd running).";
+        whyNot = "GTK cannot open a display (set DISPLAY or WAYLAND_DISPLAY, or BROADWAY_DISPLAY with gtk4-broadwayd "
+                 "running).";
         return nullptr;
     }
     auto state = std::make_unique<State>();
@@ -367,8 +370,8 @@ std::unique_ptr<DesktopShell> DesktopShell::open(std::string& whyNot)
     connectKeys(*state);
     connectWindow(*state);
     state->updateTitle();
-    state->capturedToken = NotificationCenter::defaultCenter().addObserver(Screen::capturedDidChangeNotification,
-        [raw](const Notification&) { raw->updateTitle(); });
+    state->capturedToken = NotificationCenter::defaultCenter().addObserver(
+        Screen::capturedDidChangeNotification, [raw](const Notification&) { raw->updateTitle(); });
 
     state->displaySource = g_source_new(&displaySourceFuncs, sizeof(DisplaySource));
     reinterpret_cast<DisplaySource*>(state->displaySource)->state = state.get();

@@ -18,13 +18,13 @@ struct Viewport {
         if (screen.width <= 0 || screen.height <= 0 || width <= 0 || height <= 0)
             return {};
         const double scale = std::min(width / screen.width, height / screen.height);
-        return {scale, (width - screen.width * scale) / 2, (height - screen.height * scale) / 2};
+        return { scale, (width - screen.width * scale) / 2, (height - screen.height * scale) / 2 };
     }
 
-    Point toScreen(double areaX, double areaY) const { return {(areaX - x) / scale, (areaY - y) / scale}; }
+    Point toScreen(double areaX, double areaY) const { return { (areaX - x) / scale, (areaY - y) / scale }; }
     Rect toArea(const Rect& rect) const
     {
-        return {x + rect.minX() * scale, y + rect.minY() * scale, rect.width() * scale, rect.height() * scale};
+        return { x + rect.minX() * scale, y + rect.minY() * scale, rect.width() * scale, rect.height() * scale };
     }
 };
 

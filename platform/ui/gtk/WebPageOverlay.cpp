@@ -87,8 +87,8 @@ std::optional<Rect> WebPageOverlay::placement(const View& view, MonotonicTime no
     if (!dynamic_cast<const Window*>(root))
         return std::nullopt;
     const Rect bounds = view.presentedBounds(now);
-    Point corners[4] = { { bounds.minX(), bounds.minY() }, { bounds.maxX(), bounds.minY() }, { bounds.minX(), bounds.maxY() },
-        { bounds.maxX(), bounds.maxY() } };
+    Point corners[4] = { { bounds.minX(), bounds.minY() }, { bounds.maxX(), bounds.minY() },
+        { bounds.minX(), bounds.maxY() }, { bounds.maxX(), bounds.maxY() } };
     for (auto& corner : corners) {
         for (const View* v = &view; v; v = v->superview())
             corner = toSuperviewAsShown(*v, corner, now);
@@ -107,7 +107,8 @@ void WebPageOverlay::place(const Viewport& viewport, MonotonicTime now)
     for (auto& page : pages_) {
         const auto where = placement(*page.view, now);
         // A page out of sight keeps its size, so that it lays out as it will show.
-        const Rect area = where ? viewport.toArea(*where) : Rect { page.area.origin, viewport.toArea(page.view->bounds()).size };
+        const Rect area
+            = where ? viewport.toArea(*where) : Rect { page.area.origin, viewport.toArea(page.view->bounds()).size };
         if (!(area == page.area)) {
             page.area = area;
             moved = true;
@@ -154,21 +155,24 @@ std::shared_ptr<const View> WebPageOverlay::findCoveredScreen(MonotonicTime now)
         while (screen->superview() && screen->superview()->superview())
             screen = screen->superview();
         const View* window = screen->superview();
-        auto w = std::find_if(windows.begin(), windows.end(), [&](const auto& candidate) { return candidate.get() == window; });
+        auto w = std::find_if(
+            windows.begin(), windows.end(), [&](const auto& candidate) { return candidate.get() == window; });
         if (w == windows.end())
             continue;
         const auto& siblings = window->subviews();
-        auto s = std::find_if(siblings.begin(), siblings.end(), [&](const auto& sibling) { return sibling.get() == screen; });
+        auto s = std::find_if(
+            siblings.begin(), siblings.end(), [&](const auto& sibling) { return sibling.get() == screen; });
         if (s == siblings.end())
             continue;
-        const Position at { static_cast<std::size_t>(w - windows.begin()), static_cast<std::size_t>(s - siblings.begin()) };
+        const Position at { static_cast<std::size_t>(w - windows.begin()),
+            static_cast<std::size_t>(s - siblings.begin()) };
         top = top ? std::max(*top, at) : at;
     }
     if (!top)
         return nullptr;
     const auto& siblings = windows[top->window]->subviews();
-    const bool presentedOver = std::any_of(siblings.begin() + static_cast<std::ptrdiff_t>(top->subview) + 1, siblings.end(),
-        [&](const auto& sibling) { return showsOrWillShow(*sibling, now); });
+    const bool presentedOver = std::any_of(siblings.begin() + static_cast<std::ptrdiff_t>(top->subview) + 1,
+        siblings.end(), [&](const auto& sibling) { return showsOrWillShow(*sibling, now); });
     const bool windowOver = std::any_of(windows.begin() + static_cast<std::ptrdiff_t>(top->window) + 1, windows.end(),
         [&](const auto& window) { return showsOrWillShow(*window, now); });
     if (!presentedOver && !windowOver)

@@ -12,7 +12,8 @@ ClassRegistry& ClassRegistry::shared()
     return registry;
 }
 
-void ClassRegistry::registerViewController(const std::string& name, std::function<std::shared_ptr<ViewController>()> make)
+void ClassRegistry::registerViewController(
+    const std::string& name, std::function<std::shared_ptr<ViewController>()> make)
 {
     controllers_[name] = std::move(make);
 }
@@ -22,7 +23,8 @@ void ClassRegistry::registerView(const std::string& name, std::function<std::sha
     views_[name] = std::move(make);
 }
 
-void ClassRegistry::registerSceneDelegate(const std::string& name, std::function<std::shared_ptr<WindowSceneDelegate>()> make)
+void ClassRegistry::registerSceneDelegate(
+    const std::string& name, std::function<std::shared_ptr<WindowSceneDelegate>()> make)
 {
     sceneDelegates_[name] = std::move(make);
 }
@@ -77,4 +79,4 @@ const ClassRegistry::Action* ClassRegistry::action(const std::string& className,
     return it != table->second.end() ? &it->second : nullptr;
 }
 
-}
+} // namespace platform::ui

@@ -44,8 +44,7 @@ public:
 
     // Outlet and action helpers for a member `std::weak_ptr<T> Owner::*`
     // and a member function `void Owner::*()`.
-    template<typename Owner, typename T>
-    static OutletSetter weakOutlet(std::weak_ptr<T> Owner::*member)
+    template<typename Owner, typename T> static OutletSetter weakOutlet(std::weak_ptr<T> Owner::*member)
     {
         return [member](InterfaceOwner owner, const std::shared_ptr<View>& target) {
             Owner* object = ownerAs<Owner>(owner);
@@ -56,8 +55,7 @@ public:
             return true;
         };
     }
-    template<typename Owner>
-    static Action memberAction(void (Owner::*method)())
+    template<typename Owner> static Action memberAction(void (Owner::*method)())
     {
         return [method](InterfaceOwner owner, View&) {
             if (Owner* object = ownerAs<Owner>(owner))
@@ -66,8 +64,7 @@ public:
     }
 
 private:
-    template<typename Owner>
-    static Owner* ownerAs(InterfaceOwner owner)
+    template<typename Owner> static Owner* ownerAs(InterfaceOwner owner)
     {
         if constexpr (std::is_base_of_v<ViewController, Owner>)
             return dynamic_cast<Owner*>(owner.controller);
@@ -82,4 +79,4 @@ private:
     std::map<std::string, std::map<std::string, Action>> actions_;
 };
 
-}
+} // namespace platform::ui

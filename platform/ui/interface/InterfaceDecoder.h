@@ -28,17 +28,22 @@ public:
     // screens nest a dozen levels at most.
     static constexpr int maxViewNesting = 64;
 
-    explicit InterfaceDecoder(std::string fileName) : fileName_(std::move(fileName)) { }
+    explicit InterfaceDecoder(std::string fileName)
+        : fileName_(std::move(fileName))
+    {
+    }
 
     // Nothing when the class is unknown (reported on the console).
     std::shared_ptr<View> decodeView(const InterfaceObject& spec) { return decodeView(spec, 1); }
     void decodeConstraints(const std::vector<InterfaceObject>& list);
     // Connects {"outlet": "id"} on `owner`; one console line per outlet that
     // the class does not have or whose view is missing.
-    void connectOutlets(const std::vector<std::pair<std::string, std::string>>& outlets, InterfaceOwner owner, const std::string& ownerClass);
+    void connectOutlets(const std::vector<std::pair<std::string, std::string>>& outlets, InterfaceOwner owner,
+        const std::string& ownerClass);
     // Connects {"action": "id"} so that a tap on that view (or a control's
     // primary action) runs the owner's action.
-    void connectActions(const std::vector<std::pair<std::string, std::string>>& actions, InterfaceOwner owner, const std::string& ownerClass);
+    void connectActions(const std::vector<std::pair<std::string, std::string>>& actions, InterfaceOwner owner,
+        const std::string& ownerClass);
     // Outlets declared on views in the file, then awakeFromNib on every view.
     void finish();
 
@@ -61,4 +66,4 @@ void connectAction(View& view, const ClassRegistry::Action& action, InterfaceOwn
 // Makes a toolkit class by its name, without the application's registry.
 std::shared_ptr<View> makeToolkitView(const std::string& className);
 
-}
+} // namespace platform::ui

@@ -21,7 +21,7 @@ std::string formatted(double value)
     return text;
 }
 
-}
+} // namespace
 
 InterfaceObject::InterfaceObject(const nlohmann::json& json, std::string path)
     : json_(&json)
@@ -105,8 +105,9 @@ std::optional<std::vector<double>> InterfaceObject::numbers(const char* key, std
     std::vector<double> numbers;
     for (const auto& element : *found) {
         if (!element.is_number() || !(std::abs(element.get<double>()) <= maxCoordinate))
-            fail(key, "must be an array of " + std::to_string(count) + " numbers between " + formatted(-maxCoordinate) + " and "
-                + formatted(maxCoordinate));
+            fail(key,
+                "must be an array of " + std::to_string(count) + " numbers between " + formatted(-maxCoordinate)
+                    + " and " + formatted(maxCoordinate));
         numbers.push_back(element.get<double>());
     }
     return numbers;
@@ -165,4 +166,4 @@ std::optional<std::vector<std::pair<std::string, std::string>>> InterfaceObject:
     return names;
 }
 
-}
+} // namespace platform::ui

@@ -59,4 +59,4 @@ private:
     std::string path_;
 };
 
-}
+} // namespace platform::ui

@@ -22,4 +22,4 @@ std::optional<Font> decodeFont(const InterfaceObject& spec);
 // "textAlignment": "natural", "left", "center" or "right".
 std::optional<TextAlignment> decodeTextAlignment(const InterfaceObject& spec);
 
-}
+} // namespace platform::ui

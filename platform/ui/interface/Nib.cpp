@@ -52,7 +52,9 @@ std::vector<std::shared_ptr<View>> Nib::instantiate(InterfaceOwner owner, const 
             view->setTranslatesAutoresizingMaskIntoConstraints(true);
         std::string className = ownerClass;
         if (className.empty())
-            className = owner.controller ? owner.controller->className() : owner.view ? owner.view->className() : std::string();
+            className = owner.controller ? owner.controller->className()
+                : owner.view             ? owner.view->className()
+                                         : std::string();
         if (owner.controller || owner.view) {
             if (auto outlets = file.names("ownerOutlets"))
                 decoder.connectOutlets(*outlets, owner, className);
@@ -67,10 +69,11 @@ std::vector<std::shared_ptr<View>> Nib::instantiate(InterfaceOwner owner, const 
     }
 }
 
-std::vector<std::shared_ptr<View>> loadNibNamed(const std::string& name, InterfaceOwner owner, const std::string& ownerClass)
+std::vector<std::shared_ptr<View>> loadNibNamed(
+    const std::string& name, InterfaceOwner owner, const std::string& ownerClass)
 {
     auto nib = Nib::named(name);
     return nib ? nib->instantiate(owner, ownerClass) : std::vector<std::shared_ptr<View>> {};
 }
 
-}
+} // namespace platform::ui

@@ -32,6 +32,7 @@ private:
 
 // Loads the nib `name` from the main bundle with `owner`: its top-level views,
 // or none (with one console line) when there is no such file.
-std::vector<std::shared_ptr<View>> loadNibNamed(const std::string& name, InterfaceOwner owner, const std::string& ownerClass);
+std::vector<std::shared_ptr<View>> loadNibNamed(
+    const std::string& name, InterfaceOwner owner, const std::string& ownerClass);
 
-}
+} // namespace platform::ui

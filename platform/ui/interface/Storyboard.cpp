@@ -63,7 +63,8 @@ std::shared_ptr<ViewController> Storyboard::instantiateViewController(const std:
         platform::console("Storyboard '" + name_ + "' is damaged: " + error.what());
         return nullptr;
     }
-    platform::console("Storyboard '" + name_ + "' doesn't contain a view controller with identifier '" + identifier + "'");
+    platform::console(
+        "Storyboard '" + name_ + "' doesn't contain a view controller with identifier '" + identifier + "'");
     return nullptr;
 }
 
@@ -77,33 +78,34 @@ std::shared_ptr<ViewController> Storyboard::instantiate(const InterfaceObject& s
     }
     controller->setStoryboard(shared_from_this());
     // Keep the document alive as long as the screen may still load its view.
-    controller->setViewLoader([document = document_, scene, name = name_, className](ViewController& owner) -> std::shared_ptr<View> {
-        try {
-            InterfaceDecoder decoder(name + ".storyboard");
-            auto view = scene.object("view");
-            auto root = view ? decoder.decodeView(*view) : nullptr;
-            if (!root)
+    controller->setViewLoader(
+        [document = document_, scene, name = name_, className](ViewController& owner) -> std::shared_ptr<View> {
+            try {
+                InterfaceDecoder decoder(name + ".storyboard");
+                auto view = scene.object("view");
+                auto root = view ? decoder.decodeView(*view) : nullptr;
+                if (!root)
+                    return nullptr;
+                if (!view->has("frame"))
+                    root->setFrame(Screen::main().bounds());
+                root->setTranslatesAutoresizingMaskIntoConstraints(true);
+                if (auto constraints = scene.objects("constraints"))
+                    decoder.decodeConstraints(*constraints);
+                root->setTranslatesAutoresizingMaskIntoConstraints(true);
+                InterfaceOwner self { &owner, nullptr };
+                if (auto outlets = scene.names("outlets"))
+                    decoder.connectOutlets(*outlets, self, className);
+                if (auto actions = scene.names("actions"))
+                    decoder.connectActions(*actions, self, className);
+                decoder.finish();
+                return root;
+            } catch (const InterfaceFileError& error) {
+                platform::console("Storyboard '" + name + "' is damaged: " + error.what());
                 return nullptr;
-            if (!view->has("frame"))
-                root->setFrame(Screen::main().bounds());
-            root->setTranslatesAutoresizingMaskIntoConstraints(true);
-            if (auto constraints = scene.objects("constraints"))
-                decoder.decodeConstraints(*constraints);
-            root->setTranslatesAutoresizingMaskIntoConstraints(true);
-            InterfaceOwner self {&owner, nullptr};
-            if (auto outlets = scene.names("outlets"))
-                decoder.connectOutlets(*outlets, self, className);
-            if (auto actions = scene.names("actions"))
-                decoder.connectActions(*actions, self, className);
-            decoder.finish();
-            return root;
-        } catch (const InterfaceFileError& error) {
-            platform::console("Storyboard '" + name + "' is damaged: " + error.what());
-            return nullptr;
-        }
-    });
+            }
+        });
     controller->awakeFromNib();
     return controller;
 }
 
-}
+} // namespace platform::ui

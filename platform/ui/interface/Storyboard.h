@@ -34,4 +34,4 @@ private:
     std::shared_ptr<const Document> document_;
 };
 
-}
+} // namespace platform::ui

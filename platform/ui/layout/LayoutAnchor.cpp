@@ -5,29 +5,32 @@
 namespace platform::ui {
 
 namespace {
-std::shared_ptr<LayoutConstraint> make(const LayoutAnchor& first, LayoutRelation relation, std::optional<LayoutAnchor> second,
-                                       double multiplier, double constant)
+std::shared_ptr<LayoutConstraint> make(const LayoutAnchor& first, LayoutRelation relation,
+    std::optional<LayoutAnchor> second, double multiplier, double constant)
 {
     return std::make_shared<LayoutConstraint>(first, relation, std::move(second), multiplier, constant);
 }
-}
+} // namespace
 
 std::shared_ptr<LayoutConstraint> LayoutAnchor::constraintEqualTo(const LayoutAnchor& other, double constant) const
 {
     return make(*this, LayoutRelation::equal, other, 1, constant);
 }
 
-std::shared_ptr<LayoutConstraint> LayoutAnchor::constraintGreaterThanOrEqualTo(const LayoutAnchor& other, double constant) const
+std::shared_ptr<LayoutConstraint> LayoutAnchor::constraintGreaterThanOrEqualTo(
+    const LayoutAnchor& other, double constant) const
 {
     return make(*this, LayoutRelation::greaterThanOrEqual, other, 1, constant);
 }
 
-std::shared_ptr<LayoutConstraint> LayoutAnchor::constraintLessThanOrEqualTo(const LayoutAnchor& other, double constant) const
+std::shared_ptr<LayoutConstraint> LayoutAnchor::constraintLessThanOrEqualTo(
+    const LayoutAnchor& other, double constant) const
 {
     return make(*this, LayoutRelation::lessThanOrEqual, other, 1, constant);
 }
 
-std::shared_ptr<LayoutConstraint> LayoutAnchor::constraintEqualTo(const LayoutAnchor& other, double multiplier, double constant) const
+std::shared_ptr<LayoutConstraint> LayoutAnchor::constraintEqualTo(
+    const LayoutAnchor& other, double multiplier, double constant) const
 {
     return make(*this, LayoutRelation::equal, other, multiplier, constant);
 }
@@ -47,4 +50,4 @@ std::shared_ptr<LayoutConstraint> LayoutAnchor::constraintLessThanOrEqualToConst
     return make(*this, LayoutRelation::lessThanOrEqual, std::nullopt, 0, constant);
 }
 
-}
+} // namespace platform::ui

@@ -18,13 +18,19 @@ enum class LayoutAttribute { left, right, top, bottom, leading, trailing, width,
 class LayoutAnchor {
 public:
     LayoutAnchor(std::weak_ptr<View> view, LayoutGuide* guide, LayoutAttribute attribute)
-        : view_(std::move(view)), guide_(guide), attribute_(attribute) { }
+        : view_(std::move(view))
+        , guide_(guide)
+        , attribute_(attribute)
+    {
+    }
 
     std::shared_ptr<LayoutConstraint> constraintEqualTo(const LayoutAnchor& other, double constant = 0) const;
-    std::shared_ptr<LayoutConstraint> constraintGreaterThanOrEqualTo(const LayoutAnchor& other, double constant = 0) const;
+    std::shared_ptr<LayoutConstraint> constraintGreaterThanOrEqualTo(
+        const LayoutAnchor& other, double constant = 0) const;
     std::shared_ptr<LayoutConstraint> constraintLessThanOrEqualTo(const LayoutAnchor& other, double constant = 0) const;
     // Dimensions only.
-    std::shared_ptr<LayoutConstraint> constraintEqualTo(const LayoutAnchor& other, double multiplier, double constant) const;
+    std::shared_ptr<LayoutConstraint> constraintEqualTo(
+        const LayoutAnchor& other, double multiplier, double constant) const;
     std::shared_ptr<LayoutConstraint> constraintEqualToConstant(double constant) const;
     std::shared_ptr<LayoutConstraint> constraintGreaterThanOrEqualToConstant(double constant) const;
     std::shared_ptr<LayoutConstraint> constraintLessThanOrEqualToConstant(double constant) const;
@@ -39,4 +45,4 @@ private:
     LayoutAttribute attribute_;
 };
 
-}
+} // namespace platform::ui

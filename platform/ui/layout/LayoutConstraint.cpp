@@ -6,8 +6,8 @@
 
 namespace platform::ui {
 
-LayoutConstraint::LayoutConstraint(LayoutAnchor first, LayoutRelation relation, std::optional<LayoutAnchor> second,
-                                   double multiplier, double constant)
+LayoutConstraint::LayoutConstraint(
+    LayoutAnchor first, LayoutRelation relation, std::optional<LayoutAnchor> second, double multiplier, double constant)
     : first_(std::move(first))
     , relation_(relation)
     , second_(std::move(second))
@@ -65,8 +65,9 @@ void LayoutConstraint::setPriority(LayoutPriority priority)
     bool wasRequired = priority_ >= layoutPriorityRequired;
     bool isRequired = priority >= layoutPriorityRequired;
     if (active_ && wasRequired != isRequired) {
-        platform::console("Mutating a priority from required to not on an installed constraint (or vice-versa) is not supported: "
-                          + description());
+        platform::console(
+            "Mutating a priority from required to not on an installed constraint (or vice-versa) is not supported: "
+            + description());
         return;
     }
     priority_ = priority;
@@ -78,7 +79,7 @@ void LayoutConstraint::setPriority(LayoutPriority priority)
 
 void LayoutConstraint::markLayoutDirty() const
 {
-    for (const auto* anchor : {&first_, second_ ? &*second_ : nullptr}) {
+    for (const auto* anchor : { &first_, second_ ? &*second_ : nullptr }) {
         if (!anchor)
             continue;
         if (auto view = anchor->view().lock()) {
@@ -130,11 +131,13 @@ std::string anchorText(const LayoutAnchor& anchor)
     return name + guideName(anchor.guide()) + "." + attributeName(anchor.attribute());
 }
 
-}
+} // namespace
 
 std::string LayoutConstraint::description() const
 {
-    const char* relation = relation_ == LayoutRelation::equal ? " == " : relation_ == LayoutRelation::lessThanOrEqual ? " <= " : " >= ";
+    const char* relation = relation_ == LayoutRelation::equal ? " == "
+        : relation_ == LayoutRelation::lessThanOrEqual        ? " <= "
+                                                              : " >= ";
     std::string text = anchorText(first_) + relation;
     if (second_) {
         if (multiplier_ != 1)
@@ -150,4 +153,4 @@ std::string LayoutConstraint::description() const
     return text;
 }
 
-}
+} // namespace platform::ui

@@ -17,7 +17,7 @@ enum class LayoutRelation { lessThanOrEqual, equal, greaterThanOrEqual };
 class LayoutConstraint : public std::enable_shared_from_this<LayoutConstraint> {
 public:
     LayoutConstraint(LayoutAnchor first, LayoutRelation relation, std::optional<LayoutAnchor> second, double multiplier,
-                     double constant);
+        double constant);
 
     static void activate(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints);
     static void deactivate(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints);
@@ -66,4 +66,4 @@ private:
 
 using ConstraintList = std::vector<std::shared_ptr<LayoutConstraint>>;
 
-}
+} // namespace platform::ui

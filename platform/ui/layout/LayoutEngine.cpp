@@ -29,10 +29,8 @@ int axisOf(LayoutAttribute attribute)
     case LayoutAttribute::top:
     case LayoutAttribute::bottom:
     case LayoutAttribute::height:
-    case LayoutAttribute::centerY:
-        return 1;
-    default:
-        return 0;
+    case LayoutAttribute::centerY: return 1;
+    default: return 0;
     }
 }
 
@@ -74,7 +72,7 @@ void normalize(SimplexSolver::Expression& expression)
         for (; i < terms.size() && terms[i].first == variable; ++i)
             sum += terms[i].second;
         if (std::abs(sum) > nearZero)
-            terms[kept++] = {variable, sum};
+            terms[kept++] = { variable, sum };
     }
     terms.resize(kept);
 }
@@ -91,7 +89,7 @@ double sane(double value)
     return std::isfinite(value) ? std::clamp(value, -valueLimit, valueLimit) : 0;
 }
 
-}
+} // namespace
 
 double LayoutEngine::currentValue(const View& view, Quantity quantity, GuideInsets& guides)
 {
@@ -113,8 +111,12 @@ double LayoutEngine::currentValue(const View& view, Quantity quantity, GuideInse
     case Quantity::y: value = view.center().y - bounds.height() / 2; break;
     case Quantity::width: value = bounds.width(); break;
     case Quantity::height: value = bounds.height(); break;
-    case Quantity::growWidth: value = bounds.width() - (view.superview() ? view.superview()->bounds().width() : 0); break;
-    case Quantity::growHeight: value = bounds.height() - (view.superview() ? view.superview()->bounds().height() : 0); break;
+    case Quantity::growWidth:
+        value = bounds.width() - (view.superview() ? view.superview()->bounds().width() : 0);
+        break;
+    case Quantity::growHeight:
+        value = bounds.height() - (view.superview() ? view.superview()->bounds().height() : 0);
+        break;
     case Quantity::originX: value = bounds.minX(); break;
     case Quantity::originY: value = bounds.minY(); break;
     case Quantity::safeLeft: value = safe().left; break;
@@ -199,7 +201,8 @@ Size LayoutEngine::fittingSize(View& view, Size target, LayoutPriority horizonta
     const ViewRecord* root = engine.recordIn(view);
     if (!root || !root->solved)
         return view.bounds().size;
-    return {std::max(0.0, tidy(engine.solver_.value(root->frame[2]))), std::max(0.0, tidy(engine.solver_.value(root->frame[3])))};
+    return { std::max(0.0, tidy(engine.solver_.value(root->frame[2]))),
+        std::max(0.0, tidy(engine.solver_.value(root->frame[3]))) };
 }
 
 void LayoutEngine::update()
@@ -269,7 +272,8 @@ void LayoutEngine::sync()
                 continue;
             entry.stamp = stamp_;
             Relation relation = constraint->relation() == LayoutRelation::equal ? Relation::equal
-                : constraint->relation() == LayoutRelation::lessThanOrEqual ? Relation::lessOrEqual : Relation::greaterOrEqual;
+                : constraint->relation() == LayoutRelation::lessThanOrEqual     ? Relation::lessOrEqual
+                                                                                : Relation::greaterOrEqual;
             Strength strength = Strength::forPriority(constraint->priority());
             bool sameShape = entry.expression.terms == scratch_.terms && entry.relation == relation
                 && entry.strength.priority == strength.priority;
@@ -381,7 +385,7 @@ void LayoutEngine::dropSolved(ViewRecord& record)
         stay.reset();
     }
     for (IntrinsicAxis& axis : record.intrinsic) {
-        for (auto* constraint : {&axis.hugging, &axis.compression}) {
+        for (auto* constraint : { &axis.hugging, &axis.compression }) {
             if (*constraint)
                 solver_.removeConstraint(**constraint);
             constraint->reset();
@@ -430,7 +434,7 @@ void LayoutEngine::installConstraint(ConstraintRecord& entry)
     entry.installed = solver_.addConstraint(entry.expression, entry.relation, entry.strength);
     if (!entry.installed && !fitting_ && entry.constraint->takeFirstConflictReport())
         platform::console("Unable to simultaneously satisfy constraints. Will attempt to recover by breaking "
-                          + entry.constraint->description());
+            + entry.constraint->description());
 }
 
 void LayoutEngine::uninstallConstraint(ConstraintRecord& entry)
@@ -479,7 +483,8 @@ void LayoutEngine::refreshIntrinsicAxis(ViewRecord& record, int axis, double val
     if (intrinsic.size.variable == noSymbol) {
         intrinsic.size.variable = solver_.addVariable();
         intrinsic.size.value = value;
-        intrinsic.size.edit = *solver_.addConstraint({{{intrinsic.size.variable, 1}}, -value}, Relation::equal, Strength::required());
+        intrinsic.size.edit = *solver_.addConstraint(
+            { { { intrinsic.size.variable, 1 } }, -value }, Relation::equal, Strength::required());
     } else {
         setParameter(intrinsic.size, value);
     }
@@ -492,14 +497,15 @@ void LayoutEngine::refreshIntrinsicAxis(ViewRecord& record, int axis, double val
         drop(intrinsic.compression);
     // Hugging keeps the view from growing past its content, compression
     // resistance from shrinking below it.
-    Expression difference {{{record.frame[2 + axis], 1}, {intrinsic.size.variable, -1}}, 0};
+    Expression difference { { { record.frame[2 + axis], 1 }, { intrinsic.size.variable, -1 } }, 0 };
     if (!intrinsic.hugging) {
         intrinsic.huggingPriority = hugging;
         intrinsic.hugging = solver_.addConstraint(difference, Relation::lessOrEqual, Strength::forPriority(hugging));
     }
     if (!intrinsic.compression) {
         intrinsic.compressionPriority = compression;
-        intrinsic.compression = solver_.addConstraint(difference, Relation::greaterOrEqual, Strength::forPriority(compression));
+        intrinsic.compression
+            = solver_.addConstraint(difference, Relation::greaterOrEqual, Strength::forPriority(compression));
     }
 }
 
@@ -507,7 +513,7 @@ void LayoutEngine::addStays()
 {
     // Last, so that the constraints before them could take their variables as
     // subjects directly.
-    Expression stay {{{noSymbol, 1}}, 0};
+    Expression stay { { { noSymbol, 1 } }, 0 };
     for (ViewRecord* record : needStays_) {
         for (int i = 0; record->solved && i < 4; ++i) {
             if (!record->frameStays[i]) {
@@ -554,7 +560,8 @@ void LayoutEngine::refreshWishes()
         if (!wish.constraint) {
             wish.target = target;
             wish.priority = priority;
-            wish.constraint = solver_.addConstraint({{{root->frame[2 + axis], 1}}, -target}, Relation::equal, Strength::forPriority(priority));
+            wish.constraint = solver_.addConstraint(
+                { { { root->frame[2 + axis], 1 } }, -target }, Relation::equal, Strength::forPriority(priority));
         } else if (wish.target != target) {
             // A required target the constraints cannot meet is left out, and
             // the view comes out at the size they give.
@@ -564,8 +571,8 @@ void LayoutEngine::refreshWishes()
                     return;
                 }
                 solver_.removeConstraint(*wish.constraint);
-                wish.constraint = solver_.addConstraint({{{root->frame[2 + axis], 1}}, -target}, Relation::equal,
-                                                        Strength::forPriority(priority));
+                wish.constraint = solver_.addConstraint(
+                    { { { root->frame[2 + axis], 1 } }, -target }, Relation::equal, Strength::forPriority(priority));
             }
             wish.target = target;
         }
@@ -667,12 +674,12 @@ void LayoutEngine::setParameter(Parameter& parameter, double value)
     }
     std::vector<ViewRecord*> views;
     for (ViewRecord* record : solved_) {
-        if (!reached.count(record->frame[2]) && !reached.count(record->frame[3])
-            && !reached.count(record->frame[0]) && !reached.count(record->frame[1]))
+        if (!reached.count(record->frame[2]) && !reached.count(record->frame[3]) && !reached.count(record->frame[0])
+            && !reached.count(record->frame[1]))
             continue;
         views.push_back(record);
         for (IntrinsicAxis& intrinsic : record->intrinsic) {
-            for (auto* constraint : {&intrinsic.hugging, &intrinsic.compression}) {
+            for (auto* constraint : { &intrinsic.hugging, &intrinsic.compression }) {
                 if (*constraint)
                     solver_.removeConstraint(**constraint);
                 constraint->reset();
@@ -705,13 +712,14 @@ bool LayoutEngine::writeBack()
         View& view = *record->view;
         double x = tidy(solver_.value(record->frame[0]));
         double y = tidy(solver_.value(record->frame[1]));
-        Size size {std::max(0.0, tidy(solver_.value(record->frame[2]))), std::max(0.0, tidy(solver_.value(record->frame[3])))};
-        Point center {x + size.width / 2, y + size.height / 2};
+        Size size { std::max(0.0, tidy(solver_.value(record->frame[2]))),
+            std::max(0.0, tidy(solver_.value(record->frame[3]))) };
+        Point center { x + size.width / 2, y + size.height / 2 };
         Rect bounds = view.bounds();
         bool resized = !(bounds.size == size);
         bool moved = !(view.center() == center);
         if (resized)
-            view.setBounds({bounds.origin, size});
+            view.setBounds({ bounds.origin, size });
         if (moved)
             view.setCenter(center);
         if ((resized || moved) && view.superview())
@@ -722,7 +730,8 @@ bool LayoutEngine::writeBack()
     for (ViewRecord* record : order_) {
         if (record->content[0] == noSymbol)
             continue;
-        Size size {std::max(0.0, tidy(solver_.value(record->content[0]))), std::max(0.0, tidy(solver_.value(record->content[1])))};
+        Size size { std::max(0.0, tidy(solver_.value(record->content[0]))),
+            std::max(0.0, tidy(solver_.value(record->content[1]))) };
         if (record->view->layoutContentSize() != size)
             record->view->setLayoutContentSize(size);
     }
@@ -739,7 +748,8 @@ LayoutEngine::Variable LayoutEngine::parameter(ViewRecord& record, Quantity quan
         GuideInsets guides;
         parameter.value = currentValue(*record.view, quantity, guides);
         parameter.variable = solver_.addVariable();
-        parameter.edit = *solver_.addConstraint({{{parameter.variable, 1}}, -parameter.value}, Relation::equal, Strength::required());
+        parameter.edit = *solver_.addConstraint(
+            { { { parameter.variable, 1 } }, -parameter.value }, Relation::equal, Strength::required());
     }
     return parameter.variable;
 }
@@ -748,7 +758,7 @@ LayoutEngine::Variable LayoutEngine::contentVariable(ViewRecord& record, int axi
 {
     record.contentUsed = stamp_;
     if (record.content[0] == noSymbol) {
-        record.content = {solver_.addVariable(), solver_.addVariable()};
+        record.content = { solver_.addVariable(), solver_.addVariable() };
         needStays_.push_back(&record);
     }
     return record.content[static_cast<std::size_t>(axis)];
@@ -787,7 +797,8 @@ bool LayoutEngine::buildExpression(const LayoutConstraint& constraint, Expressio
     return true;
 }
 
-void LayoutEngine::addAnchor(Expression& out, const LayoutAnchor& anchor, View& view, const View& reference, double factor)
+void LayoutEngine::addAnchor(
+    Expression& out, const LayoutAnchor& anchor, View& view, const View& reference, double factor)
 {
     LayoutAttribute attribute = anchor.attribute();
     int axis = axisOf(attribute);
@@ -796,20 +807,15 @@ void LayoutEngine::addAnchor(Expression& out, const LayoutAnchor& anchor, View& 
     switch (attribute) {
     case LayoutAttribute::right:
     case LayoutAttribute::trailing:
-    case LayoutAttribute::bottom:
-        lengthFactor = 1;
-        break;
+    case LayoutAttribute::bottom: lengthFactor = 1; break;
     case LayoutAttribute::centerX:
-    case LayoutAttribute::centerY:
-        lengthFactor = 0.5;
-        break;
+    case LayoutAttribute::centerY: lengthFactor = 0.5; break;
     case LayoutAttribute::width:
     case LayoutAttribute::height:
         startFactor = 0;
         lengthFactor = 1;
         break;
-    default:
-        break;
+    default: break;
     }
     ViewRecord& record = *recordIn(view);
     LayoutGuide* guide = anchor.guide();
@@ -819,7 +825,8 @@ void LayoutEngine::addAnchor(Expression& out, const LayoutAnchor& anchor, View& 
         // offset, and is as large as the solved content size.
         if (startFactor != 0) {
             addStart(out, view, reference, axis, factor * startFactor);
-            out.terms.emplace_back(parameter(record, axis == 0 ? Quantity::originX : Quantity::originY), -factor * startFactor);
+            out.terms.emplace_back(
+                parameter(record, axis == 0 ? Quantity::originX : Quantity::originY), -factor * startFactor);
         }
         out.terms.emplace_back(contentVariable(record, axis), factor * lengthFactor);
         return;
@@ -830,8 +837,10 @@ void LayoutEngine::addAnchor(Expression& out, const LayoutAnchor& anchor, View& 
     if (kind == LayoutGuide::Kind::safeArea || kind == LayoutGuide::Kind::layoutMargins) {
         // The guide starts `before` inside the view and ends `after` short of its far edge.
         bool safe = kind == LayoutGuide::Kind::safeArea;
-        Quantity before = axis == 0 ? (safe ? Quantity::safeLeft : Quantity::marginLeft) : (safe ? Quantity::safeTop : Quantity::marginTop);
-        Quantity after = axis == 0 ? (safe ? Quantity::safeRight : Quantity::marginRight) : (safe ? Quantity::safeBottom : Quantity::marginBottom);
+        Quantity before = axis == 0 ? (safe ? Quantity::safeLeft : Quantity::marginLeft)
+                                    : (safe ? Quantity::safeTop : Quantity::marginTop);
+        Quantity after = axis == 0 ? (safe ? Quantity::safeRight : Quantity::marginRight)
+                                   : (safe ? Quantity::safeBottom : Quantity::marginBottom);
         if (startFactor != lengthFactor)
             out.terms.emplace_back(parameter(record, before), factor * (startFactor - lengthFactor));
         if (lengthFactor != 0)
@@ -880,4 +889,4 @@ void LayoutEngine::addLength(Expression& out, View& view, int axis, double facto
     out.terms.emplace_back(parameter(record, axis == 0 ? Quantity::width : Quantity::height), factor);
 }
 
-}
+} // namespace platform::ui

@@ -41,7 +41,11 @@ public:
     // activated or edited: every engine looks at its tree again at its next pass.
     static void noteConstraintsChanged() { generation_.fetch_add(1, std::memory_order_relaxed); }
 
-    LayoutEngine(View& root, bool fitting) : root_(root), fitting_(fitting) { }
+    LayoutEngine(View& root, bool fitting)
+        : root_(root)
+        , fitting_(fitting)
+    {
+    }
     LayoutEngine(const LayoutEngine&) = delete;
     LayoutEngine& operator=(const LayoutEngine&) = delete;
 
@@ -53,11 +57,22 @@ private:
     // What a view contributes as a known value, kept as a variable pinned by
     // a required edit constraint that each pass moves to the current value.
     enum class Quantity : std::uint8_t {
-        x, y, width, height,         // the frame of a view placed by its frame
-        growWidth, growHeight,       // how much a flexible view exceeds its superview
-        originX, originY,            // the bounds origin, a scroll view's offset
-        safeLeft, safeRight, safeTop, safeBottom,
-        marginLeft, marginRight, marginTop, marginBottom,
+        x,
+        y,
+        width,
+        height, // the frame of a view placed by its frame
+        growWidth,
+        growHeight, // how much a flexible view exceeds its superview
+        originX,
+        originY, // the bounds origin, a scroll view's offset
+        safeLeft,
+        safeRight,
+        safeTop,
+        safeBottom,
+        marginLeft,
+        marginRight,
+        marginTop,
+        marginBottom,
         count
     };
     struct Parameter {
@@ -88,7 +103,7 @@ private:
         double measuredWidth = 0;
         bool measured = false;
         // A scroll view's content size when its content guide is constrained.
-        std::array<Variable, 2> content {noSymbol, noSymbol};
+        std::array<Variable, 2> content { noSymbol, noSymbol };
         std::array<std::optional<ConstraintId>, 2> contentStays;
         std::uint64_t contentUsed = 0;
     };
@@ -145,7 +160,7 @@ private:
     };
     static double currentValue(const View& view, Quantity quantity, GuideInsets& guides);
 
-    static inline std::atomic<std::uint64_t> generation_ {0};
+    static inline std::atomic<std::uint64_t> generation_ { 0 };
 
     View& root_;
     bool fitting_;
@@ -169,7 +184,7 @@ private:
     // Fitting: the wished width and height of the root.
     Wish wishes_[2];
     Size fittingTarget_;
-    LayoutPriority fittingPriorities_[2] = {0, 0};
+    LayoutPriority fittingPriorities_[2] = { 0, 0 };
 };
 
-}
+} // namespace platform::ui

@@ -12,7 +12,11 @@ class LayoutGuide {
 public:
     enum class Kind { safeArea, layoutMargins, scrollContent, scrollFrame };
 
-    LayoutGuide(View& owner, Kind kind) : owner_(owner), kind_(kind) { }
+    LayoutGuide(View& owner, Kind kind)
+        : owner_(owner)
+        , kind_(kind)
+    {
+    }
     LayoutGuide(const LayoutGuide&) = delete;
     LayoutGuide& operator=(const LayoutGuide&) = delete;
 
@@ -39,4 +43,4 @@ private:
     Kind kind_;
 };
 
-}
+} // namespace platform::ui

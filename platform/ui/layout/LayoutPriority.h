@@ -11,4 +11,4 @@ constexpr LayoutPriority layoutPriorityFittingSizeLevel = 50;
 
 enum class LayoutAxis { horizontal, vertical };
 
-}
+} // namespace platform::ui

@@ -8,10 +8,11 @@ namespace {
 
 auto findTerm(auto& terms, SymbolId symbol)
 {
-    return std::lower_bound(terms.begin(), terms.end(), symbol, [](const Term& term, SymbolId s) { return term.symbol < s; });
+    return std::lower_bound(
+        terms.begin(), terms.end(), symbol, [](const Term& term, SymbolId s) { return term.symbol < s; });
 }
 
-}
+} // namespace
 
 double Row::coefficient(SymbolId symbol) const
 {
@@ -31,7 +32,7 @@ bool Row::insert(SymbolId symbol, double coefficient)
     }
     if (std::abs(coefficient) <= nearZero)
         return false;
-    terms_.insert(it, {symbol, coefficient});
+    terms_.insert(it, { symbol, coefficient });
     return true;
 }
 
@@ -58,4 +59,4 @@ void Row::solveFor(SymbolId symbol)
     scale(-1 / coefficient);
 }
 
-}
+} // namespace platform::ui

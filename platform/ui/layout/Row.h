@@ -21,7 +21,10 @@ struct Term {
 class Row {
 public:
     Row() = default;
-    explicit Row(double constant) : constant_(constant) { }
+    explicit Row(double constant)
+        : constant_(constant)
+    {
+    }
 
     double constant() const { return constant_; }
     void addToConstant(double amount) { constant_ += amount; }
@@ -40,7 +43,7 @@ public:
     // comes in or goes out, so that column indexes can follow. The terms are
     // merged into `spare`, which then trades places with them, so that steady
     // work allocates nothing.
-    template <typename Changed>
+    template<typename Changed>
     void addScaled(const Row& other, double factor, std::vector<Term>& spare, Changed&& changed);
 
     // Solves 0 = this for `symbol`, which must be in the row: afterwards the
@@ -52,7 +55,7 @@ private:
     std::vector<Term> terms_;
 };
 
-template <typename Changed>
+template<typename Changed>
 void Row::addScaled(const Row& other, double factor, std::vector<Term>& merged, Changed&& changed)
 {
     constant_ += other.constant_ * factor;
@@ -67,14 +70,14 @@ void Row::addScaled(const Row& other, double factor, std::vector<Term>& merged, 
         } else if (a == terms_.end() || b->symbol < a->symbol) {
             double value = b->coefficient * factor;
             if (std::abs(value) > nearZero) {
-                merged.push_back({b->symbol, value});
+                merged.push_back({ b->symbol, value });
                 changed(b->symbol, true);
             }
             ++b;
         } else {
             double value = a->coefficient + b->coefficient * factor;
             if (std::abs(value) > nearZero)
-                merged.push_back({a->symbol, value});
+                merged.push_back({ a->symbol, value });
             else
                 changed(a->symbol, false);
             ++a;
@@ -84,4 +87,4 @@ void Row::addScaled(const Row& other, double factor, std::vector<Term>& merged, 
     terms_.swap(merged);
 }
 
-}
+} // namespace platform::ui

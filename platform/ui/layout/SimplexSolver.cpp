@@ -11,7 +11,7 @@ namespace {
 // that rounding could start.
 constexpr int pivotLimit = 100000;
 
-}
+} // namespace
 
 SymbolId SimplexSolver::newSymbol(SymbolKind kind)
 {
@@ -50,7 +50,7 @@ std::uint32_t SimplexSolver::addRow(SymbolId basic, Row row)
         index = static_cast<std::uint32_t>(rows_.size());
         rows_.emplace_back();
     }
-    rows_[index] = {std::move(row), basic};
+    rows_[index] = { std::move(row), basic };
     for (const Term& term : rows_[index].row.terms())
         columnAdd(term.symbol, index);
     symbols_[basic].row = static_cast<std::int32_t>(index);
@@ -114,7 +114,7 @@ void SimplexSolver::substitute(SymbolId symbol, std::uint32_t sourceRow)
         double coefficient = phaseOne_->coefficient(symbol);
         if (coefficient != 0) {
             phaseOne_->remove(symbol);
-            phaseOne_->addScaled(source, coefficient, spare_, [](SymbolId, bool) { });
+            phaseOne_->addScaled(source, coefficient, spare_, [](SymbolId, bool) {});
         }
     }
 }
@@ -203,9 +203,10 @@ int SimplexSolver::levelIndex(float priority) const
 
 SimplexSolver::Level& SimplexSolver::levelFor(float priority)
 {
-    auto it = std::find_if(levels_.begin(), levels_.end(), [&](const Level& level) { return level.priority <= priority; });
+    auto it
+        = std::find_if(levels_.begin(), levels_.end(), [&](const Level& level) { return level.priority <= priority; });
     if (it == levels_.end() || it->priority != priority)
-        it = levels_.insert(it, Level {priority, {}, 0});
+        it = levels_.insert(it, Level { priority, {}, 0 });
     ++it->users;
     return *it;
 }
@@ -257,7 +258,7 @@ SymbolId SimplexSolver::chooseSubject(const Row& row, const ConstraintInfo& info
     // A restricted one with a negative coefficient comes out at constant/|a| ≥ 0,
     // which is safe when no other row holds it: the constraint's own slack or
     // error, or a parameter that only the objective holds.
-    for (SymbolId own : {info.marker, info.other}) {
+    for (SymbolId own : { info.marker, info.other }) {
         if (own != noSymbol && symbols_[own].kind != SymbolKind::dummy && row.coefficient(own) < 0)
             return own;
     }
@@ -269,8 +270,8 @@ SymbolId SimplexSolver::chooseSubject(const Row& row, const ConstraintInfo& info
     return noSymbol;
 }
 
-std::optional<SimplexSolver::ConstraintId> SimplexSolver::addConstraint(const Expression& expression, Relation relation,
-                                                                          Strength strength)
+std::optional<SimplexSolver::ConstraintId> SimplexSolver::addConstraint(
+    const Expression& expression, Relation relation, Strength strength)
 {
     ConstraintInfo info;
     info.sign = relation == Relation::lessOrEqual ? -1 : 1;
@@ -281,7 +282,8 @@ std::optional<SimplexSolver::ConstraintId> SimplexSolver::addConstraint(const Ex
     for (const auto& [variable, coefficient] : expression.terms) {
         std::int32_t basic = symbols_[variable].row;
         if (basic >= 0)
-            row.addScaled(rows_[static_cast<std::size_t>(basic)].row, info.sign * coefficient, spare_, [](SymbolId, bool) { });
+            row.addScaled(
+                rows_[static_cast<std::size_t>(basic)].row, info.sign * coefficient, spare_, [](SymbolId, bool) {});
         else
             row.insert(variable, info.sign * coefficient);
     }
@@ -308,7 +310,7 @@ std::optional<SimplexSolver::ConstraintId> SimplexSolver::addConstraint(const Ex
         info.markerCoefficient = -1;
         row.insert(info.marker, -1);
         row.insert(info.other, 1);
-        errors = {info.marker, info.other};
+        errors = { info.marker, info.other };
     }
     if (!errors.empty()) {
         Level& level = levelFor(strength.priority);
@@ -320,7 +322,7 @@ std::optional<SimplexSolver::ConstraintId> SimplexSolver::addConstraint(const Ex
 
     SymbolId subject = chooseSubject(row, info);
     bool onlyDummies = std::all_of(row.terms().begin(), row.terms().end(),
-                                   [&](const Term& term) { return symbols_[term.symbol].kind == SymbolKind::dummy; });
+        [&](const Term& term) { return symbols_[term.symbol].kind == SymbolKind::dummy; });
     bool added = true;
     if (subject == noSymbol && onlyDummies) {
         // Nothing but other equalities' markers: the constraint either follows
@@ -337,7 +339,7 @@ std::optional<SimplexSolver::ConstraintId> SimplexSolver::addConstraint(const Ex
         added = addWithArtificialVariable(std::move(row));
     }
     if (!added) {
-        for (SymbolId own : {info.marker, info.other}) {
+        for (SymbolId own : { info.marker, info.other }) {
             if (own != noSymbol) {
                 purge(own);
                 releaseSymbol(own);
@@ -384,7 +386,7 @@ bool SimplexSolver::addWithArtificialVariable(Row row)
         } else {
             const auto& terms = rows_[index].row.terms();
             auto entering = std::find_if(terms.begin(), terms.end(),
-                                         [&](const Term& term) { return symbols_[term.symbol].kind != SymbolKind::dummy; });
+                [&](const Term& term) { return symbols_[term.symbol].kind != SymbolKind::dummy; });
             pivot(index, entering != terms.end() ? entering->symbol : terms.front().symbol);
         }
     }
@@ -431,7 +433,7 @@ void SimplexSolver::removeConstraint(ConstraintId constraint)
 
     if (!info.strength.isRequired()) {
         Level& level = levels_[static_cast<std::size_t>(levelIndex(info.strength.priority))];
-        for (SymbolId own : {info.marker, info.other}) {
+        for (SymbolId own : { info.marker, info.other }) {
             if (own == noSymbol || symbols_[own].kind != SymbolKind::error)
                 continue;
             std::int32_t basic = symbols_[own].row;
@@ -450,7 +452,7 @@ void SimplexSolver::removeConstraint(ConstraintId constraint)
     }
     if (symbols_[marker].row >= 0)
         dropRow(static_cast<std::uint32_t>(symbols_[marker].row));
-    for (SymbolId own : {info.marker, info.other}) {
+    for (SymbolId own : { info.marker, info.other }) {
         if (own == noSymbol)
             continue;
         if (symbols_[own].row >= 0)
@@ -628,4 +630,4 @@ void SimplexSolver::reset()
     needsOptimize_ = false;
 }
 
-}
+} // namespace platform::ui

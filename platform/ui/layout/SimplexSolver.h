@@ -148,4 +148,4 @@ private:
     std::vector<Term> spare_;
 };
 
-}
+} // namespace platform::ui

@@ -14,18 +14,18 @@ namespace platform::ui {
 struct Strength {
     float priority = layoutPriorityRequired;
 
-    static Strength required() { return {layoutPriorityRequired}; }
-    static Strength stay() { return {0}; }
+    static Strength required() { return { layoutPriorityRequired }; }
+    static Strength stay() { return { 0 }; }
     // Priorities from 1 to 1000, as constraints allow; anything at 1000 or
     // above, or not a number, is required.
     static Strength forPriority(LayoutPriority priority)
     {
         if (!(priority < layoutPriorityRequired))
             return required();
-        return {priority < 1 ? 1.0f : priority};
+        return { priority < 1 ? 1.0f : priority };
     }
 
     bool isRequired() const { return priority >= layoutPriorityRequired; }
 };
 
-}
+} // namespace platform::ui

@@ -15,4 +15,4 @@ constexpr SymbolId noSymbol = std::numeric_limits<SymbolId>::max();
 
 enum class SymbolKind : std::uint8_t { external, slack, error, dummy };
 
-}
+} // namespace platform::ui

@@ -19,17 +19,20 @@ void CairoDrawingContext::drawImage(const Image& image, const Rect& destination,
     paintImage(cr_, image, destination, tint);
 }
 
-void CairoDrawingContext::drawText(std::string_view text, const Font& font, const Color& color, const TextOptions& options, const Rect& rect)
+void CairoDrawingContext::drawText(
+    std::string_view text, const Font& font, const Color& color, const TextOptions& options, const Rect& rect)
 {
     paintText(cr_, text, font, color, options, rect);
 }
 
-void CairoDrawingContext::drawAttributedText(const AttributedString& text, const TextAttributes& defaults, const Rect& rect)
+void CairoDrawingContext::drawAttributedText(
+    const AttributedString& text, const TextAttributes& defaults, const Rect& rect)
 {
     paintAttributedText(cr_, text, defaults, rect);
 }
 
-void CairoDrawingContext::drawLinearGradient(const Rect& rect, const std::vector<GradientStop>& stops, Point start, Point end, double cornerRadius)
+void CairoDrawingContext::drawLinearGradient(
+    const Rect& rect, const std::vector<GradientStop>& stops, Point start, Point end, double cornerRadius)
 {
     paintLinearGradient(cr_, rect, stops, start, end, cornerRadius);
 }

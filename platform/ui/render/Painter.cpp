@@ -57,7 +57,8 @@ void strokeInsideRectangle(cairo_t* cr, const Rect& rect, const Color& color, do
 namespace {
 
 // Draws the `source` pixels of the image into `target` points.
-void paintImagePiece(cairo_t* cr, cairo_surface_t* surface, const Rect& source, const Rect& target, const std::optional<Color>& tint)
+void paintImagePiece(
+    cairo_t* cr, cairo_surface_t* surface, const Rect& source, const Rect& target, const std::optional<Color>& tint)
 {
     if (source.isEmpty() || target.isEmpty())
         return;
@@ -102,18 +103,23 @@ void paintImage(cairo_t* cr, const Image& image, const Rect& destination, const 
     const double scale = image.scale();
     const double sourceX[] = { 0, insets->left * scale, pixelWidth - insets->right * scale, pixelWidth };
     const double sourceY[] = { 0, insets->top * scale, pixelHeight - insets->bottom * scale, pixelHeight };
-    const double targetX[] = { destination.minX(), destination.minX() + insets->left, destination.maxX() - insets->right, destination.maxX() };
-    const double targetY[] = { destination.minY(), destination.minY() + insets->top, destination.maxY() - insets->bottom, destination.maxY() };
+    const double targetX[] = { destination.minX(), destination.minX() + insets->left,
+        destination.maxX() - insets->right, destination.maxX() };
+    const double targetY[] = { destination.minY(), destination.minY() + insets->top,
+        destination.maxY() - insets->bottom, destination.maxY() };
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
-            Rect source { sourceX[column], sourceY[row], sourceX[column + 1] - sourceX[column], sourceY[row + 1] - sourceY[row] };
-            Rect target { targetX[column], targetY[row], targetX[column + 1] - targetX[column], targetY[row + 1] - targetY[row] };
+            Rect source { sourceX[column], sourceY[row], sourceX[column + 1] - sourceX[column],
+                sourceY[row + 1] - sourceY[row] };
+            Rect target { targetX[column], targetY[row], targetX[column + 1] - targetX[column],
+                targetY[row + 1] - targetY[row] };
             paintImagePiece(cr, surface, source, target, tint);
         }
     }
 }
 
-TextMeasurement paintText(cairo_t* cr, std::string_view text, const Font& font, const Color& color, TextOptions options, const Rect& bounds)
+TextMeasurement paintText(
+    cairo_t* cr, std::string_view text, const Font& font, const Color& color, TextOptions options, const Rect& bounds)
 {
     options.widthLimit = bounds.width();
     auto laidOut = layOutText(text, font, options);
@@ -142,14 +148,16 @@ void paintAttributedText(cairo_t* cr, const AttributedString& text, const TextAt
     cairo_restore(cr);
 }
 
-void paintLinearGradient(cairo_t* cr, const Rect& rect, const std::vector<GradientStop>& stops, Point start, Point end, double cornerRadius)
+void paintLinearGradient(
+    cairo_t* cr, const Rect& rect, const std::vector<GradientStop>& stops, Point start, Point end, double cornerRadius)
 {
     if (stops.empty() || rect.isEmpty())
         return;
-    cairo_pattern_t* gradient = cairo_pattern_create_linear(rect.minX() + start.x * rect.width(), rect.minY() + start.y * rect.height(),
-        rect.minX() + end.x * rect.width(), rect.minY() + end.y * rect.height());
+    cairo_pattern_t* gradient = cairo_pattern_create_linear(rect.minX() + start.x * rect.width(),
+        rect.minY() + start.y * rect.height(), rect.minX() + end.x * rect.width(), rect.minY() + end.y * rect.height());
     for (const auto& stop : stops)
-        cairo_pattern_add_color_stop_rgba(gradient, std::clamp(stop.location, 0.0, 1.0), stop.color.red, stop.color.green, stop.color.blue, stop.color.alpha);
+        cairo_pattern_add_color_stop_rgba(gradient, std::clamp(stop.location, 0.0, 1.0), stop.color.red,
+            stop.color.green, stop.color.blue, stop.color.alpha);
     cairo_save(cr);
     cairo_set_source(cr, gradient);
     addRoundedRectangle(cr, rect, cornerRadius);

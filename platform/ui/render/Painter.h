@@ -24,16 +24,19 @@ void strokeInsideRectangle(cairo_t* cr, const Rect& rect, const Color& color, do
 // Draws `image` stretched into `destination`. A template image (or any image
 // when `tint` is given for one) is drawn as a mask in the tint colour; a
 // resizable image keeps its cap insets unstretched.
-void paintImage(cairo_t* cr, const Image& image, const Rect& destination, const std::optional<Color>& tint = std::nullopt);
+void paintImage(
+    cairo_t* cr, const Image& image, const Rect& destination, const std::optional<Color>& tint = std::nullopt);
 
 // Lays out `text` to the width of `bounds` and draws it centred vertically, as
 // a label does; returns the measurement.
-TextMeasurement paintText(cairo_t* cr, std::string_view text, const Font& font, const Color& color, TextOptions options, const Rect& bounds);
+TextMeasurement paintText(
+    cairo_t* cr, std::string_view text, const Font& font, const Color& color, TextOptions options, const Rect& bounds);
 
 // Paragraphs of attributed text from the top of `bounds`, broken at its width.
 void paintAttributedText(cairo_t* cr, const AttributedString& text, const TextAttributes& defaults, const Rect& bounds);
 // A linear gradient between two points given in the unit square of `rect`.
-void paintLinearGradient(cairo_t* cr, const Rect& rect, const std::vector<GradientStop>& stops, Point start, Point end, double cornerRadius = 0);
+void paintLinearGradient(cairo_t* cr, const Rect& rect, const std::vector<GradientStop>& stops, Point start, Point end,
+    double cornerRadius = 0);
 
 // Blurs what has been drawn under `rect` so far (when the rectangle is not
 // rotated) and lays `tint` over it.

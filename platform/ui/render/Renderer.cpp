@@ -29,7 +29,11 @@ public:
     enum class Part { whole, upToSplit, afterSplit };
 
     LayerTreePainter(cairo_t* cr, double scale, Part part = Part::whole, const Layer* split = nullptr)
-        : cr_(cr), context_(cr, scale), now_(clock().monotonicNow()), part_(split ? part : Part::whole), split_(split)
+        : cr_(cr)
+        , context_(cr, scale)
+        , now_(clock().monotonicNow())
+        , part_(split ? part : Part::whole)
+        , split_(split)
     {
     }
 
@@ -41,7 +45,7 @@ public:
             return;
         cairo_save(cr_);
         const Rect frame = layer.presentedFrame(now_);
-        const Rect bounds = view ? view->presentedBounds(now_) : Rect {0, 0, frame.width(), frame.height()};
+        const Rect bounds = view ? view->presentedBounds(now_) : Rect { 0, 0, frame.width(), frame.height() };
         moveIntoLayer(view, frame, bounds);
         const bool translucent = opacity < 1;
         if (translucent)
@@ -66,7 +70,7 @@ public:
             view->drawOverlay(context_, bounds);
         cairo_restore(cr_);
 
-        const Rect area {0, 0, bounds.width(), bounds.height()};
+        const Rect area { 0, 0, bounds.width(), bounds.height() };
         if (drawing())
             strokeInsideRectangle(cr_, area, layer.borderColor(), layer.borderWidth(), layer.cornerRadius());
         if (&layer == split_)
@@ -98,10 +102,7 @@ private:
         cairo_translate(cr_, -bounds.width() / 2, -bounds.height() / 2);
     }
 
-    bool drawing() const
-    {
-        return part_ == Part::whole || (part_ == Part::upToSplit) != passedSplit_;
-    }
+    bool drawing() const { return part_ == Part::whole || (part_ == Part::upToSplit) != passedSplit_; }
 
     cairo_t* cr_;
     CairoDrawingContext context_;

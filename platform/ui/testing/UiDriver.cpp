@@ -64,7 +64,7 @@ std::shared_ptr<ViewController> topOf(std::shared_ptr<ViewController> screen)
     return nullptr;
 }
 
-}
+} // namespace
 
 Window* UiDriver::window() const
 {
@@ -201,7 +201,8 @@ bool UiDriver::tapAlertButton(const std::string& title)
     if (!alert || !alert->isViewLoaded())
         return false;
     View* button = findFrontMost(*alert->view(), [&](View& v) {
-        return (v.accessibilityTraits() & accessibilityTraitButton) && v.accessibilityLabel() == std::optional<std::string>(title);
+        return (v.accessibilityTraits() & accessibilityTraitButton)
+            && v.accessibilityLabel() == std::optional<std::string>(title);
     });
     return tap(button);
 }
@@ -222,13 +223,15 @@ bool UiDriver::scroll(ScrollView& scrollView, Point offset)
         return false;
     // Only as far as a finger can move it, so that an axis it does not scroll is left alone.
     const Point target = scrollView.clampedOffset(offset);
-    for (const bool horizontal : {true, false}) {
+    for (const bool horizontal : { true, false }) {
         const Point now = scrollView.contentOffset();
         // The finger moves against the content's offset.
         const double distance = horizontal ? now.x - target.x : now.y - target.y;
         if (distance == 0)
             continue;
-        auto along = [&](double length) { return horizontal ? Point {from.x + length, from.y} : Point {from.x, from.y + length}; };
+        auto along = [&](double length) {
+            return horizontal ? Point { from.x + length, from.y } : Point { from.x, from.y + length };
+        };
         w->touchBegan(from);
         // A shorter stroke would be a tap: the finger sets out past the slop first.
         if (std::abs(distance) <= Window::tapSlop)
@@ -294,4 +297,4 @@ void UiDriver::stopScreenRecording()
     Screen::main().setCaptured(false);
 }
 
-}
+} // namespace platform::ui

@@ -79,4 +79,4 @@ public:
     void stopScreenRecording();
 };
 
-}
+} // namespace platform::ui

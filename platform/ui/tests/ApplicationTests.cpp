@@ -23,12 +23,18 @@ public:
 
 class RecordingSceneDelegate : public WindowSceneDelegate {
 public:
-    explicit RecordingSceneDelegate(std::vector<std::string>& log) : log_(log) { }
+    explicit RecordingSceneDelegate(std::vector<std::string>& log)
+        : log_(log)
+    {
+    }
     void sceneWillConnect(Scene&, const SceneConnectionOptions& options) override
     {
         log_.push_back("connect " + (options.urlContexts.empty() ? std::string("-") : options.urlContexts[0].url));
     }
-    void sceneOpenURLContexts(Scene&, const std::vector<OpenURLContext>& contexts) override { log_.push_back("open " + contexts[0].url); }
+    void sceneOpenURLContexts(Scene&, const std::vector<OpenURLContext>& contexts) override
+    {
+        log_.push_back("open " + contexts[0].url);
+    }
     void sceneDidBecomeActive(Scene&) override { log_.push_back("active"); }
     void sceneWillResignActive(Scene&) override { log_.push_back("resign"); }
     void sceneWillEnterForeground(Scene&) override { log_.push_back("foreground"); }
@@ -61,16 +67,21 @@ protected:
         registry.registerViewController("GreetingScreen", [] { return std::make_shared<GreetingScreen>(); });
         registry.registerOutlet("GreetingScreen", "greeting", ClassRegistry::weakOutlet(&GreetingScreen::greeting));
         registry.registerAction("GreetingScreen", "tapped", ClassRegistry::memberAction(&GreetingScreen::tapped));
-        registry.registerSceneDelegate("RecordingSceneDelegate", [this] { return std::make_shared<RecordingSceneDelegate>(log); });
+        registry.registerSceneDelegate(
+            "RecordingSceneDelegate", [this] { return std::make_shared<RecordingSceneDelegate>(log); });
         writeFile("Main.storyboard.json", mainStoryboard);
-        env.setInfoValue("UIApplicationSceneManifest", PlistValue::Dictionary {{"UISceneConfigurations", PlistValue::Dictionary {
-            {"UIWindowSceneSessionRoleApplication", PlistValue::Array {PlistValue::Dictionary {
-                {"UISceneConfigurationName", "Default Configuration"},
-                {"UISceneDelegateClassName", "RecordingSceneDelegate"},
-                {"UISceneStoryboardFile", "Main"}}}}}}});
-        env.setInfoValue("CFBundleURLTypes", PlistValue::Array {PlistValue::Dictionary {{"CFBundleURLSchemes", PlistValue::Array {"myapp"}}}});
-        for (const char* name : {Application::didBecomeActiveNotification, Application::willResignActiveNotification})
-            tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, [this](const Notification& n) { log.push_back(n.name); }));
+        env.setInfoValue("UIApplicationSceneManifest",
+            PlistValue::Dictionary { { "UISceneConfigurations",
+                PlistValue::Dictionary { { "UIWindowSceneSessionRoleApplication",
+                    PlistValue::Array {
+                        PlistValue::Dictionary { { "UISceneConfigurationName", "Default Configuration" },
+                            { "UISceneDelegateClassName", "RecordingSceneDelegate" },
+                            { "UISceneStoryboardFile", "Main" } } } } } } });
+        env.setInfoValue("CFBundleURLTypes",
+            PlistValue::Array { PlistValue::Dictionary { { "CFBundleURLSchemes", PlistValue::Array { "myapp" } } } });
+        for (const char* name : { Application::didBecomeActiveNotification, Application::willResignActiveNotification })
+            tokens.push_back(NotificationCenter::defaultCenter().addObserver(
+                name, [this](const Notification& n) { log.push_back(n.name); }));
     }
     ~ApplicationTest() override
     {
@@ -89,10 +100,11 @@ protected:
 TEST_F(ApplicationTest, LaunchShowsTheInitialScreenAndMovesThroughStates)
 {
     auto& app = Application::shared();
-    app.launch(std::make_shared<ApplicationDelegate>(), {{"myapp://pay?result=ok"}});
+    app.launch(std::make_shared<ApplicationDelegate>(), { { "myapp://pay?result=ok" } });
     env.runUntilIdle();
-    EXPECT_EQ(log, (std::vector<std::string> {"connect myapp://pay?result=ok", "foreground", "active",
-                                               Application::didBecomeActiveNotification}));
+    EXPECT_EQ(log,
+        (std::vector<std::string> {
+            "connect myapp://pay?result=ok", "foreground", "active", Application::didBecomeActiveNotification }));
     ASSERT_EQ(app.connectedScenes().size(), 1u);
     auto windows = app.windows();
     ASSERT_EQ(windows.size(), 1u);
@@ -102,15 +114,16 @@ TEST_F(ApplicationTest, LaunchShowsTheInitialScreenAndMovesThroughStates)
     auto greeting = screen->greeting.lock();
     ASSERT_TRUE(greeting);
     EXPECT_EQ(greeting->text(), "Hello");
-    EXPECT_EQ(greeting->frame().origin, (Point {8, 67}));
+    EXPECT_EQ(greeting->frame().origin, (Point { 8, 67 }));
     EXPECT_TRUE(consoleContains("Outlet missingOutlet of GreetingScreen could not be connected"));
     EXPECT_EQ(screen->storyboard()->name(), "Main");
 
     log.clear();
     app.enterBackground();
     app.becomeActive();
-    EXPECT_EQ(log, (std::vector<std::string> {"resign", Application::willResignActiveNotification, "background", "foreground",
-                                               "active", Application::didBecomeActiveNotification}));
+    EXPECT_EQ(log,
+        (std::vector<std::string> { "resign", Application::willResignActiveNotification, "background", "foreground",
+            "active", Application::didBecomeActiveNotification }));
     EXPECT_EQ(app.applicationState(), ApplicationState::active);
 }
 
@@ -123,12 +136,12 @@ TEST_F(ApplicationTest, OpenedAddressesAreRecordedAndOwnSchemesComeBack)
     EXPECT_TRUE(app.canOpenURL(Application::openSettingsURLString));
     EXPECT_FALSE(app.canOpenURL("ispmobile://pay"));
     app.registerExternalScheme("ispmobile");
-    for (const char* url : {"ispmobile://pay", "MyApp://back", "unknown://x", "no scheme"})
+    for (const char* url : { "ispmobile://pay", "MyApp://back", "unknown://x", "no scheme" })
         app.open(url, [&](bool opened) { results.push_back(opened); });
     env.runUntilIdle();
-    EXPECT_EQ(results, (std::vector<bool> {true, true, false, false}));
-    EXPECT_EQ(app.openedURLs(), (std::vector<std::string> {"ispmobile://pay", "MyApp://back"}));
-    EXPECT_EQ(log, (std::vector<std::string> {"open MyApp://back"}));
+    EXPECT_EQ(results, (std::vector<bool> { true, true, false, false }));
+    EXPECT_EQ(app.openedURLs(), (std::vector<std::string> { "ispmobile://pay", "MyApp://back" }));
+    EXPECT_EQ(log, (std::vector<std::string> { "open MyApp://back" }));
 }
 
 TEST_F(ApplicationTest, MissingScreensAndFilesGiveNothingAndOneLine)
@@ -150,7 +163,7 @@ TEST_F(ApplicationTest, MissingScreensAndFilesGiveNothingAndOneLine)
     ASSERT_TRUE(first && second);
     EXPECT_NE(first, second);
     View& button = *first->view()->subviews()[1];
-    button.handleTap({1, 1});
+    button.handleTap({ 1, 1 });
     EXPECT_EQ(first->taps, 1);
     EXPECT_EQ(second->taps, 0);
 }
@@ -166,9 +179,9 @@ TEST_F(ApplicationTest, ApplicationMainReturnsTheStatusTheApplicationEndsWith)
         }
     };
     char name[] = "app";
-    char* argv[] = {name, nullptr};
+    char* argv[] = { name, nullptr };
     EXPECT_EQ(applicationMain(1, argv, [] { return std::make_shared<EndingDelegate>(); }), 3);
 }
 
-}
-}
+} // namespace
+} // namespace platform::ui

@@ -18,7 +18,7 @@ using testing::UiTest;
 class CardScreen final : public ViewController {
 public:
     std::shared_ptr<Button> pay = std::make_shared<Button>();
-    std::shared_ptr<View> cover = std::make_shared<View>(Rect {0, 600, 390, 100});
+    std::shared_ptr<View> cover = std::make_shared<View>(Rect { 0, 600, 390, 100 });
     std::shared_ptr<ScrollView> pages = std::make_shared<ScrollView>();
     int payTaps = 0;
 
@@ -26,18 +26,18 @@ public:
     {
         auto title = std::make_shared<Label>();
         title->setText("사원증");
-        title->setFrame({20, 60, 200, 30});
+        title->setFrame({ 20, 60, 200, 30 });
         view()->addSubview(title);
         pay->setTitle("Pay");
         pay->setAccessibilityIdentifier("pay");
-        pay->setFrame({20, 620, 100, 44});
+        pay->setFrame({ 20, 620, 100, 44 });
         pay->addTarget(ControlEvent::touchUpInside, [this](Control&) { ++payTaps; });
         view()->addSubview(pay);
         cover->setAccessibilityIdentifier("cover");
         cover->setHidden(true);
         view()->addSubview(cover);
-        pages->setFrame({0, 100, 390, 400});
-        pages->setContentSize({780, 400});
+        pages->setFrame({ 0, 100, 390, 400 });
+        pages->setContentSize({ 780, 400 });
         pages->setPagingEnabled(true);
         pages->setContentInsetAdjustmentBehavior(ContentInsetAdjustmentBehavior::never);
         view()->addSubview(pages);
@@ -77,14 +77,15 @@ TEST_F(DriverTest, TapsReachOnlyWhatAFingerWouldReach)
 
 TEST_F(DriverTest, AlertButtonsAreTappedByTitleAndTextsComeFromTheTopScreen)
 {
-    EXPECT_EQ(driver.textsOnTopScreen(), (std::vector<std::string> {"사원증", "Pay"}));
+    EXPECT_EQ(driver.textsOnTopScreen(), (std::vector<std::string> { "사원증", "Pay" }));
     auto alert = std::make_shared<AlertController>("Title", "Body", AlertControllerStyle::alert);
     bool confirmed = false;
-    alert->addAction(std::make_shared<AlertAction>("확인", AlertActionStyle::defaultStyle, [&](AlertAction&) { confirmed = true; }));
+    alert->addAction(
+        std::make_shared<AlertAction>("확인", AlertActionStyle::defaultStyle, [&](AlertAction&) { confirmed = true; }));
     screen->present(alert, true);
     env.fastForwardBy(300ms);
     EXPECT_EQ(driver.topScreenClassName(), "AlertController");
-    EXPECT_EQ(driver.textsOnTopScreen(), (std::vector<std::string> {"Title", "Body", "확인"}));
+    EXPECT_EQ(driver.textsOnTopScreen(), (std::vector<std::string> { "Title", "Body", "확인" }));
     EXPECT_FALSE(driver.tapAlertButton("취소"));
     EXPECT_TRUE(driver.tapAlertButton("확인"));
     env.fastForwardBy(300ms);
@@ -100,11 +101,11 @@ TEST_F(DriverTest, ScrollingSettlesOnAPageAndTellsTheDelegate)
     };
     auto recorder = std::make_shared<Recorder>();
     screen->pages->setDelegate(recorder);
-    driver.scroll(*screen->pages, {250, 0});
-    driver.scroll(*screen->pages, {5000, 0});
-    driver.scroll(*screen->pages, {100, 0});
+    driver.scroll(*screen->pages, { 250, 0 });
+    driver.scroll(*screen->pages, { 5000, 0 });
+    driver.scroll(*screen->pages, { 100, 0 });
     // The delegate hears where the finger lets go, then the page it settles on.
-    EXPECT_EQ(recorder->offsets, (std::vector<double> {250, 390, 100, 0}));
+    EXPECT_EQ(recorder->offsets, (std::vector<double> { 250, 390, 100, 0 }));
 }
 
 TEST_F(DriverTest, DragsTakeTheWindowsTouchPathToScrollViewsAndPickers)
@@ -113,49 +114,53 @@ TEST_F(DriverTest, DragsTakeTheWindowsTouchPathToScrollViewsAndPickers)
         std::vector<int> picked;
         int numberOfComponents(PickerView&) override { return 2; }
         int numberOfRows(PickerView&, int) override { return 6; }
-        std::shared_ptr<View> viewForRow(PickerView&, int, int, std::shared_ptr<View>) override { return std::make_shared<View>(); }
+        std::shared_ptr<View> viewForRow(PickerView&, int, int, std::shared_ptr<View>) override
+        {
+            return std::make_shared<View>();
+        }
         void didSelectRow(PickerView&, int row, int component) override { picked.push_back(component * 10 + row); }
     };
     auto rows = std::make_shared<Rows>();
     auto picker = std::make_shared<PickerView>();
-    picker->setFrame({0, 680, 390, 160});
+    picker->setFrame({ 0, 680, 390, 160 });
     picker->setDataSource(rows);
     picker->setDelegate(rows);
     screen->view()->addSubview(picker);
 
     // Sideways over the pages: they follow the finger and settle on the nearer page.
-    EXPECT_TRUE(driver.drag({300, 300}, {50, 300}));
-    EXPECT_EQ(screen->pages->contentOffset(), (Point {390, 0}));
-    EXPECT_FALSE(driver.drag({200, 300}, {200, 100})) << "they do not scroll up and down";
-    EXPECT_EQ(screen->pages->contentOffset(), (Point {390, 0}));
+    EXPECT_TRUE(driver.drag({ 300, 300 }, { 50, 300 }));
+    EXPECT_EQ(screen->pages->contentOffset(), (Point { 390, 0 }));
+    EXPECT_FALSE(driver.drag({ 200, 300 }, { 200, 100 })) << "they do not scroll up and down";
+    EXPECT_EQ(screen->pages->contentOffset(), (Point { 390, 0 }));
 
     // Up over the picker's right wheel: it turns a row per row height and tells its delegate once.
-    EXPECT_TRUE(driver.drag({300, 760}, {300, 760 - 2.4 * PickerView::rowHeight}));
-    EXPECT_EQ(rows->picked, (std::vector<int> {12}));
+    EXPECT_TRUE(driver.drag({ 300, 760 }, { 300, 760 - 2.4 * PickerView::rowHeight }));
+    EXPECT_EQ(rows->picked, (std::vector<int> { 12 }));
     EXPECT_EQ(picker->selectedRow(0), 0);
 
     // A touch that stays within the slop taps where it came down.
-    EXPECT_TRUE(driver.drag({70, 642}, {70 + Window::tapSlop, 642}));
+    EXPECT_TRUE(driver.drag({ 70, 642 }, { 70 + Window::tapSlop, 642 }));
     EXPECT_EQ(screen->payTaps, 1);
     EXPECT_TRUE(driver.tap(screen->pay.get()));
     EXPECT_EQ(screen->payTaps, 2);
 
     // The driver's scroll is such a drag: without the pages' recogniser, nothing moves them.
     screen->pages->panGestureRecognizer().setEnabled(false);
-    driver.scroll(*screen->pages, {0, 0});
-    EXPECT_EQ(screen->pages->contentOffset(), (Point {390, 0}));
+    driver.scroll(*screen->pages, { 0, 0 });
+    EXPECT_EQ(screen->pages->contentOffset(), (Point { 390, 0 }));
     screen->pages->panGestureRecognizer().setEnabled(true);
-    driver.scroll(*screen->pages, {0, 0});
-    EXPECT_EQ(screen->pages->contentOffset(), (Point {0, 0}));
+    driver.scroll(*screen->pages, { 0, 0 });
+    EXPECT_EQ(screen->pages->contentOffset(), (Point { 0, 0 }));
 }
 
 TEST_F(DriverTest, ScreenshotsRecordingAndStatesPostTheirNotifications)
 {
     std::vector<std::string> posted;
     std::vector<NotificationCenter::Token> tokens;
-    for (const char* name : {Application::userDidTakeScreenshotNotification, Screen::capturedDidChangeNotification,
-                             Application::willResignActiveNotification, Application::didBecomeActiveNotification})
-        tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, [&](const Notification& n) { posted.push_back(n.name); }));
+    for (const char* name : { Application::userDidTakeScreenshotNotification, Screen::capturedDidChangeNotification,
+             Application::willResignActiveNotification, Application::didBecomeActiveNotification })
+        tokens.push_back(NotificationCenter::defaultCenter().addObserver(
+            name, [&](const Notification& n) { posted.push_back(n.name); }));
     Application::shared().launch(std::make_shared<ApplicationDelegate>());
     posted.clear();
 
@@ -166,12 +171,13 @@ TEST_F(DriverTest, ScreenshotsRecordingAndStatesPostTheirNotifications)
     driver.stopScreenRecording();
     driver.resignActive();
     driver.becomeActive();
-    EXPECT_EQ(posted, (std::vector<std::string> {Application::userDidTakeScreenshotNotification, Screen::capturedDidChangeNotification,
-                                                  Screen::capturedDidChangeNotification, Application::willResignActiveNotification,
-                                                  Application::didBecomeActiveNotification}));
+    EXPECT_EQ(posted,
+        (std::vector<std::string> { Application::userDidTakeScreenshotNotification,
+            Screen::capturedDidChangeNotification, Screen::capturedDidChangeNotification,
+            Application::willResignActiveNotification, Application::didBecomeActiveNotification }));
     for (auto token : tokens)
         NotificationCenter::defaultCenter().removeObserver(token);
 }
 
-}
-}
+} // namespace
+} // namespace platform::ui

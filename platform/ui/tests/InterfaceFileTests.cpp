@@ -17,7 +17,10 @@ using testing::UiTest;
 
 class InterfaceFileTest : public UiTest {
 protected:
-    void writeFile(const std::string& name, const std::string& contents) { std::ofstream(env.bundleFolder() / name) << contents; }
+    void writeFile(const std::string& name, const std::string& contents)
+    {
+        std::ofstream(env.bundleFolder() / name) << contents;
+    }
 
     // `levels` views, each the only subview of the one before.
     static std::string nestedViews(int levels)
@@ -39,24 +42,27 @@ TEST_F(InterfaceFileTest, AValueOfTheWrongTypeOrOutOfRangeIsADamagedFileNamingIt
         const char* complaint;
     };
     const Case cases[] = {
-        {R"({"objects": [{"layoutMargins": ["a", 1, 2, 3]}]})", "objects[0].layoutMargins must be an array of 4 numbers"},
-        {R"({"objects": [{"class": "Label", "font": {"size": "big"}}]})", "objects[0].font.size must be a number"},
-        {R"({"objects": [{"class": "Label", "font": {"size": 1e300}}]})", "objects[0].font.size must lie between 0 and 1000"},
-        {R"({"objects": [{"class": "Label", "numberOfLines": 1e10}]})", "objects[0].numberOfLines must lie between"},
-        {R"({"objects": [{"class": "StackView", "axis": 1}]})", "objects[0].axis must be text"},
-        {R"({"objects": [{"tag": 3e9}]})", "objects[0].tag must lie between -2147483648 and 2147483647"},
-        {R"({"objects": [{"tag": 1.5}]})", "objects[0].tag must be a whole number"},
-        {R"({"objects": [{"huggingH": 1001}]})", "objects[0].huggingH must lie between 0 and 1000"},
-        {R"({"objects": [{"frame": [0, 0, 1e308, 10]}]})", "objects[0].frame must be an array of 4 numbers"},
-        {R"({"objects": [{"hidden": "yes"}]})", "objects[0].hidden must be true or false"},
-        {R"({"objects": [{"autoresizingMask": ["flexibleWidth", 2]}]})", "objects[0].autoresizingMask must be an array of text"},
-        {R"({"objects": [{"backgroundColor": 7}]})", "objects[0].backgroundColor must be text"},
-        {R"({"objects": [{"subviews": [{}, 3]}]})", "objects[0].subviews[1] must be an object"},
-        {R"({"objects": [{"id": "a", "outlets": {"label": 4}}]})", "objects[0].outlets.label must be text"},
-        {R"({"objects": [{"id": "a"}], "constraints": [{"first": "a.width", "constant": 10, "priority": 5000}]})",
-         "constraints[0].priority must lie between 1 and 1000"},
-        {R"({"objects": [{"id": "a"}], "constraints": [{"first": 3}]})", "constraints[0].first must be text"},
-        {R"({"objects": [], "ownerOutlets": []})", "ownerOutlets must be an object"},
+        { R"({"objects": [{"layoutMargins": ["a", 1, 2, 3]}]})",
+            "objects[0].layoutMargins must be an array of 4 numbers" },
+        { R"({"objects": [{"class": "Label", "font": {"size": "big"}}]})", "objects[0].font.size must be a number" },
+        { R"({"objects": [{"class": "Label", "font": {"size": 1e300}}]})",
+            "objects[0].font.size must lie between 0 and 1000" },
+        { R"({"objects": [{"class": "Label", "numberOfLines": 1e10}]})", "objects[0].numberOfLines must lie between" },
+        { R"({"objects": [{"class": "StackView", "axis": 1}]})", "objects[0].axis must be text" },
+        { R"({"objects": [{"tag": 3e9}]})", "objects[0].tag must lie between -2147483648 and 2147483647" },
+        { R"({"objects": [{"tag": 1.5}]})", "objects[0].tag must be a whole number" },
+        { R"({"objects": [{"huggingH": 1001}]})", "objects[0].huggingH must lie between 0 and 1000" },
+        { R"({"objects": [{"frame": [0, 0, 1e308, 10]}]})", "objects[0].frame must be an array of 4 numbers" },
+        { R"({"objects": [{"hidden": "yes"}]})", "objects[0].hidden must be true or false" },
+        { R"({"objects": [{"autoresizingMask": ["flexibleWidth", 2]}]})",
+            "objects[0].autoresizingMask must be an array of text" },
+        { R"({"objects": [{"backgroundColor": 7}]})", "objects[0].backgroundColor must be text" },
+        { R"({"objects": [{"subviews": [{}, 3]}]})", "objects[0].subviews[1] must be an object" },
+        { R"({"objects": [{"id": "a", "outlets": {"label": 4}}]})", "objects[0].outlets.label must be text" },
+        { R"({"objects": [{"id": "a"}], "constraints": [{"first": "a.width", "constant": 10, "priority": 5000}]})",
+            "constraints[0].priority must lie between 1 and 1000" },
+        { R"({"objects": [{"id": "a"}], "constraints": [{"first": 3}]})", "constraints[0].first must be text" },
+        { R"({"objects": [], "ownerOutlets": []})", "ownerOutlets must be an object" },
     };
     ViewController owner;
     for (const auto& c : cases) {
@@ -65,7 +71,7 @@ TEST_F(InterfaceFileTest, AValueOfTheWrongTypeOrOutOfRangeIsADamagedFileNamingIt
         console.clear();
         auto nib = Nib::named("Damaged");
         ASSERT_TRUE(nib);
-        EXPECT_TRUE(nib->instantiate({&owner, nullptr}).empty());
+        EXPECT_TRUE(nib->instantiate({ &owner, nullptr }).empty());
         ASSERT_EQ(console.size(), 1u);
         EXPECT_EQ(console[0].rfind("NIB 'Damaged' is damaged: ", 0), 0u) << console[0];
         EXPECT_NE(console[0].find(c.complaint), std::string::npos) << console[0];
@@ -74,7 +80,8 @@ TEST_F(InterfaceFileTest, AValueOfTheWrongTypeOrOutOfRangeIsADamagedFileNamingIt
 
 TEST_F(InterfaceFileTest, EachClassReadsItsOwnKeysAndThoseOfItsBases)
 {
-    writeFile("Keys.nib.json", R"({"objects": [{"class": "StackView", "id": "stack", "axis": "vertical", "tag": 4, "subviews": [
+    writeFile("Keys.nib.json",
+        R"({"objects": [{"class": "StackView", "id": "stack", "axis": "vertical", "tag": 4, "subviews": [
         {"class": "Label", "id": "label", "frame": [1, 2, 30, 40], "text": "사원증", "numberOfLines": 2},
         {"class": "Button", "id": "button", "accessibilityIdentifier": "pay", "title": "Pay"},
         {"class": "TextView", "id": "body", "alpha": 0.5, "pagingEnabled": true, "text": "Body"}]}],
@@ -90,7 +97,7 @@ TEST_F(InterfaceFileTest, EachClassReadsItsOwnKeysAndThoseOfItsBases)
     auto* button = dynamic_cast<Button*>(stack->arrangedSubviews()[1].get());
     auto* body = dynamic_cast<TextView*>(stack->arrangedSubviews()[2].get());
     ASSERT_TRUE(label && button && body);
-    EXPECT_EQ(label->frame(), (Rect {1, 2, 30, 40}));
+    EXPECT_EQ(label->frame(), (Rect { 1, 2, 30, 40 }));
     EXPECT_EQ(label->text(), "사원증");
     EXPECT_EQ(label->numberOfLines(), 2);
     EXPECT_EQ(button->accessibilityIdentifier(), "pay");
@@ -99,7 +106,9 @@ TEST_F(InterfaceFileTest, EachClassReadsItsOwnKeysAndThoseOfItsBases)
     EXPECT_TRUE(body->isPagingEnabled());
     EXPECT_EQ(body->text(), "Body");
     // Only a scroll view has a content guide.
-    EXPECT_EQ(console, (std::vector<std::string> {"Constraint with an unknown second item in interface file Keys.nib: stack.content.left"}));
+    EXPECT_EQ(console,
+        (std::vector<std::string> {
+            "Constraint with an unknown second item in interface file Keys.nib: stack.content.left" }));
 }
 
 TEST_F(InterfaceFileTest, SubviewsNestDeepEnoughForAnyScreenAndNoDeeper)

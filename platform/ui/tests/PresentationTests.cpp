@@ -12,7 +12,11 @@ using testing::UiTest;
 // Records its lifecycle calls into a shared log.
 class RecordingScreen : public ViewController {
 public:
-    RecordingScreen(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) { }
+    RecordingScreen(std::string name, std::vector<std::string>& log)
+        : name_(std::move(name))
+        , log_(log)
+    {
+    }
     void viewDidLoad() override { log_.push_back(name_ + " load"); }
     void viewWillAppear(bool) override { log_.push_back(name_ + " willAppear"); }
     void viewDidAppear(bool) override { log_.push_back(name_ + " didAppear"); }
@@ -39,7 +43,9 @@ protected:
 
 TEST_F(PresentationTest, LifecycleComesInThePlatformsOrder)
 {
-    EXPECT_EQ(log, (std::vector<std::string> {"home load", "home willAppear", "home willLayout", "home didLayout", "home didAppear"}));
+    EXPECT_EQ(log,
+        (std::vector<std::string> {
+            "home load", "home willAppear", "home willLayout", "home didLayout", "home didAppear" }));
 }
 
 TEST_F(PresentationTest, AnimatedPresentationCompletesOnTheVirtualClock)
@@ -57,8 +63,9 @@ TEST_F(PresentationTest, AnimatedPresentationCompletesOnTheVirtualClock)
     EXPECT_FALSE(completed);
     env.fastForwardBy(1ms);
     EXPECT_TRUE(completed);
-    EXPECT_EQ(log, (std::vector<std::string> {"menu load", "menu willAppear", "home willDisappear", "menu willLayout",
-                                               "menu didLayout", "menu didAppear", "home didDisappear"}));
+    EXPECT_EQ(log,
+        (std::vector<std::string> { "menu load", "menu willAppear", "home willDisappear", "menu willLayout",
+            "menu didLayout", "menu didAppear", "home didDisappear" }));
     // The covered screen leaves the window until it is uncovered again.
     EXPECT_EQ(home->view()->window(), nullptr);
     EXPECT_EQ(menu->view()->window(), window.get());
@@ -69,8 +76,9 @@ TEST_F(PresentationTest, AnimatedPresentationCompletesOnTheVirtualClock)
     EXPECT_EQ(home->presentedViewController(), nullptr);
     EXPECT_EQ(home->view()->window(), window.get());
     EXPECT_EQ(menu->view()->window(), nullptr);
-    EXPECT_EQ(log, (std::vector<std::string> {"menu willDisappear", "home willAppear", "home willLayout", "home didLayout",
-                                               "menu didDisappear", "home didAppear"}));
+    EXPECT_EQ(log,
+        (std::vector<std::string> { "menu willDisappear", "home willAppear", "home willLayout", "home didLayout",
+            "menu didDisappear", "home didAppear" }));
 }
 
 TEST_F(PresentationTest, PresentingWhileAlreadyPresentingIsRefusedWithAWarning)
@@ -84,7 +92,8 @@ TEST_F(PresentationTest, PresentingWhileAlreadyPresentingIsRefusedWithAWarning)
     EXPECT_EQ(home->presentedViewController(), first);
     EXPECT_FALSE(secondCompleted);
     ASSERT_EQ(console.size(), 1u);
-    EXPECT_EQ(console[0], "Attempt to present <ViewController> on <RecordingScreen> which is already presenting <ViewController>.");
+    EXPECT_EQ(console[0],
+        "Attempt to present <ViewController> on <RecordingScreen> which is already presenting <ViewController>.");
 
     // The top of the chain may present; a screen outside any window may not.
     first->present(second, false);
@@ -120,7 +129,8 @@ TEST_F(PresentationTest, AlertActionDismissesAndThenRunsItsHandler)
     auto alert = std::make_shared<AlertController>("Title", "Message", AlertControllerStyle::alert);
     std::vector<std::string> events;
     alert->addAction(std::make_shared<AlertAction>("OK", AlertActionStyle::defaultStyle, [&](AlertAction& a) {
-        events.push_back("handler " + a.title() + (home->presentedViewController() ? " while shown" : " after dismissal"));
+        events.push_back(
+            "handler " + a.title() + (home->presentedViewController() ? " while shown" : " after dismissal"));
     }));
     alert->addAction(std::make_shared<AlertAction>("Cancel", AlertActionStyle::cancel));
     home->present(alert, true);
@@ -130,7 +140,8 @@ TEST_F(PresentationTest, AlertActionDismissesAndThenRunsItsHandler)
     alert->setMessage("Changed");
     window->layoutIfNeeded();
     bool found = false;
-    forEachView(*alert->view(), [&](View& v) { found = found || v.displayedText() == std::optional<std::string>("Changed"); });
+    forEachView(
+        *alert->view(), [&](View& v) { found = found || v.displayedText() == std::optional<std::string>("Changed"); });
     EXPECT_TRUE(found);
 
     alert->performAction(*alert->actions()[0]);
@@ -138,8 +149,8 @@ TEST_F(PresentationTest, AlertActionDismissesAndThenRunsItsHandler)
     alert->performAction(*alert->actions()[1]);
     EXPECT_TRUE(events.empty());
     env.fastForwardBy(300ms);
-    EXPECT_EQ(events, (std::vector<std::string> {"handler OK after dismissal"}));
+    EXPECT_EQ(events, (std::vector<std::string> { "handler OK after dismissal" }));
 }
 
-}
-}
+} // namespace
+} // namespace platform::ui

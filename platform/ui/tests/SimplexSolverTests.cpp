@@ -35,7 +35,8 @@ struct Fixture {
         for (int i = 0; i < count; ++i)
             variables.push_back(solver.addVariable());
         for (int i = 0; i < count; ++i)
-            solver.addConstraint({{{variables[static_cast<std::size_t>(i)], 1}}, 0}, Relation::equal, Strength {0.1f * static_cast<float>(i + 1)});
+            solver.addConstraint({ { { variables[static_cast<std::size_t>(i)], 1 } }, 0 }, Relation::equal,
+                Strength { 0.1f * static_cast<float>(i + 1) });
     }
 };
 
@@ -43,7 +44,7 @@ TEST(SimplexSolver, AnyHistoryOfAddsRemovesAndEditsEndsWhereAFreshSolverDoes)
 {
     std::mt19937 random(20240521);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    const Strength strengths[] = {Strength::required(), {999}, {750}, {250}};
+    const Strength strengths[] = { Strength::required(), { 999 }, { 750 }, { 250 } };
 
     for (int trial = 0; trial < 40; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
@@ -52,7 +53,8 @@ TEST(SimplexSolver, AnyHistoryOfAddsRemovesAndEditsEndsWhereAFreshSolverDoes)
         for (int step = 0; step < 30; ++step) {
             int action = held.empty() ? 0 : pick(0, 9);
             if (action < 5) {
-                Spec spec {{{}, static_cast<double>(pick(-60, 60))}, static_cast<Relation>(pick(0, 2)), strengths[pick(0, 3)]};
+                Spec spec { { {}, static_cast<double>(pick(-60, 60)) }, static_cast<Relation>(pick(0, 2)),
+                    strengths[pick(0, 3)] };
                 for (auto variable : incremental.variables) {
                     if (int coefficient = pick(-2, 2); coefficient != 0 && pick(0, 1))
                         spec.expression.terms.emplace_back(variable, coefficient);
@@ -87,7 +89,8 @@ TEST(SimplexSolver, AnyHistoryOfAddsRemovesAndEditsEndsWhereAFreshSolverDoes)
                     EXPECT_GE(spec.relation == Relation::greaterOrEqual ? value : -value, -1e-6);
             }
             for (std::size_t i = 0; i < 4; ++i)
-                ASSERT_NEAR(incremental.solver.value(incremental.variables[i]), fresh.solver.value(fresh.variables[i]), 1e-6)
+                ASSERT_NEAR(
+                    incremental.solver.value(incremental.variables[i]), fresh.solver.value(fresh.variables[i]), 1e-6)
                     << "variable " << i << " after step " << step;
         }
     }
@@ -98,16 +101,16 @@ TEST(SimplexSolver, NoAmountOfErrorAtOnePriorityOutweighsAHigherOne)
     Fixture f(1);
     auto x = f.variables[0];
     for (int i = 0; i < 10; ++i)
-        f.solver.addConstraint({{{x, 1}}, 0}, Relation::equal, {750});
-    auto wish = f.solver.addConstraint({{{x, 1}}, -100}, Relation::equal, {751});
+        f.solver.addConstraint({ { { x, 1 } }, 0 }, Relation::equal, { 750 });
+    auto wish = f.solver.addConstraint({ { { x, 1 } }, -100 }, Relation::equal, { 751 });
     EXPECT_NEAR(f.solver.value(x), 100, 1e-9) << "ten errors of 100 at 750 against none at 751";
-    ASSERT_TRUE(f.solver.addConstraint({{{x, 1}}, -150}, Relation::greaterOrEqual, Strength::required()));
+    ASSERT_TRUE(f.solver.addConstraint({ { { x, 1 } }, -150 }, Relation::greaterOrEqual, Strength::required()));
     EXPECT_NEAR(f.solver.value(x), 150, 1e-9);
     f.solver.removeConstraint(*wish);
     EXPECT_NEAR(f.solver.value(x), 150, 1e-9) << "the wishes at 750 pull down to the required minimum";
-    EXPECT_FALSE(f.solver.addConstraint({{{x, 1}}, -120}, Relation::lessOrEqual, Strength::required()));
+    EXPECT_FALSE(f.solver.addConstraint({ { { x, 1 } }, -120 }, Relation::lessOrEqual, Strength::required()));
     EXPECT_NEAR(f.solver.value(x), 150, 1e-9) << "a refused constraint leaves the solver as it was";
 }
 
-}
-}
+} // namespace
+} // namespace platform::ui

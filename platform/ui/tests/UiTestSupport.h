@@ -54,4 +54,4 @@ protected:
     std::shared_ptr<Window> window;
 };
 
-}
+} // namespace platform::ui::testing

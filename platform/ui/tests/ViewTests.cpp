@@ -19,34 +19,34 @@ void expectPoint(Point actual, Point expected)
 
 TEST(ViewGeometry, PointsConvertThroughTransformsAndScrollOffsets)
 {
-    auto root = std::make_shared<View>(Rect {0, 0, 400, 800});
-    auto parent = std::make_shared<View>(Rect {100, 200, 200, 100});
-    auto child = std::make_shared<View>(Rect {10, 20, 50, 50});
+    auto root = std::make_shared<View>(Rect { 0, 0, 400, 800 });
+    auto parent = std::make_shared<View>(Rect { 100, 200, 200, 100 });
+    auto child = std::make_shared<View>(Rect { 10, 20, 50, 50 });
     root->addSubview(parent);
     parent->addSubview(child);
     child->setTransform(AffineTransform::scale(2, 2));
 
     // Scaling happens about the centre (135, 245 in the root), so the child's
     // top-left corner moves 25 points further out.
-    expectPoint(child->convertPointTo({0, 0}, root.get()), {85, 195});
-    expectPoint(child->convertPointFrom({85, 195}, root.get()), {0, 0});
-    EXPECT_EQ(child->frame(), (Rect {-15, -5, 100, 100}));
+    expectPoint(child->convertPointTo({ 0, 0 }, root.get()), { 85, 195 });
+    expectPoint(child->convertPointFrom({ 85, 195 }, root.get()), { 0, 0 });
+    EXPECT_EQ(child->frame(), (Rect { -15, -5, 100, 100 }));
 
     // A bounds origin (a scroll offset) moves everything inside the parent.
-    parent->setBounds({{0, 30}, parent->bounds().size});
-    expectPoint(child->convertPointTo({0, 0}, root.get()), {85, 165});
+    parent->setBounds({ { 0, 30 }, parent->bounds().size });
+    expectPoint(child->convertPointTo({ 0, 0 }, root.get()), { 85, 165 });
     // Between siblings' subtrees, in both directions.
-    auto other = std::make_shared<View>(Rect {50, 50, 10, 10});
+    auto other = std::make_shared<View>(Rect { 50, 50, 10, 10 });
     root->addSubview(other);
-    expectPoint(child->convertPointTo({0, 0}, other.get()), {35, 115});
-    expectPoint(other->convertPointTo({35, 115}, child.get()), {0, 0});
+    expectPoint(child->convertPointTo({ 0, 0 }, other.get()), { 35, 115 });
+    expectPoint(other->convertPointTo({ 35, 115 }, child.get()), { 0, 0 });
     Rect converted = child->convertRectTo(child->bounds(), root.get());
     EXPECT_NEAR(converted.width(), 100, 1e-9);
 }
 
 TEST(ViewGeometry, LayersMoveBetweenSuperlayersAndFollowTheirView)
 {
-    auto view = std::make_shared<View>(Rect {0, 0, 100, 40});
+    auto view = std::make_shared<View>(Rect { 0, 0, 100, 40 });
     auto gradient = std::make_shared<GradientLayer>();
     auto other = std::make_shared<View>();
     view->layer().addSublayer(gradient);
@@ -56,8 +56,8 @@ TEST(ViewGeometry, LayersMoveBetweenSuperlayersAndFollowTheirView)
     gradient->removeFromSuperlayer();
     EXPECT_TRUE(other->layer().sublayers().empty());
 
-    view->setFrame({5, 6, 70, 30});
-    EXPECT_EQ(view->layer().frame(), (Rect {5, 6, 70, 30}));
+    view->setFrame({ 5, 6, 70, 30 });
+    EXPECT_EQ(view->layer().frame(), (Rect { 5, 6, 70, 30 }));
     view->setBackgroundColor(Color::white());
     EXPECT_EQ(view->layer().backgroundColor(), Color::white());
 }
@@ -79,17 +79,17 @@ struct OrderCase {
 TEST(ViewHierarchy, SublayersFollowTheOrderOfTheSubviews)
 {
     const OrderCase cases[] = {
-        {"added", [](View&, const auto&) { }, {0, 1, 2}},
-        {"inserted at 0", [](View& p, const auto&) { p.insertSubview(newcomer(), 0); }, {-1, 0, 1, 2}},
-        {"inserted in the middle", [](View& p, const auto&) { p.insertSubview(newcomer(), 2); }, {0, 1, -1, 2}},
-        {"inserted past the end", [](View& p, const auto&) { p.insertSubview(newcomer(), 9); }, {0, 1, 2, -1}},
-        {"moved down within the parent", [](View& p, const auto& v) { p.insertSubview(v[2], 0); }, {2, 0, 1}},
-        {"moved up within the parent", [](View& p, const auto& v) { p.insertSubview(v[0], 2); }, {1, 0, 2}},
-        {"brought to front", [](View& p, const auto& v) { p.bringSubviewToFront(*v[0]); }, {1, 2, 0}},
-        {"sent to back", [](View& p, const auto& v) { p.sendSubviewToBack(*v[2]); }, {2, 0, 1}},
-        {"exchanged", [](View& p, const auto&) { p.exchangeSubviewAtIndex(0, 2); }, {2, 1, 0}},
-        {"exchanged out of range", [](View& p, const auto&) { p.exchangeSubviewAtIndex(0, 3); }, {0, 1, 2}},
-        {"removed", [](View&, const auto& v) { v[1]->removeFromSuperview(); }, {0, 2}},
+        { "added", [](View&, const auto&) {}, { 0, 1, 2 } },
+        { "inserted at 0", [](View& p, const auto&) { p.insertSubview(newcomer(), 0); }, { -1, 0, 1, 2 } },
+        { "inserted in the middle", [](View& p, const auto&) { p.insertSubview(newcomer(), 2); }, { 0, 1, -1, 2 } },
+        { "inserted past the end", [](View& p, const auto&) { p.insertSubview(newcomer(), 9); }, { 0, 1, 2, -1 } },
+        { "moved down within the parent", [](View& p, const auto& v) { p.insertSubview(v[2], 0); }, { 2, 0, 1 } },
+        { "moved up within the parent", [](View& p, const auto& v) { p.insertSubview(v[0], 2); }, { 1, 0, 2 } },
+        { "brought to front", [](View& p, const auto& v) { p.bringSubviewToFront(*v[0]); }, { 1, 2, 0 } },
+        { "sent to back", [](View& p, const auto& v) { p.sendSubviewToBack(*v[2]); }, { 2, 0, 1 } },
+        { "exchanged", [](View& p, const auto&) { p.exchangeSubviewAtIndex(0, 2); }, { 2, 1, 0 } },
+        { "exchanged out of range", [](View& p, const auto&) { p.exchangeSubviewAtIndex(0, 3); }, { 0, 1, 2 } },
+        { "removed", [](View&, const auto& v) { v[1]->removeFromSuperview(); }, { 0, 2 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,47 +140,58 @@ struct HitCase {
 TEST(ViewHitTesting, HonoursVisibilityInteractionTransformsAndBounds)
 {
     const HitCase cases[] = {
-        {"plain", [](View&, View&) { }, true},
-        {"hidden button", [](View&, View& b) { b.setHidden(true); }, false},
-        {"hidden container", [](View& c, View&) { c.setHidden(true); }, false},
-        {"transparent button", [](View&, View& b) { b.setAlpha(0.005); }, false},
-        {"faint but visible button", [](View&, View& b) { b.setAlpha(0.02); }, true},
-        {"container takes no touches", [](View& c, View&) { c.setUserInteractionEnabled(false); }, false},
-        {"button moved out of container bounds", [](View&, View& b) { b.setFrame({120, 0, 40, 40}); }, false},
-        {"button shifted away by a transform", [](View&, View& b) { b.setTransform(AffineTransform::translation(200, 0)); }, false},
-        {"button grown over the point by a transform", [](View&, View& b) {
-             b.setFrame({0, 0, 10, 10});
-             b.setTransform(AffineTransform::scale(6, 6));
-         }, true},
-        {"covered by a later sibling", [](View& c, View&) { c.addSubview(std::make_shared<View>(Rect {0, 0, 100, 100})); }, false},
+        { "plain", [](View&, View&) {}, true },
+        { "hidden button", [](View&, View& b) { b.setHidden(true); }, false },
+        { "hidden container", [](View& c, View&) { c.setHidden(true); }, false },
+        { "transparent button", [](View&, View& b) { b.setAlpha(0.005); }, false },
+        { "faint but visible button", [](View&, View& b) { b.setAlpha(0.02); }, true },
+        { "container takes no touches", [](View& c, View&) { c.setUserInteractionEnabled(false); }, false },
+        { "button moved out of container bounds",
+            [](View&, View& b) {
+                b.setFrame({ 120, 0, 40, 40 });
+            },
+            false },
+        { "button shifted away by a transform",
+            [](View&, View& b) { b.setTransform(AffineTransform::translation(200, 0)); }, false },
+        { "button grown over the point by a transform",
+            [](View&, View& b) {
+                b.setFrame({ 0, 0, 10, 10 });
+                b.setTransform(AffineTransform::scale(6, 6));
+            },
+            true },
+        { "covered by a later sibling",
+            [](View& c, View&) {
+                c.addSubview(std::make_shared<View>(Rect { 0, 0, 100, 100 }));
+            },
+            false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto root = std::make_shared<View>(Rect {0, 0, 300, 300});
-        auto container = std::make_shared<View>(Rect {50, 50, 100, 100});
-        auto button = std::make_shared<View>(Rect {10, 10, 40, 40});
+        auto root = std::make_shared<View>(Rect { 0, 0, 300, 300 });
+        auto container = std::make_shared<View>(Rect { 50, 50, 100, 100 });
+        auto button = std::make_shared<View>(Rect { 10, 10, 40, 40 });
         root->addSubview(container);
         container->addSubview(button);
         c.change(*container, *button);
-        View* hit = root->hitTest({75, 75});
+        View* hit = root->hitTest({ 75, 75 });
         EXPECT_EQ(hit == button.get(), c.hitsButton);
     }
 }
 
 TEST(ViewHitTesting, TapGoesToTheNearestRecogniserUpTheTree)
 {
-    auto root = std::make_shared<View>(Rect {0, 0, 100, 100});
-    auto inner = std::make_shared<View>(Rect {0, 0, 50, 50});
+    auto root = std::make_shared<View>(Rect { 0, 0, 100, 100 });
+    auto inner = std::make_shared<View>(Rect { 0, 0, 50, 50 });
     root->addSubview(inner);
     int taps = 0;
     root->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](TapGestureRecognizer& r) {
         ++taps;
-        expectPoint(r.location(), {10, 10});
+        expectPoint(r.location(), { 10, 10 });
     }));
-    View* hit = root->hitTest({10, 10});
+    View* hit = root->hitTest({ 10, 10 });
     ASSERT_EQ(hit, inner.get());
-    EXPECT_FALSE(hit->handleTap({10, 10}));
-    EXPECT_TRUE(root->handleTap({10, 10}));
+    EXPECT_FALSE(hit->handleTap({ 10, 10 }));
+    EXPECT_TRUE(root->handleTap({ 10, 10 }));
     EXPECT_EQ(taps, 1);
 }
 
@@ -189,7 +200,7 @@ TEST(ViewHitTesting, TapGoesToTheNearestRecogniserUpTheTree)
 // must not, or an idle screen draws for ever.
 TEST(ViewDisplay, ChangesToWhatIsDrawnRaiseTheRevisionAndNoChangesDoNot)
 {
-    auto root = std::make_shared<View>(Rect {0, 0, 100, 100});
+    auto root = std::make_shared<View>(Rect { 0, 0, 100, 100 });
     auto label = std::make_shared<Label>();
     auto button = std::make_shared<Button>();
     auto field = std::make_shared<TextField>();
@@ -197,18 +208,24 @@ TEST(ViewDisplay, ChangesToWhatIsDrawnRaiseTheRevisionAndNoChangesDoNot)
     root->addSubview(button);
     root->addSubview(field);
     const std::vector<std::pair<std::string, std::function<void()>>> changes {
-        {"frame", [&] { label->setFrame({1, 2, 30, 40}); }},
-        {"scroll offset", [&] { root->setBounds({{0, 10}, root->bounds().size}); }},
-        {"transform", [&] { label->setTransform(AffineTransform::scale(2, 2)); }},
-        {"background", [&] { label->setBackgroundColor(Color::white()); }},
-        {"alpha", [&] { label->setAlpha(0.5); }},
-        {"hidden", [&] { button->setHidden(true); }},
-        {"text", [&] { label->setText("Hello"); }},
-        {"text colour", [&] { label->setTextColor(Color::white()); }},
-        {"highlight", [&] { button->setHighlighted(true); }},
-        {"typed text", [&] { field->insertText("a"); }},
-        {"corner radius", [&] { label->layer().setCornerRadius(4); }},
-        {"removal", [&] { field->removeFromSuperview(); }},
+        { "frame",
+            [&] {
+                label->setFrame({ 1, 2, 30, 40 });
+            } },
+        { "scroll offset",
+            [&] {
+                root->setBounds({ { 0, 10 }, root->bounds().size });
+            } },
+        { "transform", [&] { label->setTransform(AffineTransform::scale(2, 2)); } },
+        { "background", [&] { label->setBackgroundColor(Color::white()); } },
+        { "alpha", [&] { label->setAlpha(0.5); } },
+        { "hidden", [&] { button->setHidden(true); } },
+        { "text", [&] { label->setText("Hello"); } },
+        { "text colour", [&] { label->setTextColor(Color::white()); } },
+        { "highlight", [&] { button->setHighlighted(true); } },
+        { "typed text", [&] { field->insertText("a"); } },
+        { "corner radius", [&] { label->layer().setCornerRadius(4); } },
+        { "removal", [&] { field->removeFromSuperview(); } },
     };
     for (const auto& [name, change] : changes) {
         const auto before = displayRevision();
@@ -224,5 +241,5 @@ TEST(ViewDisplay, ChangesToWhatIsDrawnRaiseTheRevisionAndNoChangesDoNot)
     EXPECT_EQ(displayRevision(), settled) << "setting what is already set";
 }
 
-}
-}
+} // namespace
+} // namespace platform::ui

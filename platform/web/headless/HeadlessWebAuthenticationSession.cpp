@@ -132,8 +132,9 @@ std::optional<SignInForm> findSignInForm(const std::string& html, const std::str
 {
     if (html.empty() || html.size() > maximumPageBytes)
         return std::nullopt;
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(htmlReadMemory(html.data(), static_cast<int>(html.size()),
-        address.c_str(), "UTF-8", HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING),
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(
+        htmlReadMemory(html.data(), static_cast<int>(html.size()), address.c_str(), "UTF-8",
+            HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING),
         &xmlFreeDoc);
     xmlNode* root = document ? xmlDocGetRootElement(document.get()) : nullptr;
     for (xmlNode* node = root; node;) {
@@ -196,9 +197,8 @@ struct HeadlessWebAuthenticationSession::Navigation {
         request.cookieStorage = self->cookies;
         request.timeout = pageTimeout;
         auto address = request.url;
-        self->transport->send(std::move(request), std::nullopt, [self, address](Transport::Result result) {
-            self->pageLoaded(self, address, std::move(result));
-        });
+        self->transport->send(std::move(request), std::nullopt,
+            [self, address](Transport::Result result) { self->pageLoaded(self, address, std::move(result)); });
     }
 
     // Plays the user on one page: follows a redirect, completes on the
@@ -208,7 +208,8 @@ struct HeadlessWebAuthenticationSession::Navigation {
         if (!isActive())
             return;
         if (result.error || !result.response) {
-            fail("The sign-in page could not be loaded: " + (result.error ? result.error->message : std::string("no answer")));
+            fail("The sign-in page could not be loaded: "
+                + (result.error ? result.error->message : std::string("no answer")));
             return;
         }
         const auto& response = *result.response;
@@ -234,7 +235,8 @@ struct HeadlessWebAuthenticationSession::Navigation {
 
         auto form = response.statusCode == 200 ? findSignInForm(result.body, address) : std::nullopt;
         if (!form) {
-            fail("The sign-in page did not return to the application (HTTP " + std::to_string(response.statusCode) + ").");
+            fail("The sign-in page did not return to the application (HTTP " + std::to_string(response.statusCode)
+                + ").");
             return;
         }
         if (std::exchange(submittedCredentials, true)) {
@@ -269,8 +271,8 @@ struct HeadlessWebAuthenticationSession::Navigation {
     }
 };
 
-HeadlessWebAuthenticationSession::HeadlessWebAuthenticationSession(std::string url,
-    std::optional<std::string> callbackUrlScheme, Completion completion, User user)
+HeadlessWebAuthenticationSession::HeadlessWebAuthenticationSession(
+    std::string url, std::optional<std::string> callbackUrlScheme, Completion completion, User user)
     : WebAuthenticationSession(std::move(url), std::move(callbackUrlScheme), std::move(completion))
     , navigation_(std::make_shared<Navigation>())
 {
@@ -303,7 +305,8 @@ bool HeadlessWebAuthenticationSession::start()
         navigation_->owner = this;
     }
     if (!isWebAddress(url())) {
-        navigation_->finish(std::nullopt, Error { Error::Code::presentationContextInvalid, "The sign-in address is not a web address." });
+        navigation_->finish(std::nullopt,
+            Error { Error::Code::presentationContextInvalid, "The sign-in address is not a web address." });
         return false;
     }
     Navigation::load(navigation_, pageRequest(navigation_->startUrl));

@@ -24,8 +24,8 @@ public:
         std::string password;
     };
 
-    HeadlessWebAuthenticationSession(std::string url, std::optional<std::string> callbackUrlScheme, Completion completion,
-        User user);
+    HeadlessWebAuthenticationSession(
+        std::string url, std::optional<std::string> callbackUrlScheme, Completion completion, User user);
     ~HeadlessWebAuthenticationSession() override;
 
     // A backend for WebAuthenticationSession::setFactory that signs `user` in.

@@ -9,8 +9,7 @@ namespace platform {
 // Wraps `answer` in a handler for a delegate: the first call goes through,
 // later ones are ignored, and a handler dropped unanswered answers `fallback`,
 // so the engine never waits for ever on a delegate that forgot to decide.
-template<typename Value>
-std::function<void(Value)> answerOnce(std::function<void(Value)> answer, Value fallback)
+template<typename Value> std::function<void(Value)> answerOnce(std::function<void(Value)> answer, Value fallback)
 {
     struct Pending {
         std::function<void(Value)> answer;

@@ -22,7 +22,8 @@ FakeWebPage::~FakeWebPage()
     std::erase(engine_.pages_, this);
 }
 
-void FakeWebPage::setScriptResult(const std::string& script, std::optional<nlohmann::json> value, std::optional<WebError> error)
+void FakeWebPage::setScriptResult(
+    const std::string& script, std::optional<nlohmann::json> value, std::optional<WebError> error)
 {
     scriptResults_[script] = { std::move(value), std::move(error) };
 }
@@ -41,7 +42,8 @@ std::optional<NavigationActionPolicy> FakeWebPage::simulateNavigationAction(cons
 std::optional<NavigationResponsePolicy> FakeWebPage::simulateNavigationResponse(const NavigationResponse& response)
 {
     auto decision = std::make_shared<std::optional<NavigationResponsePolicy>>();
-    client_.decidePolicyForNavigationResponse(response, [decision](NavigationResponsePolicy policy) { *decision = policy; });
+    client_.decidePolicyForNavigationResponse(
+        response, [decision](NavigationResponsePolicy policy) { *decision = policy; });
     return *decision;
 }
 
@@ -51,7 +53,8 @@ void FakeWebPage::simulateLoad(const std::string& url)
     if (simulateNavigationAction({ { url }, FrameInfo { true } }) != NavigationActionPolicy::allow || !*alive)
         return;
     loading_ = true;
-    if (simulateNavigationResponse({ { url, 200, "text/html", std::nullopt } }) != NavigationResponsePolicy::allow || !*alive) {
+    if (simulateNavigationResponse({ { url, 200, "text/html", std::nullopt } }) != NavigationResponsePolicy::allow
+        || !*alive) {
         loading_ = false;
         return;
     }
@@ -105,7 +108,7 @@ std::shared_ptr<bool> FakeWebPage::simulateAlert(const std::string& message)
 
 std::shared_ptr<Download> FakeWebPage::simulateDownload(const NavigationResponse& response)
 {
-    auto download = std::make_shared<Download>(WebRequest { response.response.url }, [] { });
+    auto download = std::make_shared<Download>(WebRequest { response.response.url }, [] {});
     client_.navigationResponseDidBecomeDownload(response, *download);
     download->decideDestination(response.response, response.response.suggestedFilename.value_or("download"),
         [this, alive = alive_](std::optional<std::filesystem::path> destination) {
@@ -117,13 +120,13 @@ std::shared_ptr<Download> FakeWebPage::simulateDownload(const NavigationResponse
 
 std::shared_ptr<Download> FakeWebPage::simulateDownload(const NavigationAction& action)
 {
-    auto download = std::make_shared<Download>(action.request, [] { });
+    auto download = std::make_shared<Download>(action.request, [] {});
     client_.navigationActionDidBecomeDownload(action, *download);
     auto address = action.request.url.value_or("");
     address = address.substr(0, address.find_first_of("?#"));
     auto name = address.substr(address.find_last_of('/') + 1);
-    download->decideDestination({ action.request.url, 200, "application/octet-stream", std::nullopt }, name.empty() ? "download" : name,
-        [this, alive = alive_](std::optional<std::filesystem::path> destination) {
+    download->decideDestination({ action.request.url, 200, "application/octet-stream", std::nullopt },
+        name.empty() ? "download" : name, [this, alive = alive_](std::optional<std::filesystem::path> destination) {
             if (*alive)
                 downloadDestination_ = std::move(destination);
         });
@@ -155,14 +158,16 @@ void FakeWebPage::evaluateJavaScript(const std::string& script, JavaScriptComple
     if (!completion)
         return;
     auto scripted = scriptResults_.find(script);
-    auto result = scripted == scriptResults_.end() ? std::pair<std::optional<nlohmann::json>, std::optional<WebError>>() : scripted->second;
-    DispatchQueue::main().async([completion = std::move(completion), result = std::move(result)] { completion(result.first, result.second); });
+    auto result = scripted == scriptResults_.end() ? std::pair<std::optional<nlohmann::json>, std::optional<WebError>>()
+                                                   : scripted->second;
+    DispatchQueue::main().async(
+        [completion = std::move(completion), result = std::move(result)] { completion(result.first, result.second); });
 }
 
 FakeWebEngine::FakeWebEngine()
 {
     // Not owned by the installation: the test's object ends it.
-    WebEngine::install(std::shared_ptr<WebEngine>(this, [](WebEngine*) { }));
+    WebEngine::install(std::shared_ptr<WebEngine>(this, [](WebEngine*) {}));
 }
 
 FakeWebEngine::~FakeWebEngine()

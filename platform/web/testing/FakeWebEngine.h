@@ -32,7 +32,8 @@ public:
     std::pair<double, double> size() const { return size_; }
 
     // The answer to evaluating `script`; without one a script evaluates to undefined.
-    void setScriptResult(const std::string& script, std::optional<nlohmann::json> value, std::optional<WebError> error = std::nullopt);
+    void setScriptResult(
+        const std::string& script, std::optional<nlohmann::json> value, std::optional<WebError> error = std::nullopt);
 
     // The engine's side. Each returns the decision when the delegate gave it
     // before returning; every decision, also a later one, is kept in order.
@@ -56,7 +57,10 @@ public:
     // attribute); the destination asked at once, for the address's file name.
     std::shared_ptr<Download> simulateDownload(const NavigationAction& action);
     // Where the last download's delegate chose to write, once it answered.
-    const std::optional<std::optional<std::filesystem::path>>& downloadDestination() const { return downloadDestination_; }
+    const std::optional<std::optional<std::filesystem::path>>& downloadDestination() const
+    {
+        return downloadDestination_;
+    }
 
     // WebPage
     void load(const WebRequest& request) override;

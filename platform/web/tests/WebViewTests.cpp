@@ -18,13 +18,11 @@ struct ScriptedNavigation : NavigationDelegate {
     int finished = 0;
     std::vector<std::string> failures;
 
-    void decidePolicyForNavigationAction(WebView&, const NavigationAction&,
-        std::function<void(NavigationActionPolicy)> decisionHandler) override
+    void decidePolicyForNavigationAction(
+        WebView&, const NavigationAction&, std::function<void(NavigationActionPolicy)> decisionHandler) override
     {
         switch (style) {
-        case Style::now:
-            decisionHandler(policy);
-            break;
+        case Style::now: decisionHandler(policy); break;
         case Style::later:
             DispatchQueue::main().async([decisionHandler, policy = policy] { decisionHandler(policy); });
             break;
@@ -32,12 +30,14 @@ struct ScriptedNavigation : NavigationDelegate {
             decisionHandler(policy);
             decisionHandler(NavigationActionPolicy::download);
             break;
-        case Style::never:
-            break;
+        case Style::never: break;
         }
     }
     void didFinishNavigation(WebView&) override { ++finished; }
-    void didFailProvisionalNavigation(WebView&, const WebError& error) override { failures.push_back(error.description); }
+    void didFailProvisionalNavigation(WebView&, const WebError& error) override
+    {
+        failures.push_back(error.description);
+    }
 };
 
 // Opens pop-ups into web views it keeps, and drops each when it asks to close.
@@ -46,10 +46,11 @@ struct PopupKeeper : UIDelegate {
     std::vector<std::shared_ptr<WebView>> popups;
     bool dropsAlerts = false;
 
-    std::shared_ptr<WebView> createWebView(WebView&, const WebViewConfiguration& configuration, const NavigationAction&,
-        const WindowFeatures&) override
+    std::shared_ptr<WebView> createWebView(
+        WebView&, const WebViewConfiguration& configuration, const NavigationAction&, const WindowFeatures&) override
     {
-        auto popup = std::make_shared<WebView>(ui::Rect {}, useSuppliedConfiguration ? configuration : WebViewConfiguration {});
+        auto popup = std::make_shared<WebView>(
+            ui::Rect {}, useSuppliedConfiguration ? configuration : WebViewConfiguration {});
         popups.push_back(popup);
         return popup;
     }
@@ -57,7 +58,8 @@ struct PopupKeeper : UIDelegate {
     {
         std::erase_if(popups, [&](const auto& popup) { return popup.get() == &view; });
     }
-    void runJavaScriptAlertPanel(WebView&, const std::string&, const FrameInfo&, std::function<void()> completionHandler) override
+    void runJavaScriptAlertPanel(
+        WebView&, const std::string&, const FrameInfo&, std::function<void()> completionHandler) override
     {
         if (!dropsAlerts)
             completionHandler();
@@ -90,11 +92,15 @@ TEST(WebView, EveryNavigationIsAnsweredExactlyOnce)
         NavigationActionPolicy finally;
     };
     const Case cases[] = {
-        { ScriptedNavigation::Style::now, NavigationActionPolicy::cancel, NavigationActionPolicy::cancel, NavigationActionPolicy::cancel },
-        { ScriptedNavigation::Style::later, NavigationActionPolicy::allow, std::nullopt, NavigationActionPolicy::allow },
-        { ScriptedNavigation::Style::twice, NavigationActionPolicy::allow, NavigationActionPolicy::allow, NavigationActionPolicy::allow },
+        { ScriptedNavigation::Style::now, NavigationActionPolicy::cancel, NavigationActionPolicy::cancel,
+            NavigationActionPolicy::cancel },
+        { ScriptedNavigation::Style::later, NavigationActionPolicy::allow, std::nullopt,
+            NavigationActionPolicy::allow },
+        { ScriptedNavigation::Style::twice, NavigationActionPolicy::allow, NavigationActionPolicy::allow,
+            NavigationActionPolicy::allow },
         // A handler dropped unanswered cancels rather than leave the page waiting.
-        { ScriptedNavigation::Style::never, NavigationActionPolicy::allow, NavigationActionPolicy::cancel, NavigationActionPolicy::cancel },
+        { ScriptedNavigation::Style::never, NavigationActionPolicy::allow, NavigationActionPolicy::cancel,
+            NavigationActionPolicy::cancel },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.style));
@@ -193,7 +199,8 @@ TEST(WebView, WithoutAnEngineLoadsFailLaterAndSaySo)
     view->setNavigationDelegate(delegate);
     view->loadHTMLString("<p>hi</p>");
     std::optional<WebError> scriptError;
-    view->evaluateJavaScript("1", [&](std::optional<nlohmann::json>, std::optional<WebError> error) { scriptError = error; });
+    view->evaluateJavaScript(
+        "1", [&](std::optional<nlohmann::json>, std::optional<WebError> error) { scriptError = error; });
     EXPECT_TRUE(delegate->failures.empty());
     EXPECT_FALSE(scriptError);
     env.runUntilIdle();

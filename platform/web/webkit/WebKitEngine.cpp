@@ -25,46 +25,60 @@ void downloadStarted(WebKitNetworkSession*, WebKitDownload* native, gpointer)
     auto* page = WebKitPage::fromNativeView(webkit_download_get_web_view(native));
     // The download belongs to the engine's object until it ends.
     g_object_ref(native);
-    auto download = std::make_shared<Download>(WebRequest { webkit_uri_request_get_uri(webkit_download_get_request(native)) ? std::optional<std::string>(webkit_uri_request_get_uri(webkit_download_get_request(native))) : std::nullopt },
+    auto download = std::make_shared<Download>(
+        WebRequest { webkit_uri_request_get_uri(webkit_download_get_request(native))
+                ? std::optional<std::string>(webkit_uri_request_get_uri(webkit_download_get_request(native)))
+                : std::nullopt },
         [native] { webkit_download_cancel(native); });
     struct Transfer {
         std::shared_ptr<Download> download;
         bool failed = false;
     };
     auto* transfer = new Transfer { download };
-    g_object_set_data_full(G_OBJECT(native), "tolven-download", transfer, [](gpointer data) { delete static_cast<Transfer*>(data); });
-    g_signal_connect(native, "decide-destination", G_CALLBACK(+[](WebKitDownload* native, char* suggested, gpointer data) -> gboolean {
-        auto* transfer = static_cast<Transfer*>(data);
-        WebResponse response;
-        if (auto* uriResponse = webkit_download_get_response(native)) {
-            response.url = webkit_uri_response_get_uri(uriResponse) ? std::optional<std::string>(webkit_uri_response_get_uri(uriResponse)) : std::nullopt;
-            response.httpStatusCode = static_cast<int>(webkit_uri_response_get_status_code(uriResponse));
-            response.mimeType = webkit_uri_response_get_mime_type(uriResponse) ? webkit_uri_response_get_mime_type(uriResponse) : "";
-            response.suggestedFilename = suggested ? std::optional<std::string>(suggested) : std::nullopt;
-        }
-        g_object_ref(native);
-        transfer->download->decideDestination(response, suggested ? suggested : "download", [native](std::optional<std::filesystem::path> destination) {
-            if (destination)
-                webkit_download_set_destination(native, destination->c_str());
-            else
-                webkit_download_cancel(native);
-            g_object_unref(native);
-        });
-        return TRUE;
-    }), transfer);
+    g_object_set_data_full(
+        G_OBJECT(native), "tolven-download", transfer, [](gpointer data) { delete static_cast<Transfer*>(data); });
+    g_signal_connect(native, "decide-destination",
+        G_CALLBACK(+[](WebKitDownload* native, char* suggested, gpointer data) -> gboolean {
+            auto* transfer = static_cast<Transfer*>(data);
+            WebResponse response;
+            if (auto* uriResponse = webkit_download_get_response(native)) {
+                response.url = webkit_uri_response_get_uri(uriResponse)
+                    ? std::optional<std::string>(webkit_uri_response_get_uri(uriResponse))
+                    : std::nullopt;
+                response.httpStatusCode = static_cast<int>(webkit_uri_response_get_status_code(uriResponse));
+                response.mimeType = webkit_uri_response_get_mime_type(uriResponse)
+                    ? webkit_uri_response_get_mime_type(uriResponse)
+                    : "";
+                response.suggestedFilename = suggested ? std::optional<std::string>(suggested) : std::nullopt;
+            }
+            g_object_ref(native);
+            transfer->download->decideDestination(response, suggested ? suggested : "download",
+                [native](std::optional<std::filesystem::path> destination) {
+                    if (destination)
+                        webkit_download_set_destination(native, destination->c_str());
+                    else
+                        webkit_download_cancel(native);
+                    g_object_unref(native);
+                });
+            return TRUE;
+        }),
+        transfer);
     g_signal_connect(native, "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer data) {
         auto* transfer = static_cast<Transfer*>(data);
         transfer->failed = true;
-        transfer->download->didFail({ error ? g_quark_to_string(error->domain) : "WebKitDownloadError", error ? error->code : 0,
-            error ? error->message : "The download failed.", transfer->download->originalRequest().url });
-    }), transfer);
+        transfer->download->didFail(
+            { error ? g_quark_to_string(error->domain) : "WebKitDownloadError", error ? error->code : 0,
+                error ? error->message : "The download failed.", transfer->download->originalRequest().url });
+    }),
+        transfer);
     // A failure is followed by a finish, which is then no success.
     g_signal_connect(native, "finished", G_CALLBACK(+[](WebKitDownload* native, gpointer data) {
         auto* transfer = static_cast<Transfer*>(data);
         if (!transfer->failed)
             transfer->download->didFinish();
         g_object_unref(native);
-    }), transfer);
+    }),
+        transfer);
     if (page)
         page->downloadStarted(download);
 }
@@ -119,7 +133,8 @@ std::shared_ptr<WebKitEngine> WebKitEngine::start(std::string& whyNot)
     MutexLock lock(mutex);
     if (!started) {
         if (!gtk_init_check()) {
-            whyNot = "GTK cannot open a display (set GDK_BACKEND=broadway with gtk4-broadwayd running, or DISPLAY with an X server).";
+            whyNot = "GTK cannot open a display (set GDK_BACKEND=broadway with gtk4-broadwayd running, or DISPLAY with "
+                     "an X server).";
             return nullptr;
         }
         started.reset(new WebKitEngine);
@@ -149,7 +164,8 @@ bool WebKitEngine::allowServerCertificate(const std::filesystem::path& pemFile)
     }
     if (auto* addresses = g_tls_certificate_get_ip_addresses(certificate)) {
         for (guint i = 0; i < addresses->len; ++i) {
-            g_autofree char* address = g_inet_address_to_string(static_cast<GInetAddress*>(g_ptr_array_index(addresses, i)));
+            g_autofree char* address
+                = g_inet_address_to_string(static_cast<GInetAddress*>(g_ptr_array_index(addresses, i)));
             hosts.emplace_back(address);
         }
         g_ptr_array_unref(addresses);

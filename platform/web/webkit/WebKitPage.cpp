@@ -83,7 +83,8 @@ std::vector<std::pair<std::string, std::string>> formFields(const std::string& b
         for (std::size_t at = 0; at < text.size(); ++at) {
             if (text[at] == '+') {
                 result += ' ';
-            } else if (text[at] == '%' && at + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[at + 1]))
+            } else if (text[at] == '%' && at + 2 < text.size()
+                && std::isxdigit(static_cast<unsigned char>(text[at + 1]))
                 && std::isxdigit(static_cast<unsigned char>(text[at + 2]))) {
                 result += static_cast<char>(std::stoi(std::string(text.substr(at + 1, 2)), nullptr, 16));
                 at += 2;
@@ -101,7 +102,8 @@ std::vector<std::pair<std::string, std::string>> formFields(const std::string& b
         if (field.empty())
             continue;
         auto equals = field.find('=');
-        fields.emplace_back(decoded(field.substr(0, equals)), equals == std::string_view::npos ? "" : decoded(field.substr(equals + 1)));
+        fields.emplace_back(decoded(field.substr(0, equals)),
+            equals == std::string_view::npos ? "" : decoded(field.substr(equals + 1)));
     }
     return fields;
 }
@@ -134,7 +136,8 @@ WebResponse responseOf(WebKitURIResponse* response)
     if (!response)
         return result;
     result.url = text(webkit_uri_response_get_uri(response));
-    if (result.url && (g_str_has_prefix(result.url->c_str(), "http:") || g_str_has_prefix(result.url->c_str(), "https:")))
+    if (result.url
+        && (g_str_has_prefix(result.url->c_str(), "http:") || g_str_has_prefix(result.url->c_str(), "https:")))
         result.httpStatusCode = static_cast<int>(webkit_uri_response_get_status_code(response));
     result.mimeType = webkit_uri_response_get_mime_type(response) ? webkit_uri_response_get_mime_type(response) : "";
     result.suggestedFilename = text(webkit_uri_response_get_suggested_filename(response));
@@ -144,18 +147,12 @@ WebResponse responseOf(WebKitURIResponse* response)
 NavigationType navigationTypeOf(WebKitNavigationAction* action)
 {
     switch (webkit_navigation_action_get_navigation_type(action)) {
-    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
-        return NavigationType::linkActivated;
-    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
-        return NavigationType::formSubmitted;
-    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
-        return NavigationType::backForward;
-    case WEBKIT_NAVIGATION_TYPE_RELOAD:
-        return NavigationType::reload;
-    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
-        return NavigationType::formResubmitted;
-    default:
-        return NavigationType::other;
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationType::linkActivated;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return NavigationType::formSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return NavigationType::backForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return NavigationType::reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return NavigationType::formResubmitted;
+    default: return NavigationType::other;
     }
 }
 
@@ -163,7 +160,8 @@ NavigationType navigationTypeOf(WebKitNavigationAction* action)
 // response; a new-window action has no target frame yet.
 NavigationAction actionOf(WebKitNavigationAction* action, bool newWindow)
 {
-    NavigationAction result { requestOf(webkit_navigation_action_get_request(action)), std::nullopt, navigationTypeOf(action) };
+    NavigationAction result { requestOf(webkit_navigation_action_get_request(action)), std::nullopt,
+        navigationTypeOf(action) };
     if (!newWindow)
         result.targetFrame = FrameInfo { std::nullopt };
     return result;
@@ -189,7 +187,9 @@ std::string postingScript(const std::string& address, const std::vector<std::pai
     auto pairs = nlohmann::json::array();
     for (const auto& [name, value] : fields)
         pairs.push_back({ name, value });
-    auto text = [](const nlohmann::json& value) { return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
+    auto text = [](const nlohmann::json& value) {
+        return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
     return "(function (address, fields) {\n"
            "  var form = document.createElement('form');\n"
            "  form.method = 'post';\n"
@@ -215,7 +215,8 @@ std::string postingScript(const std::string& address, const std::vector<std::pai
 struct WebKitPage::Signals {
     static WebKitPage* pageOf(gpointer data) { return static_cast<WebKitPage*>(data); }
 
-    static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+    static gboolean decidePolicy(
+        WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
     {
         auto* page = pageOf(data);
         g_object_ref(decision);
@@ -228,15 +229,17 @@ struct WebKitPage::Signals {
             NavigationResponse response { responseOf(webkit_response_policy_decision_get_response(responseDecision)),
                 webkit_response_policy_decision_is_main_frame_main_resource(responseDecision) != FALSE,
                 webkit_response_policy_decision_is_mime_type_supported(responseDecision) != FALSE };
-            page->client_.decidePolicyForNavigationResponse(response,
-                [decision, response, page, alive = page->alive_](NavigationResponsePolicy policy) {
+            page->client_.decidePolicyForNavigationResponse(
+                response, [decision, response, page, alive = page->alive_](NavigationResponsePolicy policy) {
                     if (policy == NavigationResponsePolicy::download && *alive)
                         page->downloadingResponse_ = response;
-                    answer(decision, policy == NavigationResponsePolicy::allow, policy == NavigationResponsePolicy::download);
+                    answer(decision, policy == NavigationResponsePolicy::allow,
+                        policy == NavigationResponsePolicy::download);
                 });
             return TRUE;
         }
-        auto* navigation = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        auto* navigation
+            = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         auto action = actionOf(navigation, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
         // The blank page that posts a loaded request is ours, not a navigation the client asked about.
         if (page->posting_ && !page->posting_->started && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION
@@ -246,11 +249,12 @@ struct WebKitPage::Signals {
             return TRUE;
         }
         page->attachFormBody(action.request);
-        page->client_.decidePolicyForNavigationAction(action, [decision, action, page, alive = page->alive_](NavigationActionPolicy policy) {
-            if (policy == NavigationActionPolicy::download && *alive)
-                page->downloadingAction_ = action;
-            answer(decision, policy == NavigationActionPolicy::allow, policy == NavigationActionPolicy::download);
-        });
+        page->client_.decidePolicyForNavigationAction(
+            action, [decision, action, page, alive = page->alive_](NavigationActionPolicy policy) {
+                if (policy == NavigationActionPolicy::download && *alive)
+                    page->downloadingAction_ = action;
+                answer(decision, policy == NavigationActionPolicy::allow, policy == NavigationActionPolicy::download);
+            });
         return TRUE;
     }
 
@@ -278,7 +282,8 @@ struct WebKitPage::Signals {
         // The blank page is there: it posts the request, whose own load the client sees.
         if (page->posting_ && page->posting_->started) {
             auto script = std::exchange(page->posting_, std::nullopt)->script;
-            webkit_web_view_evaluate_javascript(page->view_, script.c_str(), -1, formWorld, nullptr, nullptr, nullptr, nullptr);
+            webkit_web_view_evaluate_javascript(
+                page->view_, script.c_str(), -1, formWorld, nullptr, nullptr, nullptr, nullptr);
             return;
         }
         // A failed load ends with a finish too; it was reported as a failure.
@@ -300,12 +305,14 @@ struct WebKitPage::Signals {
         return TRUE;
     }
 
-    static gboolean loadFailedWithTlsErrors(WebKitWebView*, char* failingURI, GTlsCertificate*, GTlsCertificateFlags errors, gpointer data)
+    static gboolean loadFailedWithTlsErrors(
+        WebKitWebView*, char* failingURI, GTlsCertificate*, GTlsCertificateFlags errors, gpointer data)
     {
         auto* page = pageOf(data);
         page->currentLoadFailed_ = true;
         page->client_.didFailProvisionalNavigation({ "NSURLErrorDomain", -1202,
-            "The certificate for this server is invalid (TLS errors " + std::to_string(static_cast<int>(errors)) + ").", text(failingURI) });
+            "The certificate for this server is invalid (TLS errors " + std::to_string(static_cast<int>(errors)) + ").",
+            text(failingURI) });
         return TRUE;
     }
 
@@ -315,7 +322,8 @@ struct WebKitPage::Signals {
         auto configuration = page->configuration_;
         configuration.openingPage = page;
         WindowFeatures features;
-        auto* created = dynamic_cast<WebKitPage*>(page->client_.createWebView(configuration, actionOf(navigation, true), features));
+        auto* created = dynamic_cast<WebKitPage*>(
+            page->client_.createWebView(configuration, actionOf(navigation, true), features));
         if (!created)
             return nullptr;
         return GTK_WIDGET(created->view_);
@@ -344,7 +352,8 @@ struct WebKitPage::Signals {
                 bool answered = false;
             };
             auto answer = std::make_shared<Answer>(Answer { dialog });
-            std::string message = webkit_script_dialog_get_message(dialog) ? webkit_script_dialog_get_message(dialog) : "";
+            std::string message
+                = webkit_script_dialog_get_message(dialog) ? webkit_script_dialog_get_message(dialog) : "";
             page->client_.runJavaScriptAlertPanel(message, FrameInfo { std::nullopt }, [answer] {
                 if (std::exchange(answer->answered, true) || answer->inHandler)
                     return;
@@ -359,9 +368,7 @@ struct WebKitPage::Signals {
         case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
             webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
             return TRUE;
-        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
-            webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
-            return TRUE;
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, FALSE); return TRUE;
         default:
             // A prompt left unanswered gives the script null.
             return TRUE;
@@ -400,7 +407,8 @@ struct WebKitPage::Signals {
     }
 };
 
-WebKitPage::WebKitPage(WebKitEngine& engine, WebPageClient& client, const WebViewConfiguration& configuration, WebKitPage* opener)
+WebKitPage::WebKitPage(
+    WebKitEngine& engine, WebPageClient& client, const WebViewConfiguration& configuration, WebKitPage* opener)
     : engine_(engine)
     , client_(client)
     , configuration_(configuration)
@@ -408,13 +416,15 @@ WebKitPage::WebKitPage(WebKitEngine& engine, WebPageClient& client, const WebVie
     configuration_.openingPage = nullptr;
     auto* settings = webkit_settings_new();
     webkit_settings_set_enable_javascript(settings, configuration.defaultWebpagePreferences.allowsContentJavaScript);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, configuration.preferences.javaScriptCanOpenWindowsAutomatically);
+    webkit_settings_set_javascript_can_open_windows_automatically(
+        settings, configuration.preferences.javaScriptCanOpenWindowsAutomatically);
     auto* scripts = webkit_user_content_manager_new();
     for (const auto& script : configuration.userContentController->userScripts()) {
         auto* userScript = webkit_user_script_new(script.source.c_str(),
             script.forMainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-            script.injectionTime == UserScriptInjectionTime::atDocumentStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
-                                                                            : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
+            script.injectionTime == UserScriptInjectionTime::atDocumentStart
+                ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
+                : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
             nullptr, nullptr);
         webkit_user_content_manager_add_script(scripts, userScript);
         webkit_user_script_unref(userScript);
@@ -423,15 +433,17 @@ WebKitPage::WebKitPage(WebKitEngine& engine, WebPageClient& client, const WebVie
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, formWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(scripts, formScript);
     webkit_user_script_unref(formScript);
-    g_signal_connect(scripts, (std::string("script-message-received::") + formPostHandler).c_str(), G_CALLBACK(Signals::formPosted), this);
+    g_signal_connect(scripts, (std::string("script-message-received::") + formPostHandler).c_str(),
+        G_CALLBACK(Signals::formPosted), this);
     webkit_user_content_manager_register_script_message_handler(scripts, formPostHandler, formWorld);
     // A new window shares its opener's process and session, as WebKit requires.
     if (opener)
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener->view_, "settings", settings,
             "user-content-manager", scripts, nullptr));
     else
-        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", engine_.networkSession(configuration.websiteDataStore),
-            "settings", settings, "user-content-manager", scripts, nullptr));
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session",
+            engine_.networkSession(configuration.websiteDataStore), "settings", settings, "user-content-manager",
+            scripts, nullptr));
     g_object_unref(settings);
     g_object_unref(scripts);
     g_object_ref_sink(view_);
@@ -482,9 +494,12 @@ void WebKitPage::load(const WebRequest& request)
     // page's that asked.
     if (request.url && g_ascii_strcasecmp(request.httpMethod.c_str(), "POST") == 0) {
         auto current = url().value_or("");
-        auto pageAddress = g_str_has_prefix(current.c_str(), "http:") || g_str_has_prefix(current.c_str(), "https:") ? current : "about:blank";
+        auto pageAddress = g_str_has_prefix(current.c_str(), "http:") || g_str_has_prefix(current.c_str(), "https:")
+            ? current
+            : "about:blank";
         posting_ = Posting { pageAddress, postingScript(*request.url, formFields(request.httpBody.value_or(""))) };
-        webkit_web_view_load_html(view_, "<!DOCTYPE html>", pageAddress == "about:blank" ? nullptr : pageAddress.c_str());
+        webkit_web_view_load_html(
+            view_, "<!DOCTYPE html>", pageAddress == "about:blank" ? nullptr : pageAddress.c_str());
         return;
     }
     auto* uriRequest = webkit_uri_request_new(request.url.value_or("").c_str());
@@ -519,7 +534,8 @@ void WebKitPage::evaluateJavaScript(const std::string& script, JavaScriptComplet
         return;
     }
     auto* pending = new JavaScriptCompletion(std::move(completion));
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+    webkit_web_view_evaluate_javascript(
+        view_, script.c_str(), -1, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<JavaScriptCompletion> completion(static_cast<JavaScriptCompletion*>(data));
             GError* error = nullptr;
@@ -534,9 +550,8 @@ void WebKitPage::evaluateJavaScript(const std::string& script, JavaScriptComplet
                 g_clear_error(&error);
             }
             // Results reach the caller as a main-queue step, like every other completion.
-            DispatchQueue::main().async([completion = std::shared_ptr<JavaScriptCompletion>(std::move(completion)), json, failure] {
-                (*completion)(json, failure);
-            });
+            DispatchQueue::main().async([completion = std::shared_ptr<JavaScriptCompletion>(std::move(completion)),
+                                            json, failure] { (*completion)(json, failure); });
         },
         pending);
 }
@@ -556,7 +571,8 @@ void WebKitPage::setSize(double width, double height)
     // A host sizes the view from its frame on screen.
     if (!window_)
         return;
-    gtk_window_set_default_size(GTK_WINDOW(window_), width >= 1 ? static_cast<int>(width) : static_cast<int>(defaultWidth),
+    gtk_window_set_default_size(GTK_WINDOW(window_),
+        width >= 1 ? static_cast<int>(width) : static_cast<int>(defaultWidth),
         height >= 1 ? static_cast<int>(height) : static_cast<int>(defaultHeight));
 }
 
@@ -566,7 +582,9 @@ void WebKitPage::downloadStarted(const std::shared_ptr<Download>& download)
         client_.navigationResponseDidBecomeDownload(*response, *download);
     else
         client_.navigationActionDidBecomeDownload(
-            std::exchange(downloadingAction_, std::nullopt).value_or(NavigationAction { download->originalRequest(), FrameInfo {} }), *download);
+            std::exchange(downloadingAction_, std::nullopt)
+                .value_or(NavigationAction { download->originalRequest(), FrameInfo {} }),
+            *download);
 }
 
 void WebKitPage::attachFormBody(WebRequest& request)
@@ -574,7 +592,8 @@ void WebKitPage::attachFormBody(WebRequest& request)
     if (!request.url || g_ascii_strcasecmp(request.httpMethod.c_str(), "POST") != 0)
         return;
     auto address = withoutFragment(*request.url);
-    auto posted = std::find_if(formPosts_.begin(), formPosts_.end(), [&](const auto& post) { return withoutFragment(post.first) == address; });
+    auto posted = std::find_if(
+        formPosts_.begin(), formPosts_.end(), [&](const auto& post) { return withoutFragment(post.first) == address; });
     if (posted == formPosts_.end())
         return;
     request.httpBody = posted->second;

@@ -22,7 +22,8 @@ class WebKitPageHost;
 class WebKitPage final : public WebPage {
 public:
     // `opener` is the page whose new window this one becomes, if any.
-    WebKitPage(WebKitEngine& engine, WebPageClient& client, const WebViewConfiguration& configuration, WebKitPage* opener);
+    WebKitPage(
+        WebKitEngine& engine, WebPageClient& client, const WebViewConfiguration& configuration, WebKitPage* opener);
     ~WebKitPage() override;
     WebKitPage(const WebKitPage&) = delete;
     WebKitPage& operator=(const WebKitPage&) = delete;

@@ -20,8 +20,8 @@ public:
 
     void detach() { session_ = nullptr; }
 
-    void decidePolicyForNavigationAction(WebView&, const NavigationAction& action,
-        std::function<void(NavigationActionPolicy)> decisionHandler) override
+    void decidePolicyForNavigationAction(
+        WebView&, const NavigationAction& action, std::function<void(NavigationActionPolicy)> decisionHandler) override
     {
         auto address = action.request.url ? URLComponents::parse(*action.request.url) : std::nullopt;
         if (!address || callbackScheme_.empty() || address->scheme() != callbackScheme_) {
@@ -49,10 +49,12 @@ private:
     {
         // A load replaced by the next one, or stopped by a policy, is no failure of the page.
         if ((error.domain == g_quark_to_string(WEBKIT_NETWORK_ERROR) && error.code == WEBKIT_NETWORK_ERROR_CANCELLED)
-            || (error.domain == g_quark_to_string(WEBKIT_POLICY_ERROR) && error.code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+            || (error.domain == g_quark_to_string(WEBKIT_POLICY_ERROR)
+                && error.code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
             return;
         if (session_)
-            session_->finish(std::nullopt, Error { Error::Code::canceledLogin, "The sign-in page could not be loaded: " + error.description });
+            session_->finish(std::nullopt,
+                Error { Error::Code::canceledLogin, "The sign-in page could not be loaded: " + error.description });
     }
 
     WebKitWebAuthenticationSession* session_;
@@ -70,8 +72,8 @@ std::string lowercased(std::string text)
 
 } // namespace
 
-WebKitWebAuthenticationSession::WebKitWebAuthenticationSession(std::string url, std::optional<std::string> callbackUrlScheme,
-    Completion completion)
+WebKitWebAuthenticationSession::WebKitWebAuthenticationSession(
+    std::string url, std::optional<std::string> callbackUrlScheme, Completion completion)
     : WebAuthenticationSession(std::move(url), std::move(callbackUrlScheme), std::move(completion))
     , page_(std::make_shared<Page>(*this, lowercased(this->callbackUrlScheme().value_or(""))))
 {
@@ -85,7 +87,8 @@ WebKitWebAuthenticationSession::~WebKitWebAuthenticationSession()
 WebAuthenticationSession::Factory WebKitWebAuthenticationSession::factory()
 {
     return [](std::string url, std::optional<std::string> callbackUrlScheme, Completion completion) {
-        return std::make_unique<WebKitWebAuthenticationSession>(std::move(url), std::move(callbackUrlScheme), std::move(completion));
+        return std::make_unique<WebKitWebAuthenticationSession>(
+            std::move(url), std::move(callbackUrlScheme), std::move(completion));
     };
 }
 
@@ -95,12 +98,14 @@ bool WebKitWebAuthenticationSession::start()
         return false;
     started_ = true;
     if (!dynamic_cast<WebKitEngine*>(WebEngine::installed().get())) {
-        finish(std::nullopt, Error { Error::Code::presentationContextNotProvided, "The web engine has not been started." });
+        finish(std::nullopt,
+            Error { Error::Code::presentationContextNotProvided, "The web engine has not been started." });
         return false;
     }
     auto address = URLComponents::parse(url());
     if (!address || (address->scheme() != "https" && address->scheme() != "http")) {
-        finish(std::nullopt, Error { Error::Code::presentationContextInvalid, "The sign-in address is not a web address." });
+        finish(std::nullopt,
+            Error { Error::Code::presentationContextInvalid, "The sign-in address is not a web address." });
         return false;
     }
     WebViewConfiguration configuration;
@@ -124,7 +129,7 @@ void WebKitWebAuthenticationSession::finish(std::optional<std::string> callbackU
     complete(std::move(callbackUrl), std::move(error));
     // Closed as a later step: this may run inside the web view's own event.
     if (webView_)
-        DispatchQueue::main().async([view = std::move(webView_)] { });
+        DispatchQueue::main().async([view = std::move(webView_)] {});
 }
 
 } // namespace platform

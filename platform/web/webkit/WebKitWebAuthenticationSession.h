@@ -18,7 +18,8 @@ class WebView;
 // with canceledLogin. Start and cancel it on the main queue.
 class WebKitWebAuthenticationSession final : public WebAuthenticationSession {
 public:
-    WebKitWebAuthenticationSession(std::string url, std::optional<std::string> callbackUrlScheme, Completion completion);
+    WebKitWebAuthenticationSession(
+        std::string url, std::optional<std::string> callbackUrlScheme, Completion completion);
     ~WebKitWebAuthenticationSession() override;
 
     // A backend for WebAuthenticationSession::setFactory; start the engine first.

@@ -36,7 +36,10 @@ public:
     std::vector<HttpRequest> sent;
 
 private:
-    static Result lastOrDefault() { return Result { HttpResponse { 200, "https://fake.invalid/", {} }, {}, std::nullopt }; }
+    static Result lastOrDefault()
+    {
+        return Result { HttpResponse { 200, "https://fake.invalid/", {} }, {}, std::nullopt };
+    }
 
     const DispatchQueue queue_ { "fake transport" };
     // The last scripted answer repeats.

@@ -23,7 +23,8 @@ protected:
     std::optional<DataResponse<std::string>> get(const std::string& path, HttpHeaderList headers, bool validate)
     {
         std::optional<DataResponse<std::string>> answer;
-        auto request = session.requestWithParameters(url(path), HttpMethod::get(), std::nullopt, UrlEncoding::methodDependent, std::move(headers));
+        auto request = session.requestWithParameters(
+            url(path), HttpMethod::get(), std::nullopt, UrlEncoding::methodDependent, std::move(headers));
         if (validate)
             request->validateStatus();
         request->onDataResponse(DispatchQueue::main(), [&](const auto& response) { answer = response; });
@@ -63,7 +64,8 @@ TEST_F(HttpSessionTest, DefaultValidationChecksStatusAndContentTypeAgainstAccept
         if (c.accept)
             headers.update("Accept", c.accept);
         auto answer = get("/v", headers, true);
-        bool accepted = answer->result.isSuccess() || answer->result.error().kind() != HttpClientError::Kind::validationFailed;
+        bool accepted
+            = answer->result.isSuccess() || answer->result.error().kind() != HttpClientError::Kind::validationFailed;
         EXPECT_EQ(accepted, c.accepted) << (answer->result.isSuccess() ? "" : answer->result.error().description());
     }
 }
@@ -72,7 +74,9 @@ TEST_F(HttpSessionTest, GivenStatusRangeChecksTheStatusOnly)
 {
     server->reply("GET", "/v", 404, "<html/>", "text/html");
     std::optional<DataResponse<std::string>> answer;
-    session.requestWithParameters(url("/v"), HttpMethod::get(), std::nullopt, UrlEncoding::methodDependent, { { "Accept", "application/json" } })
+    session
+        .requestWithParameters(url("/v"), HttpMethod::get(), std::nullopt, UrlEncoding::methodDependent,
+            { { "Accept", "application/json" } })
         ->validateStatus(200, 499)
         .onDataResponse(DispatchQueue::main(), [&](const auto& response) { answer = response; });
     await(answer);
@@ -122,7 +126,8 @@ TEST_F(HttpSessionTest, BodiesThatAreNotUtf8OrNotJsonOrNotTheRecordFailDecoding)
         SCOPED_TRACE(c.name);
         server->reply("GET", "/badge", 200, c.body);
         std::optional<DataResponse<Badge>> answer;
-        session.requestWithParameters(url("/badge"))->onDecodedResponse<Badge>(DispatchQueue::main(), [&](const auto& response) { answer = response; });
+        session.requestWithParameters(url("/badge"))
+            ->onDecodedResponse<Badge>(DispatchQueue::main(), [&](const auto& response) { answer = response; });
         await(answer);
         EXPECT_EQ(answer->result.isSuccess(), c.decodes);
         if (c.decodes)
@@ -136,7 +141,9 @@ TEST_F(HttpSessionTest, JsonResponseAllowsTopLevelFragments)
 {
     server->reply("GET", "/fragment", 200, R"("just text")");
     std::optional<DataResponse<nlohmann::json>> answer;
-    session.requestWithParameters(url("/fragment"))->onJSONResponse(DispatchQueue::main(), [&](const auto& response) { answer = response; });
+    session.requestWithParameters(url("/fragment"))->onJSONResponse(DispatchQueue::main(), [&](const auto& response) {
+        answer = response;
+    });
     await(answer);
     ASSERT_TRUE(answer->result.isSuccess());
     EXPECT_EQ(answer->result.value(), "just text");
@@ -147,7 +154,9 @@ TEST_F(HttpSessionTest, DeeplyNestedJsonFailsDecodingInsteadOfExhaustingTheStack
     std::string deep = R"({"header":)" + std::string(100000, '[') + std::string(100000, ']') + R"(,"body":{}})";
     server->reply("GET", "/deep", 200, deep);
     std::optional<DataResponse<nlohmann::json>> answer;
-    session.requestWithParameters(url("/deep"))->onJSONResponse(DispatchQueue::main(), [&](const auto& response) { answer = response; });
+    session.requestWithParameters(url("/deep"))->onJSONResponse(DispatchQueue::main(), [&](const auto& response) {
+        answer = response;
+    });
     await(answer);
     ASSERT_FALSE(answer->result.isSuccess());
     EXPECT_EQ(answer->result.error().kind(), HttpClientError::Kind::decodingFailed);
@@ -163,7 +172,8 @@ TEST_F(HttpSessionTest, ParametersGoToTheQueryOrTheFormBodyEscaped)
     std::optional<RawResponse> answer;
     auto send = [&](HttpMethod method, UrlEncoding encoding, const std::string& path) {
         answer.reset();
-        session.requestWithParameters(url(path), method, parameters, encoding)->onRawResponse(DispatchQueue::main(), [&](const RawResponse& raw) { answer = raw; });
+        session.requestWithParameters(url(path), method, parameters, encoding)
+            ->onRawResponse(DispatchQueue::main(), [&](const RawResponse& raw) { answer = raw; });
         await(answer);
         return *server.requestLog().last();
     };
@@ -183,7 +193,8 @@ TEST_F(HttpSessionTest, ParametersGoToTheQueryOrTheFormBodyEscaped)
     EXPECT_FALSE(forcedQuery.header("Content-Type"));
 
     answer.reset();
-    session.requestWithParameters(url("/q?id=7"), HttpMethod::get(), Parameters { { "x", "1" } })->onRawResponse(DispatchQueue::main(), [&](const RawResponse& raw) { answer = raw; });
+    session.requestWithParameters(url("/q?id=7"), HttpMethod::get(), Parameters { { "x", "1" } })
+        ->onRawResponse(DispatchQueue::main(), [&](const RawResponse& raw) { answer = raw; });
     await(answer);
     EXPECT_EQ(server.requestLog().last()->query, "id=7&x=1");
 }
@@ -194,13 +205,15 @@ TEST_F(HttpSessionTest, EncodableValuesAsJsonOrAlphabeticalForm)
     const nlohmann::json value { { "okta_id_token", "a.b+c" }, { "grant_type", "okta_id_token" }, { "count", 2 } };
 
     std::optional<RawResponse> answer;
-    session.requestWithEncodable(url("/e"), HttpMethod::post(), value, ParameterEncoder::urlForm)->onRawResponse(DispatchQueue::main(), [&](const RawResponse& raw) { answer = raw; });
+    session.requestWithEncodable(url("/e"), HttpMethod::post(), value, ParameterEncoder::urlForm)
+        ->onRawResponse(DispatchQueue::main(), [&](const RawResponse& raw) { answer = raw; });
     await(answer);
     auto form = *server.requestLog().last();
     EXPECT_EQ(form.body, "count=2&grant_type=okta_id_token&okta_id_token=a.b%2Bc");
 
     answer.reset();
-    session.requestWithEncodable(url("/e"), HttpMethod::post(), value, ParameterEncoder::json)->onRawResponse(DispatchQueue::main(), [&](const RawResponse& raw) { answer = raw; });
+    session.requestWithEncodable(url("/e"), HttpMethod::post(), value, ParameterEncoder::json)
+        ->onRawResponse(DispatchQueue::main(), [&](const RawResponse& raw) { answer = raw; });
     await(answer);
     auto json = *server.requestLog().last();
     EXPECT_EQ(nlohmann::json::parse(json.body), value);
@@ -235,8 +248,10 @@ TEST_F(HttpSessionTest, EachRequestGoesOutWithItsOwnMethodBodyAndHeadersWhatever
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
         std::optional<RawResponse> answer;
-        auto request = step.body ? session.requestWithEncodable(url("/m"), step.method, *step.body, ParameterEncoder::json, step.headers)
-                                 : session.requestWithParameters(url("/m"), step.method, std::nullopt, UrlEncoding::methodDependent, step.headers);
+        auto request = step.body
+            ? session.requestWithEncodable(url("/m"), step.method, *step.body, ParameterEncoder::json, step.headers)
+            : session.requestWithParameters(
+                url("/m"), step.method, std::nullopt, UrlEncoding::methodDependent, step.headers);
         request->onRawResponse(DispatchQueue::main(), [&](const RawResponse& raw) { answer = raw; });
         await(answer);
         ASSERT_EQ(answer->response ? answer->response->statusCode : 0, 200) << i;
@@ -251,14 +266,17 @@ TEST_F(HttpSessionTest, EachRequestGoesOutWithItsOwnMethodBodyAndHeadersWhatever
 TEST_F(HttpSessionTest, ValuesThatCannotBeWrittenFailWithoutBeingSent)
 {
     std::optional<RawResponse> answer;
-    session.requestWithEncodable(url("/e"), HttpMethod::post(), nlohmann::json { { "name", "\xFF\xFE" } }, ParameterEncoder::json)
+    session
+        .requestWithEncodable(
+            url("/e"), HttpMethod::post(), nlohmann::json { { "name", "\xFF\xFE" } }, ParameterEncoder::json)
         ->onRawResponse(DispatchQueue::main(), [&](const RawResponse& raw) { answer = raw; });
     await(answer);
     ASSERT_TRUE(answer->error);
     EXPECT_EQ(answer->error->kind(), HttpClientError::Kind::encodingFailed);
 
     answer.reset();
-    session.requestWithEncodable(url("/e"), HttpMethod::post(), nlohmann::json::array({ 1, 2 }), ParameterEncoder::urlForm)
+    session
+        .requestWithEncodable(url("/e"), HttpMethod::post(), nlohmann::json::array({ 1, 2 }), ParameterEncoder::urlForm)
         ->onRawResponse(DispatchQueue::main(), [&](const RawResponse& raw) { answer = raw; });
     await(answer);
     EXPECT_EQ(answer->error->kind(), HttpClientError::Kind::encodingFailed);
@@ -272,7 +290,9 @@ TEST_F(HttpSessionTest, CurlDescriptionQuotesEveryArgumentForTheShell)
     HttpSession plain(configuration);
     std::string description;
     std::optional<RawResponse> answer;
-    plain.requestWithParameters(url("/c"), HttpMethod::post(), Parameters { { "who", "O'Neil $HOME" } }, UrlEncoding::httpBody, { { "Accept", "application/json" } })
+    plain
+        .requestWithParameters(url("/c"), HttpMethod::post(), Parameters { { "who", "O'Neil $HOME" } },
+            UrlEncoding::httpBody, { { "Accept", "application/json" } })
         ->curlDescription([&](const std::string& text) { description = text; })
         .onRawResponse(DispatchQueue::main(), [&](const RawResponse& raw) { answer = raw; });
     await(answer);
@@ -280,7 +300,8 @@ TEST_F(HttpSessionTest, CurlDescriptionQuotesEveryArgumentForTheShell)
     EXPECT_EQ(description,
         "$ curl -v \\\n\t-X POST \\\n\t-H 'Accept: application/json' \\\n\t"
         "-H 'Content-Type: application/x-www-form-urlencoded; charset=utf-8' \\\n\t"
-        "-d 'who=O%27Neil%20%24HOME' \\\n\t'" + url("/c") + "'");
+        "-d 'who=O%27Neil%20%24HOME' \\\n\t'"
+            + url("/c") + "'");
 }
 
 TEST_F(HttpSessionTest, DownloadReplacesTheOldFileAndCreatesMissingFolders)
@@ -302,7 +323,9 @@ TEST_F(HttpSessionTest, DownloadReplacesTheOldFileAndCreatesMissingFolders)
 
     auto fresh = env.dataFolder() / "new" / "deeper" / "me.png";
     answer.reset();
-    session.downloadToFile(url("/photo"), fresh)->onDownloadResponse(DispatchQueue::main(), [&](const auto& response) { answer = response; });
+    session.downloadToFile(url("/photo"), fresh)->onDownloadResponse(DispatchQueue::main(), [&](const auto& response) {
+        answer = response;
+    });
     await(answer);
     EXPECT_EQ(contentsOf(fresh).size(), 9u);
     // Only the destination is left behind: no temporary files beside it.
@@ -316,7 +339,9 @@ TEST_F(HttpSessionTest, RejectedOrImpossibleDownloadsLeaveExistingFilesAlone)
     std::ofstream(destination) << "kept";
 
     std::optional<DownloadResponse> answer;
-    session.downloadToFile(url("/photo"), destination)->validateStatus().onDownloadResponse(DispatchQueue::main(), [&](const auto& response) { answer = response; });
+    session.downloadToFile(url("/photo"), destination)
+        ->validateStatus()
+        .onDownloadResponse(DispatchQueue::main(), [&](const auto& response) { answer = response; });
     await(answer);
     ASSERT_TRUE(answer->error);
     EXPECT_EQ(answer->error->responseCode(), 500);
@@ -327,7 +352,9 @@ TEST_F(HttpSessionTest, RejectedOrImpossibleDownloadsLeaveExistingFilesAlone)
     auto folder = env.dataFolder() / "a-folder";
     std::filesystem::create_directories(folder / "inside");
     answer.reset();
-    session.downloadToFile(url("/photo"), folder)->onDownloadResponse(DispatchQueue::main(), [&](const auto& response) { answer = response; });
+    session.downloadToFile(url("/photo"), folder)->onDownloadResponse(DispatchQueue::main(), [&](const auto& response) {
+        answer = response;
+    });
     await(answer);
     ASSERT_TRUE(answer->error);
     EXPECT_TRUE(std::filesystem::is_directory(folder / "inside"));
@@ -342,14 +369,18 @@ TEST_F(HttpSessionTest, SilentServerFailsWithTheTransportTimeOut)
     HttpSession impatient(configuration);
 
     std::optional<DataResponse<std::string>> answer;
-    impatient.requestWithParameters(url("/slow"))->validateStatus().onDataResponse(DispatchQueue::main(), [&](const auto& response) { answer = response; });
+    impatient.requestWithParameters(url("/slow"))
+        ->validateStatus()
+        .onDataResponse(DispatchQueue::main(), [&](const auto& response) { answer = response; });
     env.runUntilIdle();
     env.fastForwardBy(std::chrono::seconds(29));
     // A second request on the same session passes through the transport's idle
     // check at 29 s and reaches us after any answer to the first, so its
     // arrival proves the first one has not timed out early.
     std::optional<DataResponse<std::string>> probe;
-    impatient.requestWithParameters(url("/ping"))->onDataResponse(DispatchQueue::main(), [&](const auto& response) { probe = response; });
+    impatient.requestWithParameters(url("/ping"))->onDataResponse(DispatchQueue::main(), [&](const auto& response) {
+        probe = response;
+    });
     await(probe);
     EXPECT_FALSE(answer);
     env.fastForwardBy(std::chrono::seconds(1));

@@ -46,19 +46,20 @@ TEST_F(ThreadedSessionTest, SessionDroppedMidRequestStillDeliversTheAnswer)
 {
     std::promise<void> arrived;
     std::promise<void> answerNow;
-    server->on("GET", "/held", [&, release = answerNow.get_future().share()](const httplib::Request&, httplib::Response& response) {
-        arrived.set_value();
-        release.wait();
-        response.set_content(R"({"held":true})", "application/json");
-    });
+    server->on("GET", "/held",
+        [&, release = answerNow.get_future().share()](const httplib::Request&, httplib::Response& response) {
+            arrived.set_value();
+            release.wait();
+            response.set_content(R"({"held":true})", "application/json");
+        });
 
     DispatchQueue completions("completions");
     std::promise<DataResponse<std::string>> answer;
     {
         HttpSession session;
-        session.requestWithParameters(server.url("/held"))->validateStatus().onDataResponse(completions, [&](const auto& response) {
-            answer.set_value(response);
-        });
+        session.requestWithParameters(server.url("/held"))
+            ->validateStatus()
+            .onDataResponse(completions, [&](const auto& response) { answer.set_value(response); });
         arrived.get_future().wait();
     }
     // The session and its queue go while the answer is on its way; the
@@ -106,16 +107,18 @@ TEST_F(ThreadedSessionTest, InterceptorRunsOnTheSessionsQueueAndCompletionsOnThe
     DispatchQueue completions("completions");
 
     std::promise<std::pair<int, bool>> answer;
-    session.requestWithParameters(server.url("/user"))->validateStatus().onDataResponse(completions, [&](const auto& response) {
-        // Only a block of `completions` itself is refused a sync on it.
-        bool onCompletionsQueue = false;
-        try {
-            completions.sync([] { });
-        } catch (const std::logic_error&) {
-            onCompletionsQueue = true;
-        }
-        answer.set_value({ response.response ? response.response->statusCode : 0, onCompletionsQueue });
-    });
+    session.requestWithParameters(server.url("/user"))
+        ->validateStatus()
+        .onDataResponse(completions, [&](const auto& response) {
+            // Only a block of `completions` itself is refused a sync on it.
+            bool onCompletionsQueue = false;
+            try {
+                completions.sync([] {});
+            } catch (const std::logic_error&) {
+                onCompletionsQueue = true;
+            }
+            answer.set_value({ response.response ? response.response->statusCode : 0, onCompletionsQueue });
+        });
 
     EXPECT_EQ(answer.get_future().get(), std::make_pair(200, true));
     std::lock_guard lock(interceptor->mutex);
@@ -138,7 +141,8 @@ TEST_F(ThreadedSessionTest, ConcurrentCallersOnTwoSessionsEachGetTheirOwnAnswerO
         response.set_content(request.get_param_value("n"), "text/plain");
     });
     HttpSession first;
-    HttpSession second(HttpSessionConfiguration::defaultConfiguration(), std::make_shared<ThreadRecordingInterceptor>());
+    HttpSession second(
+        HttpSessionConfiguration::defaultConfiguration(), std::make_shared<ThreadRecordingInterceptor>());
     DispatchQueue completions("completions");
     constexpr int kCallers = 4;
     constexpr int kRequestsEach = 25;

@@ -23,10 +23,13 @@ protected:
     std::string plain(const std::string& path) const { return "http" + url(path).substr(5); }
     std::string onLocalhost(const std::string& path) const { return "https://localhost" + url(path).substr(17); }
 
-    RawResponse send(const std::string& path, HttpMethod method, HttpHeaderList headers, std::optional<Parameters> parameters = std::nullopt)
+    RawResponse send(const std::string& path, HttpMethod method, HttpHeaderList headers,
+        std::optional<Parameters> parameters = std::nullopt)
     {
         std::optional<RawResponse> answer;
-        session.requestWithParameters(path.starts_with("/") ? url(path) : path, method, std::move(parameters), UrlEncoding::methodDependent, std::move(headers))
+        session
+            .requestWithParameters(path.starts_with("/") ? url(path) : path, method, std::move(parameters),
+                UrlEncoding::methodDependent, std::move(headers))
             ->onRawResponse(DispatchQueue::main(), [&](const RawResponse& raw) { answer = raw; });
         return await(answer);
     }
@@ -44,7 +47,8 @@ protected:
 TEST_F(HttpsOnlyTest, PlainAddressesFailBeforeAnythingIsSent)
 {
     server->reply("GET", "/photo", 200, "jpeg", "image/jpeg");
-    auto token = send(plain("/token"), HttpMethod::post(), { { "Accept", "application/json" } }, Parameters { { "refresh_token", "RT-secret" } });
+    auto token = send(plain("/token"), HttpMethod::post(), { { "Accept", "application/json" } },
+        Parameters { { "refresh_token", "RT-secret" } });
     EXPECT_EQ(transportCode(token), TransportError::Code::secureConnectionRequired);
     EXPECT_EQ(token.error->kind(), HttpClientError::Kind::transportFailed);
     EXPECT_FALSE(token.response);
@@ -52,7 +56,9 @@ TEST_F(HttpsOnlyTest, PlainAddressesFailBeforeAnythingIsSent)
     auto destination = env.dataFolder() / "photo.jpg";
     std::ofstream(destination) << "old";
     std::optional<DownloadResponse> photo;
-    session.downloadToFile(plain("/photo"), destination, HttpMethod::get(), std::nullopt, UrlEncoding::methodDependent, { { "Authorization", "Bearer GW" } })
+    session
+        .downloadToFile(plain("/photo"), destination, HttpMethod::get(), std::nullopt, UrlEncoding::methodDependent,
+            { { "Authorization", "Bearer GW" } })
         ->onDownloadResponse(DispatchQueue::main(), [&](const auto& response) { photo = response; });
     await(photo);
     ASSERT_TRUE(photo->error);
@@ -68,17 +74,21 @@ TEST_F(HttpsOnlyTest, RedirectsToPlainAddressesAreRefused)
     for (int status : { 301, 302, 303, 307, 308 }) {
         SCOPED_TRACE(status);
         redirect("POST", "/token", status, plain("/token"));
-        auto answer = send("/token", HttpMethod::post(), { { "Accept", "application/json" } }, Parameters { { "refresh_token", "RT-secret" } });
+        auto answer = send("/token", HttpMethod::post(), { { "Accept", "application/json" } },
+            Parameters { { "refresh_token", "RT-secret" } });
         EXPECT_EQ(transportCode(answer), TransportError::Code::secureConnectionRequired);
     }
 }
 
 TEST_F(HttpsOnlyTest, SecretHeadersDoNotFollowARedirectToAnotherHost)
 {
-    server->on("POST", "/b", [](const httplib::Request& request, httplib::Response& response) { response.set_content(request.body, "text/plain"); });
+    server->on("POST", "/b", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(request.body, "text/plain");
+    });
     redirect("POST", "/same", 307, url("/b"));
     redirect("POST", "/other", 308, onLocalhost("/b"));
-    const HttpHeaderList headers { { "Authorization", "Bearer GW" }, { "User-Token", "UT" }, { "login-token", "LT" }, { "X-Trace", "t-1" } };
+    const HttpHeaderList headers { { "Authorization", "Bearer GW" }, { "User-Token", "UT" }, { "login-token", "LT" },
+        { "X-Trace", "t-1" } };
     const char* secrets[] = { "Authorization", "User-Token", "login-token" };
 
     auto same = send("/same", HttpMethod::post(), headers, Parameters { { "a", "1" } });
@@ -100,7 +110,9 @@ TEST_F(HttpsOnlyTest, SecretHeadersDoNotFollowARedirectToAnotherHost)
 
 TEST_F(HttpsOnlyTest, ABodyWithACredentialIsNeverSentOnToAnotherHost)
 {
-    server->on("POST", "/b", [](const httplib::Request& request, httplib::Response& response) { response.set_content(request.body, "text/plain"); });
+    server->on("POST", "/b", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(request.body, "text/plain");
+    });
     redirect("POST", "/same", 307, url("/b"));
     redirect("POST", "/other", 307, onLocalhost("/b"));
     redirect("POST", "/other-permanently", 308, onLocalhost("/b"));
@@ -119,12 +131,37 @@ TEST_F(HttpsOnlyTest, ABodyWithACredentialIsNeverSentOnToAnotherHost)
         bool followed;
     };
     const Case cases[] {
-        { "revocation form, 307", [&] { return send("/other", HttpMethod::post(), {}, Parameters { { "refreshToken", "RT-secret" } }); }, false },
-        { "token exchange form, 308", [&] { return send("/other-permanently", HttpMethod::post(), {}, Parameters { { "grant_type", "okta_id_token" }, { "okta_id_token", "eyJ.secret" } }); }, false },
-        { "nested JSON member", [&] { return sendJson("/other", { { "body", { { "request", { { "password", "pw" } } } } } }); }, false },
-        { "same host", [&] { return send("/same", HttpMethod::post(), {}, Parameters { { "refreshToken", "RT-secret" } }); }, true },
-        { "no credential", [&] { return send("/other", HttpMethod::post(), {}, Parameters { { "refreshTokenCount", "1" } }); }, true },
-        { "body dropped by a 303", [&] { return send("/other-as-get", HttpMethod::post(), {}, Parameters { { "refreshToken", "RT-secret" } }); }, true },
+        { "revocation form, 307",
+            [&] {
+                return send("/other", HttpMethod::post(), {}, Parameters { { "refreshToken", "RT-secret" } });
+            },
+            false },
+        { "token exchange form, 308",
+            [&] {
+                return send("/other-permanently", HttpMethod::post(), {},
+                    Parameters { { "grant_type", "okta_id_token" }, { "okta_id_token", "eyJ.secret" } });
+            },
+            false },
+        { "nested JSON member",
+            [&] {
+                return sendJson("/other", { { "body", { { "request", { { "password", "pw" } } } } } });
+            },
+            false },
+        { "same host",
+            [&] {
+                return send("/same", HttpMethod::post(), {}, Parameters { { "refreshToken", "RT-secret" } });
+            },
+            true },
+        { "no credential",
+            [&] {
+                return send("/other", HttpMethod::post(), {}, Parameters { { "refreshTokenCount", "1" } });
+            },
+            true },
+        { "body dropped by a 303",
+            [&] {
+                return send("/other-as-get", HttpMethod::post(), {}, Parameters { { "refreshToken", "RT-secret" } });
+            },
+            true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,7 +174,8 @@ TEST_F(HttpsOnlyTest, ABodyWithACredentialIsNeverSentOnToAnotherHost)
         }
         ASSERT_TRUE(answer.error);
         EXPECT_EQ(answer.error->kind(), HttpClientError::Kind::transportFailed);
-        EXPECT_NE(answer.error->description().find("would send the request's credential on"), std::string::npos) << answer.error->description();
+        EXPECT_NE(answer.error->description().find("would send the request's credential on"), std::string::npos)
+            << answer.error->description();
         EXPECT_EQ(server.requestLog().count(), before + 1) << "only the first request arrived";
     }
 }
@@ -148,7 +186,8 @@ TEST_F(HttpsOnlyTest, DownloadAfterARedirectHoldsOnlyTheFinalBody)
     redirect("GET", "/old-photo", 302, url("/photo"));
     auto destination = env.dataFolder() / "photo.jpg";
     std::optional<DownloadResponse> photo;
-    session.downloadToFile(url("/old-photo"), destination)->onDownloadResponse(DispatchQueue::main(), [&](const auto& response) { photo = response; });
+    session.downloadToFile(url("/old-photo"), destination)
+        ->onDownloadResponse(DispatchQueue::main(), [&](const auto& response) { photo = response; });
     await(photo);
     ASSERT_FALSE(photo->error) << photo->error->description();
     std::stringstream body;

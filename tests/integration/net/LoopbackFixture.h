@@ -17,8 +17,7 @@ protected:
     std::string url(const std::string& path) const { return server.url(path); }
 
     // Runs the main queue until `slot` is filled by a completion.
-    template<typename T>
-    const T& await(const std::optional<T>& slot)
+    template<typename T> const T& await(const std::optional<T>& slot)
     {
         EXPECT_TRUE(env.runUntil([&] { return slot.has_value(); })) << "no completion arrived";
         return *slot;

@@ -55,10 +55,12 @@ TEST_F(RequestInterceptorTest, Unauthorized401IsAdaptedAgainAndRetriedCompleting
 
     int completions = 0;
     std::optional<DataResponse<nlohmann::json>> answer;
-    session.requestWithParameters(url("/user"))->validateStatus().onJSONResponse(DispatchQueue::main(), [&](const auto& response) {
-        ++completions;
-        answer = response;
-    });
+    session.requestWithParameters(url("/user"))
+        ->validateStatus()
+        .onJSONResponse(DispatchQueue::main(), [&](const auto& response) {
+            ++completions;
+            answer = response;
+        });
     await(answer);
     env.runUntilIdle();
 
@@ -76,7 +78,9 @@ TEST_F(RequestInterceptorTest, ForbiddenIsNotRetried)
 {
     server->reply("GET", "/user", 403, R"({"error":"forbidden"})");
     std::optional<DataResponse<std::string>> answer;
-    session.requestWithParameters(url("/user"))->validateStatus().onDataResponse(DispatchQueue::main(), [&](const auto& response) { answer = response; });
+    session.requestWithParameters(url("/user"))
+        ->validateStatus()
+        .onDataResponse(DispatchQueue::main(), [&](const auto& response) { answer = response; });
     await(answer);
 
     ASSERT_FALSE(answer->result.isSuccess());
@@ -92,7 +96,8 @@ TEST_F(RequestInterceptorTest, Unvalidated401ReachesTheCallerAsAnOrdinaryAnswer)
 {
     server->reply("GET", "/photo", 401, "denied", "text/plain");
     std::optional<DownloadResponse> answer;
-    session.downloadToFile(url("/photo"), env.dataFolder() / "photo.jpg")->onDownloadResponse(DispatchQueue::main(), [&](const auto& response) { answer = response; });
+    session.downloadToFile(url("/photo"), env.dataFolder() / "photo.jpg")
+        ->onDownloadResponse(DispatchQueue::main(), [&](const auto& response) { answer = response; });
     await(answer);
 
     EXPECT_FALSE(answer->error);
@@ -106,7 +111,9 @@ TEST_F(RequestInterceptorTest, AdaptationFailureCompletesWithTheInterceptorsErro
     interceptor->failure = DomainError { "TokenManager", -1, "idToken is nil" };
     server->reply("GET", "/user", 200, "{}");
     std::optional<DataResponse<std::string>> answer;
-    session.requestWithParameters(url("/user"))->validateStatus().onDataResponse(DispatchQueue::main(), [&](const auto& response) { answer = response; });
+    session.requestWithParameters(url("/user"))
+        ->validateStatus()
+        .onDataResponse(DispatchQueue::main(), [&](const auto& response) { answer = response; });
     await(answer);
 
     ASSERT_FALSE(answer->result.isSuccess());
@@ -125,7 +132,10 @@ protected:
 
 class CountingRetrier final : public RequestInterceptor {
 public:
-    explicit CountingRetrier(std::size_t limit) : limit_(limit) { }
+    explicit CountingRetrier(std::size_t limit)
+        : limit_(limit)
+    {
+    }
     void retry(const FailedAttempt& attempt, RetryCompletion completion) override
     {
         kinds.push_back(attempt.error.kind());
@@ -145,10 +155,12 @@ TEST_F(RetryPolicyTest, ManyImmediateRetriesRunOffTheStackAndAreNotBoundedByTheS
 
     int completions = 0;
     std::optional<DataResponse<std::string>> answer;
-    session.requestWithParameters("https://fake.invalid/x")->validateStatus().onDataResponse(DispatchQueue::main(), [&](const auto& response) {
-        ++completions;
-        answer = response;
-    });
+    session.requestWithParameters("https://fake.invalid/x")
+        ->validateStatus()
+        .onDataResponse(DispatchQueue::main(), [&](const auto& response) {
+            ++completions;
+            answer = response;
+        });
     env.runUntilIdle();
 
     ASSERT_TRUE(answer);
@@ -166,20 +178,24 @@ TEST_F(RetryPolicyTest, TransportAndDecodingFailuresAreOfferedToTheRetrier)
     transport->script(200, R"({"n":1})");
 
     std::optional<DataResponse<nlohmann::json>> answer;
-    session.requestWithParameters("https://fake.invalid/x")->onJSONResponse(DispatchQueue::main(), [&](const auto& response) { answer = response; });
+    session.requestWithParameters("https://fake.invalid/x")
+        ->onJSONResponse(DispatchQueue::main(), [&](const auto& response) { answer = response; });
     env.runUntilIdle();
 
     ASSERT_TRUE(answer);
     ASSERT_TRUE(answer->result.isSuccess());
     EXPECT_EQ(answer->result.value()["n"], 1);
-    EXPECT_EQ(retrier->kinds, (std::vector { HttpClientError::Kind::transportFailed, HttpClientError::Kind::decodingFailed }));
+    EXPECT_EQ(retrier->kinds,
+        (std::vector { HttpClientError::Kind::transportFailed, HttpClientError::Kind::decodingFailed }));
 }
 
 TEST_F(RetryPolicyTest, SessionHeadersFillOnlyWhatTheRequestLeavesOpen)
 {
     HttpSession session(HttpSessionConfiguration::defaultConfiguration(), nullptr, transport);
     std::optional<RawResponse> answer;
-    session.requestWithParameters("https://fake.invalid/x", HttpMethod::get(), std::nullopt, UrlEncoding::methodDependent, { { "user-agent", "mine" } })
+    session
+        .requestWithParameters("https://fake.invalid/x", HttpMethod::get(), std::nullopt, UrlEncoding::methodDependent,
+            { { "user-agent", "mine" } })
         ->onRawResponse(DispatchQueue::main(), [&](const RawResponse& response) { answer = response; });
     env.runUntilIdle();
 
@@ -189,7 +205,10 @@ TEST_F(RetryPolicyTest, SessionHeadersFillOnlyWhatTheRequestLeavesOpen)
     EXPECT_TRUE(headers.contains("Accept-Encoding"));
     EXPECT_TRUE(headers.contains("Accept-Language"));
     EXPECT_EQ(transport->sent[0].timeout, std::chrono::seconds(60));
-    EXPECT_NE(HttpSessionConfiguration::defaultConfiguration().headers.value("User-Agent")->find("com.brantwick.tolven.tests"), std::string::npos);
+    EXPECT_NE(HttpSessionConfiguration::defaultConfiguration()
+                  .headers.value("User-Agent")
+                  ->find("com.brantwick.tolven.tests"),
+        std::string::npos);
 }
 
 } // namespace

@@ -79,7 +79,8 @@ TEST_F(BrowserSignInTest, ProviderAndBrowserRefusalsBecomeErrors)
         const char* descriptionPart;
     };
     const Case cases[] = {
-        { "park.unassigned@brantwick.com", "Tolven!2024", OidcError::Code::serverError, "User is not assigned to the client application" },
+        { "park.unassigned@brantwick.com", "Tolven!2024", OidcError::Code::serverError,
+            "User is not assigned to the client application" },
         { "kim.minsu@brantwick.com", "wrong", OidcError::Code::cancelled, "refused" },
     };
     for (const auto& c : cases) {
@@ -89,16 +90,18 @@ TEST_F(BrowserSignInTest, ProviderAndBrowserRefusalsBecomeErrors)
         auto result = browserSignIn(signIn);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().code, c.code);
-        EXPECT_NE(result.error().localizedDescription().find(c.descriptionPart), std::string::npos) << result.error().description;
+        EXPECT_NE(result.error().localizedDescription().find(c.descriptionPart), std::string::npos)
+            << result.error().description;
     }
     EXPECT_EQ(tokenRequests(), 0u);
 }
 
 TEST_F(BrowserSignInTest, CallbackWithAnotherStateIsRefusedBeforeAnyExchange)
 {
-    WebAuthenticationSession::setFactory([](std::string url, std::optional<std::string> scheme, WebAuthenticationSession::Completion completion) {
-        return std::make_unique<ForgedStateSession>(url, scheme, completion);
-    });
+    WebAuthenticationSession::setFactory(
+        [](std::string url, std::optional<std::string> scheme, WebAuthenticationSession::Completion completion) {
+            return std::make_unique<ForgedStateSession>(url, scheme, completion);
+        });
     BrowserSignIn signIn(configuration());
     auto result = browserSignIn(signIn);
     ASSERT_FALSE(result);
@@ -111,12 +114,15 @@ TEST_F(BrowserSignInTest, CodeRedeemedWithAnotherVerifierIsRefused)
     auto client = OAuth2Client::forConfiguration(configuration());
     auto request = *AuthorizationRequest::make();
     std::optional<std::string> url;
-    client->openIdConfiguration([&](const OidcResult<OpenIdConfiguration>& document) { url = request.url(document.value(), configuration()); });
+    client->openIdConfiguration(
+        [&](const OidcResult<OpenIdConfiguration>& document) { url = request.url(document.value(), configuration()); });
     ASSERT_TRUE(env.runUntil([&] { return url.has_value(); }));
 
     std::optional<std::string> callback;
     HeadlessWebAuthenticationSession session(*url, "com.brantwick.tolven",
-        [&](std::optional<std::string> address, std::optional<WebAuthenticationSession::Error>) { callback = address.value_or(""); },
+        [&](std::optional<std::string> address, std::optional<WebAuthenticationSession::Error>) {
+            callback = address.value_or("");
+        },
         { "kim.minsu@brantwick.com", "Tolven!2024" });
     ASSERT_TRUE(session.start());
     ASSERT_TRUE(env.runUntil([&] { return callback.has_value(); }));
@@ -125,7 +131,8 @@ TEST_F(BrowserSignInTest, CodeRedeemedWithAnotherVerifierIsRefused)
 
     auto other = *AuthorizationRequest::make();
     std::optional<OidcResult<Token>> result;
-    client->exchangeAuthorizationCode(code.value(), other.codeVerifier, request.nonce, [&](const OidcResult<Token>& outcome) { result = outcome; });
+    client->exchangeAuthorizationCode(
+        code.value(), other.codeVerifier, request.nonce, [&](const OidcResult<Token>& outcome) { result = outcome; });
     ASSERT_TRUE(env.runUntil([&] { return result.has_value(); }));
     ASSERT_FALSE(*result);
     EXPECT_EQ(result->error().code, OidcError::Code::serverError);
@@ -133,7 +140,8 @@ TEST_F(BrowserSignInTest, CodeRedeemedWithAnotherVerifierIsRefused)
 
     // The code was used up by the failed attempt.
     result.reset();
-    client->exchangeAuthorizationCode(code.value(), request.codeVerifier, request.nonce, [&](const OidcResult<Token>& outcome) { result = outcome; });
+    client->exchangeAuthorizationCode(
+        code.value(), request.codeVerifier, request.nonce, [&](const OidcResult<Token>& outcome) { result = outcome; });
     ASSERT_TRUE(env.runUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(*result);
 }
@@ -155,8 +163,10 @@ TEST_F(BrowserSignInTest, RefreshTokenRestoresUntilItIsRevoked)
     std::optional<int> status;
     defaultHttpSession()
         .requestWithParameters(provider.url("/oauth2/v1/revoke"), HttpMethod::post(),
-            Parameters { { "token", current }, { "token_type_hint", "refresh_token" }, { "client_id", configuration().clientId } })
-        ->onRawResponse(DispatchQueue::main(), [&](const RawResponse& raw) { status = raw.response ? raw.response->statusCode : -1; });
+            Parameters { { "token", current }, { "token_type_hint", "refresh_token" },
+                { "client_id", configuration().clientId } })
+        ->onRawResponse(DispatchQueue::main(),
+            [&](const RawResponse& raw) { status = raw.response ? raw.response->statusCode : -1; });
     ASSERT_TRUE(env.runUntil([&] { return status.has_value(); }));
     EXPECT_EQ(*status, 200);
 
@@ -180,7 +190,9 @@ TEST_F(BrowserSignInTest, RestoringAsksForNoScopeAndRefreshingForTheGrantedOne)
     EXPECT_EQ(restored.value().scope, "openid email offline_access");
 
     std::optional<OidcResult<Token>> refreshed;
-    OAuth2Client::forConfiguration(configuration())->refresh(restored.value(), [&](const OidcResult<Token>& outcome) { refreshed = outcome; });
+    OAuth2Client::forConfiguration(configuration())->refresh(restored.value(), [&](const OidcResult<Token>& outcome) {
+        refreshed = outcome;
+    });
     ASSERT_TRUE(env.runUntil([&] { return refreshed.has_value(); }));
     ASSERT_TRUE(*refreshed) << refreshed->error().description;
     EXPECT_EQ(provider.requestLog().forPath("/oauth2/v1/token").back().param("scope"), "openid email offline_access");
@@ -246,4 +258,3 @@ TEST(SharedBrowserSignIn, ComesFromTheOktaPropertyList)
     EXPECT_EQ(shared->configuration().issuer, "https://login.brantwick.com");
     EXPECT_EQ(sharedBrowserSignIn(), shared);
 }
-

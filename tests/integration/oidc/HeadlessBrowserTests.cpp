@@ -21,7 +21,8 @@ protected:
     std::string signIn(const std::string& path, HeadlessWebAuthenticationSession::User user = { "kim", "pw" })
     {
         std::optional<std::string> outcome;
-        HeadlessWebAuthenticationSession session(server.url(path), "app",
+        HeadlessWebAuthenticationSession session(
+            server.url(path), "app",
             [&](std::optional<std::string> callback, std::optional<WebAuthenticationSession::Error> error) {
                 outcome = callback.value_or("error: " + (error ? error->description : std::string()));
             },
@@ -32,8 +33,8 @@ protected:
     }
 
     // Answers `path` with a redirect to the callback carrying `seen` of the request.
-    void reportOn(const std::string& method, const std::string& path,
-        std::function<std::string(const httplib::Request&)> seen)
+    void reportOn(
+        const std::string& method, const std::string& path, std::function<std::string(const httplib::Request&)> seen)
     {
         server->on(method, path, [seen](const httplib::Request& request, httplib::Response& response) {
             response.status = 302;
@@ -63,11 +64,13 @@ TEST_F(HeadlessBrowserTest, RelativeRedirectsResolveAgainstThePageAsABrowserDoes
     for (const auto& c : cases) {
         SCOPED_TRACE(c.location);
         auto bounced = std::make_shared<std::atomic<bool>>(false);
-        server->on("GET", "/a/b/c", [location = std::string(c.location), bounced](const httplib::Request& request, httplib::Response& response) {
-            response.status = 302;
-            response.set_header("Location",
-                bounced->exchange(true) ? "app:/done?seen=" + percentEscape(request.target) : location);
-        });
+        server->on("GET", "/a/b/c",
+            [location = std::string(c.location), bounced](
+                const httplib::Request& request, httplib::Response& response) {
+                response.status = 302;
+                response.set_header(
+                    "Location", bounced->exchange(true) ? "app:/done?seen=" + percentEscape(request.target) : location);
+            });
         for (const char* path : { "/a/d", "/a/b/e", "/a/b/f", "/d" })
             reportOn("GET", path, target);
         EXPECT_EQ(signIn("/a/b/c?x=1"), "app:/done?seen=" + percentEscape(c.seen));

@@ -69,7 +69,8 @@ protected:
     OidcResult<Token> restore(const std::string& refreshToken, const OidcConfiguration& client)
     {
         std::optional<OidcResult<Token>> result;
-        OAuth2Client::forConfiguration(client)->restoreTokenFromRefreshToken(refreshToken, [&](const OidcResult<Token>& outcome) { result = outcome; });
+        OAuth2Client::forConfiguration(client)->restoreTokenFromRefreshToken(
+            refreshToken, [&](const OidcResult<Token>& outcome) { result = outcome; });
         EXPECT_TRUE(env.runUntil([&] { return result.has_value(); }));
         return result ? *result : OidcResult<Token>(OidcError { OidcError::Code::cancelled, "timed out", {} });
     }

@@ -47,7 +47,9 @@ protected:
     void serveDiscovery(const std::string& documentIssuer, const std::string& tokenEndpoint)
     {
         provider->reply("GET", "/.well-known/openid-configuration", 200,
-            json { { "issuer", documentIssuer }, { "authorization_endpoint", provider.url("/authorize") }, { "token_endpoint", tokenEndpoint } }.dump());
+            json { { "issuer", documentIssuer }, { "authorization_endpoint", provider.url("/authorize") },
+                { "token_endpoint", tokenEndpoint } }
+                .dump());
     }
 
     // Token answers carry `answer`, and a "Date" header of `providerTime` when it is set.
@@ -69,13 +71,15 @@ protected:
     json idClaims(const std::string& issuer, WallClockTime issuedAt, std::chrono::seconds lifetime = 3600s) const
     {
         auto iat = std::chrono::duration_cast<std::chrono::seconds>(issuedAt.time_since_epoch()).count();
-        return { { "iss", issuer }, { "aud", "interop-client" }, { "sub", "00u1" }, { "iat", iat }, { "exp", iat + lifetime.count() } };
+        return { { "iss", issuer }, { "aud", "interop-client" }, { "sub", "00u1" }, { "iat", iat },
+            { "exp", iat + lifetime.count() } };
     }
 
     OidcResult<Token> restore(const OidcConfiguration& client)
     {
         std::optional<OidcResult<Token>> result;
-        std::make_shared<OAuth2Client>(client)->restoreTokenFromRefreshToken("RT-1", [&](const OidcResult<Token>& outcome) { result = outcome; });
+        std::make_shared<OAuth2Client>(client)->restoreTokenFromRefreshToken(
+            "RT-1", [&](const OidcResult<Token>& outcome) { result = outcome; });
         EXPECT_TRUE(env.runUntil([&] { return result.has_value(); }));
         return result ? *result : OidcResult<Token>(OidcError { OidcError::Code::cancelled, "timed out", {} });
     }
@@ -184,7 +188,8 @@ TEST_F(ScriptedProviderTest, IdTokenTimesAreJudgedByTheProviderClockWithALeeway)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         resetProviderClockForTesting();
-        answerTokensWith({ { "token_type", "Bearer" }, { "access_token", "AT" }, { "expires_in", 60 }, { "id_token", idToken(c.claims) } },
+        answerTokensWith({ { "token_type", "Bearer" }, { "access_token", "AT" }, { "expires_in", 60 },
+                             { "id_token", idToken(c.claims) } },
             c.providerTime);
         expectOutcome(restore(configuration(issuer)), c.why, OidcError::Code::invalidIdToken);
     }

@@ -83,7 +83,8 @@ TEST_F(WebKitLoopbackTest, TrustsTheDevstackCertificateForItsHostsAndTellsFrames
     RunningService<ScriptedService> service;
     service->reply("GET", "/page", 200,
         R"(<p id="t">page</p><iframe src="/frame"></iframe><script src="/script.js"></script>)", "text/html");
-    service->reply("GET", "/script.js", 200, "document.getElementById('t').textContent += ' scripted';", "text/javascript");
+    service->reply(
+        "GET", "/script.js", 200, "document.getElementById('t').textContent += ' scripted';", "text/javascript");
     service->reply("GET", "/frame", 200, "<p>frame</p>", "text/html");
     service->on("GET", "/receipt", [](const httplib::Request&, httplib::Response& response) {
         // Not a PDF: WebKitGTK shows those in its own viewer.
@@ -96,7 +97,8 @@ TEST_F(WebKitLoopbackTest, TrustsTheDevstackCertificateForItsHostsAndTellsFrames
     delegate->attach(*view);
 
     view->load({ service.url("/page") });
-    ASSERT_TRUE(env.runUntil([&] { return delegate->finished == 1; })) << (delegate->failures.empty() ? "" : delegate->failures[0].description);
+    ASSERT_TRUE(env.runUntil([&] { return delegate->finished == 1; }))
+        << (delegate->failures.empty() ? "" : delegate->failures[0].description);
     // The script came over the same verified connection as the page.
     EXPECT_EQ(evaluate(env, *view, "document.getElementById('t').textContent"), nlohmann::json("page scripted"));
     auto responseFor = [&](const std::string& path) {
@@ -149,13 +151,16 @@ TEST_F(WebKitLoopbackTest, BrowserSignInThroughTheProvidersRealPage)
     resetProviderClockForTesting();
     RunningService<devstack::IdentityProvider> provider;
     WebKitWebAuthenticationSession* shown = nullptr;
-    WebAuthenticationSession::setFactory([&](std::string url, std::optional<std::string> scheme, WebAuthenticationSession::Completion completion) {
-        auto session = std::make_unique<WebKitWebAuthenticationSession>(std::move(url), std::move(scheme), std::move(completion));
-        shown = session.get();
-        return session;
-    });
-    BrowserSignIn signIn({ provider.url(), devstack::IdentityProvider::defaultClientId, "openid profile email offline_access",
-        devstack::IdentityProvider::defaultRedirectUri, "com.brantwick.tolven:/logout" });
+    WebAuthenticationSession::setFactory(
+        [&](std::string url, std::optional<std::string> scheme, WebAuthenticationSession::Completion completion) {
+            auto session = std::make_unique<WebKitWebAuthenticationSession>(
+                std::move(url), std::move(scheme), std::move(completion));
+            shown = session.get();
+            return session;
+        });
+    BrowserSignIn signIn(
+        { provider.url(), devstack::IdentityProvider::defaultClientId, "openid profile email offline_access",
+            devstack::IdentityProvider::defaultRedirectUri, "com.brantwick.tolven:/logout" });
     std::optional<OidcResult<Token>> result;
     signIn.browserSignIn([&](const OidcResult<Token>& outcome) { result = outcome; });
 
@@ -175,7 +180,8 @@ TEST_F(WebKitLoopbackTest, BrowserSignInThroughTheProvidersRealPage)
 
     // The logout page in an ephemeral session returns to the provider's host as a scheme.
     std::optional<std::string> loggedOut;
-    auto logout = WebAuthenticationSession::make(provider.url("/oauth2/v1/logout?post_logout_redirect_uri=localhost%3A%2Flogout"), "localhost",
+    auto logout = WebAuthenticationSession::make(
+        provider.url("/oauth2/v1/logout?post_logout_redirect_uri=localhost%3A%2Flogout"), "localhost",
         [&](std::optional<std::string> callbackUrl, std::optional<WebAuthenticationSession::Error> error) {
             loggedOut = callbackUrl.value_or("error: " + (error ? error->description : std::string()));
         });
@@ -195,12 +201,15 @@ TEST_F(WebKitLoopbackTest, ThePaymentGatewaysScriptTakesTheFormToTheCardPageAndO
         return "<input type=\"hidden\" name=\"" + name + "\" value=\"" + value + "\"/>";
     };
     // The shape of the application's payment page: no address of its own, the gateway's script, a form.
-    auto page = "<html lang=\"ko\"><head><script src=\"" + gateway.url(devstack::PaymentGateway::scriptPath) + "?version=20240506\"></script>"
-        + "<script>window.onload = function(){ smartropay.init({mode:\"REAL\"}); smartropay.payment({FormId:'tranMgr'}); };</script>"
+    auto page = "<html lang=\"ko\"><head><script src=\"" + gateway.url(devstack::PaymentGateway::scriptPath)
+        + "?version=20240506\"></script>"
+        + "<script>window.onload = function(){ smartropay.init({mode:\"REAL\"}); "
+          "smartropay.payment({FormId:'tranMgr'}); };</script>"
         + "</head><body><form id=\"tranMgr\" name=\"tranMgr\" method=\"post\">" + field("GoodsName", "주차권 결제")
-        + field("Amt", order.amt) + field("Moid", order.moid) + field("Mid", order.mid) + field("EdiDate", order.ediDate)
-        + field("EncryptData", devstack::paymentEncryptData(order)) + field("ReturnUrl", returnHost.url("/api/result"))
-        + field("StopUrl", "https://tolven.example/stop") + "</form></body></html>";
+        + field("Amt", order.amt) + field("Moid", order.moid) + field("Mid", order.mid)
+        + field("EdiDate", order.ediDate) + field("EncryptData", devstack::paymentEncryptData(order))
+        + field("ReturnUrl", returnHost.url("/api/result")) + field("StopUrl", "https://tolven.example/stop")
+        + "</form></body></html>";
 
     WebViewConfiguration configuration;
     configuration.preferences.javaScriptCanOpenWindowsAutomatically = true;
@@ -209,7 +218,8 @@ TEST_F(WebKitLoopbackTest, ThePaymentGatewaysScriptTakesTheFormToTheCardPageAndO
     auto view = std::make_shared<WebView>(ui::Rect {}, configuration);
     delegate->attach(*view);
     view->loadHTMLString(page);
-    ASSERT_TRUE(env.runUntil([&] { return view->url() == gateway.url(devstack::PaymentGateway::cardPagePath) && !view->isLoading(); }));
+    ASSERT_TRUE(env.runUntil(
+        [&] { return view->url() == gateway.url(devstack::PaymentGateway::cardPagePath) && !view->isLoading(); }));
     EXPECT_EQ(evaluate(env, *view, "document.getElementById('amount').innerText"), nlohmann::json("15,000원"));
 
     // The pop-up closes itself; the card application's link is left to the policy.
@@ -219,7 +229,9 @@ TEST_F(WebKitLoopbackTest, ThePaymentGatewaysScriptTakesTheFormToTheCardPageAndO
 
     auto finishedBefore = delegate->finished;
     view->evaluateJavaScript("document.getElementById('pay').click()");
-    ASSERT_TRUE(env.runUntil([&] { return delegate->finished > finishedBefore && view->url().value_or("").find("/api/result") != std::string::npos; }));
+    ASSERT_TRUE(env.runUntil([&] {
+        return delegate->finished > finishedBefore && view->url().value_or("").find("/api/result") != std::string::npos;
+    }));
     auto result = evaluate(env, *view, "document.body.innerText");
     ASSERT_TRUE(result && result->is_string());
     EXPECT_EQ(nlohmann::json::parse(result->get<std::string>())["resultMessage"], "SUCCESS");

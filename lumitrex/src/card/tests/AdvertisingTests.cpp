@@ -20,18 +20,26 @@ protected:
 
     PacketPair packetsAt(const char* timestamp) const
     {
-        return buildAdvertisingPackets(*card->cardData().uid(), *card->cardData().mid(), *card->cardData().mobileKey(), timestamp);
+        return buildAdvertisingPackets(
+            *card->cardData().uid(), *card->cardData().mid(), *card->cardData().mobileKey(), timestamp);
     }
 
-    static AdvertisementData first(const PacketPair& packets) { return { "Vond1", { *BluetoothUUID::fromData(packets.first) } }; }
-    static AdvertisementData second(const PacketPair& packets) { return { "Vond2", { *BluetoothUUID::fromData(packets.second) } }; }
+    static AdvertisementData first(const PacketPair& packets)
+    {
+        return { "Vond1", { *BluetoothUUID::fromData(packets.first) } };
+    }
+    static AdvertisementData second(const PacketPair& packets)
+    {
+        return { "Vond2", { *BluetoothUUID::fromData(packets.second) } };
+    }
 };
 
 TEST_F(Advertising, TicksAlternateTheIdentifiersEachBuiltOneTickEarlier)
 {
     auto& engine = makeCardWithData();
     ASSERT_TRUE(engine.startAdvertising());
-    EXPECT_EQ(engine.advertiser().firstIdentifier(), *BluetoothUUID::fromData(packetsAt("20240506134507").first)) << "built at start";
+    EXPECT_EQ(engine.advertiser().firstIdentifier(), *BluetoothUUID::fromData(packetsAt("20240506134507").first))
+        << "built at start";
     EXPECT_FALSE(engine.isAdvertising());
 
     env.fastForwardBy(299ms);
@@ -45,7 +53,8 @@ TEST_F(Advertising, TicksAlternateTheIdentifiersEachBuiltOneTickEarlier)
         first(packetsAt("20240506134508")), second(packetsAt("20240506134508")), first(packetsAt("20240506134509")) };
     EXPECT_EQ(advertised, expected);
     EXPECT_NE(expected[0], expected[2]);
-    EXPECT_EQ(engine.advertiser().secondIdentifier(), *BluetoothUUID::fromData(packetsAt("20240506134509").second)) << "rebuilt by the last tick";
+    EXPECT_EQ(engine.advertiser().secondIdentifier(), *BluetoothUUID::fromData(packetsAt("20240506134509").second))
+        << "rebuilt by the last tick";
 }
 
 TEST_F(Advertising, StopEndsTheTicksAndARestartGoesOnWithTheIdentifierThatIsDue)
@@ -167,7 +176,8 @@ TEST_F(Advertising, PowerOnPublishesTheTwoIdentifiersAsSecondaryServices)
     makeCardWithData();
     EXPECT_TRUE(phone.publishedServices().empty());
     simulateBluetoothState(ManagerState::poweredOn);
-    EXPECT_EQ(phone.publishedServices(), (std::vector<platform::MutableService> { { BluetoothUUID(), false }, { BluetoothUUID(), false } }));
+    EXPECT_EQ(phone.publishedServices(),
+        (std::vector<platform::MutableService> { { BluetoothUUID(), false }, { BluetoothUUID(), false } }));
 }
 
 } // namespace

@@ -27,10 +27,22 @@ protected:
         phone.setLocationAuthorization(AuthorizationStatus::authorizedAlways);
     }
 
-    void simulateBeaconEntered() { air->setSignalStrength(phone, beaconDevice, -65); env.runUntilIdle(); }
-    void simulateBeaconLeft() { air->setSignalStrength(phone, beaconDevice, std::nullopt); env.runUntilIdle(); }
+    void simulateBeaconEntered()
+    {
+        air->setSignalStrength(phone, beaconDevice, -65);
+        env.runUntilIdle();
+    }
+    void simulateBeaconLeft()
+    {
+        air->setSignalStrength(phone, beaconDevice, std::nullopt);
+        env.runUntilIdle();
+    }
     void simulateReaderInRange(int rssi) { air->setSignalStrength(phone, readerDevice, rssi); }
-    void simulateAuthorization(AuthorizationStatus status) { phone.setLocationAuthorization(status); env.runUntilIdle(); }
+    void simulateAuthorization(AuthorizationStatus status)
+    {
+        phone.setLocationAuthorization(status);
+        env.runUntilIdle();
+    }
 
     std::optional<bool> storedBackgroundMode() const
     {
@@ -74,7 +86,8 @@ TEST_F(Background, StartWithBluetoothOffWatchesTheRegionAndScansOncePoweredOn)
     EXPECT_EQ(storedBackgroundMode(), true);
     EXPECT_TRUE(location().isUpdatingLocation());
     ASSERT_TRUE(watchedRegion());
-    EXPECT_EQ(*watchedRegion(), (platform::BeaconRegion { devstack::ReaderBeacon::kProximityUUID, 1, 2, "MYBEACON", true, true, true }));
+    EXPECT_EQ(*watchedRegion(),
+        (platform::BeaconRegion { devstack::ReaderBeacon::kProximityUUID, 1, 2, "MYBEACON", true, true, true }));
     EXPECT_EQ(location().rangedRegions().size(), 1u);
     EXPECT_EQ(location().monitoringStartCount(), 2);
     EXPECT_FALSE(central().isScanning());
@@ -150,7 +163,8 @@ TEST_F(Background, AuthorisationBecomingAlwaysWatchesTheRegionAgainInBackgroundM
     EXPECT_TRUE(location().monitoredRegions().empty());
     simulateAuthorization(AuthorizationStatus::authorizedAlways);
     ASSERT_TRUE(watchedRegion());
-    EXPECT_TRUE(watchedRegion()->notifyOnEntry && watchedRegion()->notifyOnExit && watchedRegion()->notifyEntryStateOnDisplay);
+    EXPECT_TRUE(
+        watchedRegion()->notifyOnEntry && watchedRegion()->notifyOnExit && watchedRegion()->notifyEntryStateOnDisplay);
 }
 
 TEST_F(Background, TheBeaconWakesTheCardWhichWritesToTheReaderInRounds)
@@ -173,7 +187,8 @@ TEST_F(Background, TheBeaconWakesTheCardWhichWritesToTheReaderInRounds)
         env.fastForwardBy(1ms);
     ASSERT_FALSE(engine.readerConnector().discoveredPeripheral());
     EXPECT_EQ(engine.readerConnector().sendCount(), 21) << "cancelled after the 21st round";
-    auto firstWrites = std::count_if(reader.writes.begin(), reader.writes.end(), [](const auto& write) { return write.first == kFirstCharacteristic; });
+    auto firstWrites = std::count_if(reader.writes.begin(), reader.writes.end(),
+        [](const auto& write) { return write.first == kFirstCharacteristic; });
     EXPECT_GE(firstWrites, 21);
     EXPECT_EQ(engine.readerConnector().rssiHelper().history().size(), 1u) << "nothing learned";
 

@@ -59,7 +59,8 @@ protected:
             env.setInfoValue("MobileCard Background Mode Activate", true);
         card = MobileCardEngine::create();
         card->setData(kCardNumber, kCardNumber, std::nullopt);
-        EXPECT_TRUE(settle([&] { return card->advertiser().peripheralManager().state() == platform::ManagerState::poweredOn; }));
+        EXPECT_TRUE(settle(
+            [&] { return card->advertiser().peripheralManager().state() == platform::ManagerState::poweredOn; }));
         return *card;
     }
 
@@ -79,7 +80,8 @@ TEST_F(CardOnBluez, AdvertisesTheSameRotatingIdentifiersAsOnTheSimulatedRadio)
 {
     auto& engine = makeCard();
     auto packetsAt = [&](const char* timestamp) {
-        return buildAdvertisingPackets(*engine.cardData().uid(), *engine.cardData().mid(), *engine.cardData().mobileKey(), timestamp);
+        return buildAdvertisingPackets(
+            *engine.cardData().uid(), *engine.cardData().mid(), *engine.cardData().mobileKey(), timestamp);
     };
     ASSERT_TRUE(engine.startAdvertising());
     // Ticks at :08.1, :08.4, :08.7, :09.0 and :09.3.
@@ -88,8 +90,10 @@ TEST_F(CardOnBluez, AdvertisesTheSameRotatingIdentifiersAsOnTheSimulatedRadio)
         ASSERT_TRUE(settle([&] { return mock.advertised().size() == tick; })) << "tick " << tick;
     }
     std::vector<MockBluez::Advertisement> expected { advertisementOf("Vond1", packetsAt("20240506134507").first),
-        advertisementOf("Vond2", packetsAt("20240506134508").second), advertisementOf("Vond1", packetsAt("20240506134508").first),
-        advertisementOf("Vond2", packetsAt("20240506134508").second), advertisementOf("Vond1", packetsAt("20240506134509").first) };
+        advertisementOf("Vond2", packetsAt("20240506134508").second),
+        advertisementOf("Vond1", packetsAt("20240506134508").first),
+        advertisementOf("Vond2", packetsAt("20240506134508").second),
+        advertisementOf("Vond1", packetsAt("20240506134509").first) };
     EXPECT_EQ(mock.advertised(), expected);
     EXPECT_EQ(mock.registrationCount(), 1) << "each rotation changes the one registered advertisement";
 

@@ -32,10 +32,14 @@ TEST_F(Card, SetDataRefusesBadNumbersInItsOrderAndChangesNothing)
         { "uid format before mid format", "123456789012345A", "000000000000000G", DataError::invalidDataNumberFormat },
         { "mid with G", good, "000000000000000G", DataError::invalidDataFormat },
         { "trailing line break", "123456789012345\n", good, DataError::invalidDataFormat },
-        { "accented letter counts once", "12345678901234\xC3\xA9" "5", good, DataError::invalidDataFormat },
+        { "accented letter counts once",
+            "12345678901234\xC3\xA9"
+            "5",
+            good, DataError::invalidDataFormat },
         { "combining accent counts once", "123456789012345e\xCC\x81", good, DataError::invalidDataFormat },
-        { "other script digits", "\xE0\xA5\xA7\xE0\xA5\xA8\xE0\xA5\xA9\xE0\xA5\xAA\xE0\xA5\xA7\xE0\xA5\xA8\xE0\xA5\xA9\xE0\xA5\xAA"
-                                 "\xE0\xA5\xA7\xE0\xA5\xA8\xE0\xA5\xA9\xE0\xA5\xAA\xE0\xA5\xA7\xE0\xA5\xA8\xE0\xA5\xA9\xE0\xA5\xAA",
+        { "other script digits",
+            "\xE0\xA5\xA7\xE0\xA5\xA8\xE0\xA5\xA9\xE0\xA5\xAA\xE0\xA5\xA7\xE0\xA5\xA8\xE0\xA5\xA9\xE0\xA5\xAA"
+            "\xE0\xA5\xA7\xE0\xA5\xA8\xE0\xA5\xA9\xE0\xA5\xAA\xE0\xA5\xA7\xE0\xA5\xA8\xE0\xA5\xA9\xE0\xA5\xAA",
             good, DataError::invalidDataFormat },
     };
     auto& engine = makeCard();
@@ -61,7 +65,8 @@ TEST_F(Card, SetDataStoresTheCardNumberInHexAndTheSiteNumberUnchanged)
     // The host passes its card value as both numbers.
     EXPECT_TRUE(engine.setData(kCardNumber, kCardNumber, std::nullopt));
     EXPECT_EQ(engine.cardData().mid(), kCardNumber);
-    EXPECT_FALSE(engine.advertiser().firstIdentifier().uuidString().starts_with("0C22")) << "identifiers wait for the next build";
+    EXPECT_FALSE(engine.advertiser().firstIdentifier().uuidString().starts_with("0C22"))
+        << "identifiers wait for the next build";
 }
 
 struct KeySourceCase {

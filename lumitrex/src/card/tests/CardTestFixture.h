@@ -44,8 +44,7 @@ struct CardDataAccess {
 };
 
 // Runs `call` and returns the error code it threw, or nothing.
-template<typename Call>
-std::optional<std::error_code> thrownBy(Call&& call)
+template<typename Call> std::optional<std::error_code> thrownBy(Call&& call)
 {
     try {
         call();
@@ -97,8 +96,14 @@ protected:
         return *card;
     }
 
-    platform::SimCentralManager& central() { return static_cast<platform::SimCentralManager&>(card->readerConnector().centralManager()); }
-    platform::SimLocationManager& location() { return static_cast<platform::SimLocationManager&>(card->beaconWatcher().locationManager()); }
+    platform::SimCentralManager& central()
+    {
+        return static_cast<platform::SimCentralManager&>(card->readerConnector().centralManager());
+    }
+    platform::SimLocationManager& location()
+    {
+        return static_cast<platform::SimLocationManager&>(card->beaconWatcher().locationManager());
+    }
 
     void simulateBluetoothState(platform::ManagerState state)
     {

@@ -17,7 +17,8 @@ protected:
 
     std::unique_ptr<DoorReader> installReader(DoorReader::Mode mode, std::string cardKey = siteCardKey())
     {
-        auto reader = std::make_unique<DoorReader>(readerDevice, DoorReader::Configuration { cardKey, kCardNumber, mode });
+        auto reader
+            = std::make_unique<DoorReader>(readerDevice, DoorReader::Configuration { cardKey, kCardNumber, mode });
         reader->start();
         air->setSignalStrength(phone, readerDevice, -55);
         return reader;
@@ -79,7 +80,8 @@ TEST_F(AtTheDoor, ConnectedCardOpensTheDoorAndTheReaderHangsUp)
 
 TEST_F(AtTheDoor, ReaderOfAnotherSiteRefusesTheCard)
 {
-    auto reader = installReader(DoorReader::Mode::advertising, devstack::ReaderCrypto::makeCardKey("ffeeddccbbaa99887766554433221100"));
+    auto reader = installReader(
+        DoorReader::Mode::advertising, devstack::ReaderCrypto::makeCardKey("ffeeddccbbaa99887766554433221100"));
     auto& engine = makeCardWithData();
     engine.startAdvertising();
     env.fastForwardBy(1s);

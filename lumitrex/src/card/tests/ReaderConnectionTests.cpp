@@ -19,7 +19,10 @@ protected:
     platform::SimDevice& readerDevice = air->addDevice("reader");
     ScriptedReader reader { readerDevice };
 
-    PlistValue storedHistory() { return platform::UserDefaults::standard().objectForKey("rsscheck").value_or(PlistValue::Array {}); }
+    PlistValue storedHistory()
+    {
+        return platform::UserDefaults::standard().objectForKey("rsscheck").value_or(PlistValue::Array {});
+    }
 
     // A card in background mode, in range of the reader, with the phone
     // powered on: the power-on callback starts the scan.
@@ -185,7 +188,9 @@ TEST_F(ReaderConnection, ReadersWithoutTheRightLayoutAreAbandonedOrLeftAlone)
         { "no reader service", { { unrelated, true, {} } }, 50ms },
         { "no characteristics", { { kReaderService, true, {} } }, 1s + 30ms },
         { "one characteristic", { { kReaderService, true, { { kFirstCharacteristic, write } } } }, std::nullopt },
-        { "second not writable", { { kReaderService, true, { { kFirstCharacteristic, write }, { kSecondCharacteristic, read } } } }, std::nullopt },
+        { "second not writable",
+            { { kReaderService, true, { { kFirstCharacteristic, write }, { kSecondCharacteristic, read } } } },
+            std::nullopt },
         { "neither is ours", { { kReaderService, true, { { unrelated, write }, { unrelated, write } } } }, 80ms },
     };
     for (const auto& c : cases) {
@@ -266,7 +271,8 @@ TEST_F(ReaderConnection, PowerOnWithoutBackgroundModeCancelsTheReaderAndStopsSca
 TEST_F(ReaderConnection, ScanRefusesACentralThatIsNotPoweredOn)
 {
     auto& engine = makeCard(true);
-    for (auto [state, expected] : { std::pair(ManagerState::poweredOff, CardError::poweredOff), std::pair(ManagerState(6), CardError::etc) }) {
+    for (auto [state, expected] :
+        { std::pair(ManagerState::poweredOff, CardError::poweredOff), std::pair(ManagerState(6), CardError::etc) }) {
         simulateBluetoothState(state);
         EXPECT_EQ(thrownBy([&] { engine.readerConnector().startScan(); }), make_error_code(expected));
         EXPECT_FALSE(engine.readerConnector().scanIsWanted());

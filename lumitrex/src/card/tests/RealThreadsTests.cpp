@@ -69,7 +69,8 @@ TEST_F(RealThreads, SharedInstanceIsMadeOnceUnderConcurrentFirstUse)
 
 TEST_F(RealThreads, CentralCycleRunsItsRoundsWithTheConcurrentRediscoveries)
 {
-    auto air = platform::SimAir::make({ .advertisingInterval = 10ms, .connectionDelay = 2ms, .requestDelay = 1ms, .rangingInterval = 1s });
+    auto air = platform::SimAir::make(
+        { .advertisingInterval = 10ms, .connectionDelay = 2ms, .requestDelay = 1ms, .rangingInterval = 1s });
     auto& phone = air->addDevice("phone");
     auto& readerDevice = air->addDevice("reader");
     ScriptedReader reader(readerDevice);
@@ -86,12 +87,15 @@ TEST_F(RealThreads, CentralCycleRunsItsRoundsWithTheConcurrentRediscoveries)
     };
     {
         auto engine = MobileCardEngine::create();
-        engine->setData("1234567890123456", "1234567890123456", devstack::ReaderCrypto::makeCardKey("00112233445566778899aabbccddeeff"));
+        engine->setData("1234567890123456", "1234567890123456",
+            devstack::ReaderCrypto::makeCardKey("00112233445566778899aabbccddeeff"));
         // Powering on starts the scan; the cycle ends when the reader's link closes.
         platform::RunLoop::main().runFor(60s);
         EXPECT_TRUE(disconnected);
         EXPECT_EQ(engine->readerConnector().sendCount(), 21);
-        EXPECT_GE(std::count_if(reader.writes.begin(), reader.writes.end(), [](const auto& write) { return write.first == kFirstCharacteristic; }), 21);
+        EXPECT_GE(std::count_if(reader.writes.begin(), reader.writes.end(),
+                      [](const auto& write) { return write.first == kFirstCharacteristic; }),
+            21);
         engine->stopBackgroundRunning();
     }
     platform::BluetoothRadio::install(nullptr);

@@ -11,9 +11,12 @@
 
 namespace lumitrex::testing {
 
-inline const platform::BluetoothUUID kReaderService = *platform::BluetoothUUID::fromString("4f535452-4556-4f4d-6f62-696c65303030");
-inline const platform::BluetoothUUID kFirstCharacteristic = *platform::BluetoothUUID::fromString("4f535452-4556-4f4d-6f62-696c65303031");
-inline const platform::BluetoothUUID kSecondCharacteristic = *platform::BluetoothUUID::fromString("4f535452-4556-4f4d-6f62-696c65303032");
+inline const platform::BluetoothUUID kReaderService
+    = *platform::BluetoothUUID::fromString("4f535452-4556-4f4d-6f62-696c65303030");
+inline const platform::BluetoothUUID kFirstCharacteristic
+    = *platform::BluetoothUUID::fromString("4f535452-4556-4f4d-6f62-696c65303031");
+inline const platform::BluetoothUUID kSecondCharacteristic
+    = *platform::BluetoothUUID::fromString("4f535452-4556-4f4d-6f62-696c65303032");
 
 // A door reader whose GATT layout and behaviour a test chooses. It records
 // every write and can hang up after a number of writes to the first characteristic.
@@ -27,7 +30,8 @@ public:
     static std::vector<platform::SimGattService> readerLayout()
     {
         return { { kReaderService, true,
-            { { kFirstCharacteristic, platform::characteristicPropertyWrite }, { kSecondCharacteristic, platform::characteristicPropertyWrite } } } };
+            { { kFirstCharacteristic, platform::characteristicPropertyWrite },
+                { kSecondCharacteristic, platform::characteristicPropertyWrite } } } };
     }
 
     void host(std::vector<platform::SimGattService> services = readerLayout())
@@ -45,8 +49,8 @@ public:
     }
     std::function<void()> onLinkClosed;
 
-    std::optional<platform::BluetoothError> didReceiveWrite(platform::SimDevice& central, const platform::BluetoothUUID& characteristic,
-        const std::vector<std::uint8_t>& value) override
+    std::optional<platform::BluetoothError> didReceiveWrite(platform::SimDevice& central,
+        const platform::BluetoothUUID& characteristic, const std::vector<std::uint8_t>& value) override
     {
         writes.emplace_back(characteristic, value);
         if (characteristic == kFirstCharacteristic && ++firstWrites_ == hangUpAfter_)

@@ -27,10 +27,21 @@ TEST(AppIdentifierKeyTest, ChoosesAndPadsTheKey)
         { "exactly 16", "0123456789abcdef", std::nullopt, "0123456789abcdef" },
         { "longer than 16", "0123456789abcdefg", std::nullopt, std::nullopt },
         // Characters, not bytes: four Hangul syllables get twelve zeros.
-        { "Hangul", "\xEA\xB0\x80\xEA\xB0\x80\xEA\xB0\x80\xEA\xB0\x80", std::nullopt, "\xEA\xB0\x80\xEA\xB0\x80\xEA\xB0\x80\xEA\xB0\x80" "000000000000" },
+        { "Hangul", "\xEA\xB0\x80\xEA\xB0\x80\xEA\xB0\x80\xEA\xB0\x80", std::nullopt,
+            "\xEA\xB0\x80\xEA\xB0\x80\xEA\xB0\x80\xEA\xB0\x80"
+            "000000000000" },
         // A letter with a combining accent is one character, as everywhere in the library.
-        { "combining accents", "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81", std::nullopt,
-            "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "000000000000" },
+        { "combining accents",
+            "e\xCC\x81"
+            "e\xCC\x81"
+            "e\xCC\x81"
+            "e\xCC\x81",
+            std::nullopt,
+            "e\xCC\x81"
+            "e\xCC\x81"
+            "e\xCC\x81"
+            "e\xCC\x81"
+            "000000000000" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -43,7 +54,8 @@ TEST(AppIdentifierTest, EncryptsTokenAndBundleIdentifier)
     platform::TestEnvironment env;
     EXPECT_EQ(makeAppIdentifier("", "12345678"), encryptAppId("|com.brantwick.tolven.tests", "1234567800000000"));
     env.setInfoValue("MobileCard Token", "T0K3N");
-    EXPECT_EQ(makeAppIdentifier("abcd", std::nullopt), encryptAppId("T0K3N|com.brantwick.tolven.tests", "abcd000000000000"));
+    EXPECT_EQ(
+        makeAppIdentifier("abcd", std::nullopt), encryptAppId("T0K3N|com.brantwick.tolven.tests", "abcd000000000000"));
     EXPECT_FALSE(makeAppIdentifier("abcd", std::nullopt).empty());
     EXPECT_EQ(makeAppIdentifier("abcd", "1"), "");
     // A token of another type counts as missing.

@@ -50,7 +50,8 @@ TEST_F(ConnTest, UidRequestSendsTheEnvelopeAndKeepsTheAppIdentifier)
         (nlohmann::json { { "device_key", "" }, { "device_no", "12345678" }, { "appid", appId }, { "os_type", 2 } }));
     EXPECT_TRUE(envelope["body"]["response"].is_null());
     EXPECT_EQ(envelope["header"],
-        (nlohmann::json { { "name", "uidRequest" }, { "version", "2.3.1" }, { "from", "Mobile" }, { "request_date", "2024-05-06 13:45:07" }, { "response_date", "" } }));
+        (nlohmann::json { { "name", "uidRequest" }, { "version", "2.3.1" }, { "from", "Mobile" },
+            { "request_date", "2024-05-06 13:45:07" }, { "response_date", "" } }));
     EXPECT_EQ(librarySuite()->stringForKey("enc"), appId);
 
     Conn::cardList("1111");
@@ -87,11 +88,14 @@ TEST_F(ConnTest, EachOperationSendsItsMembersWithTheStoredIdentifier)
     };
     const Case cases[] = {
         { "cardList", [] { return Conn::cardList("1111"); }, { { "uid", "1111" }, { "appid", "" } } },
-        { "cardIssue", [] { return Conn::cardIssue("1111", "M1", "C9"); }, { { "uid", "1111" }, { "mid", "M1" }, { "cu_code", "C9" }, { "appid", "" } } },
+        { "cardIssue", [] { return Conn::cardIssue("1111", "M1", "C9"); },
+            { { "uid", "1111" }, { "mid", "M1" }, { "cu_code", "C9" }, { "appid", "" } } },
         { "cardValidCheck", [] { return Conn::cardValidCheck("1111"); }, { { "uid", "1111" }, { "appid", "" } } },
         { "smsNumRequest", [] { return Conn::smsNumRequest("1111"); }, { { "uid", "1111" }, { "appid", "" } } },
-        { "smsVerify", [] { return Conn::smsVerify("1111", "123456"); }, { { "uid", "1111" }, { "sms_no", "123456" }, { "appid", "" } } },
-        { "acceptTerms", [] { return Conn::acceptTerms("1111"); }, { { "uid", "1111" }, { "terms_yn", "Y" }, { "privacy_yn", "Y" }, { "appid", "" } } },
+        { "smsVerify", [] { return Conn::smsVerify("1111", "123456"); },
+            { { "uid", "1111" }, { "sms_no", "123456" }, { "appid", "" } } },
+        { "acceptTerms", [] { return Conn::acceptTerms("1111"); },
+            { { "uid", "1111" }, { "terms_yn", "Y" }, { "privacy_yn", "Y" }, { "appid", "" } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -37,7 +37,8 @@ protected:
 TEST_F(PacketBuilderTests, FirstPacketIsUidAndTimestamp)
 {
     auto packets = buildAdvertisingPackets(kUidHex, kMidHex, kMobileKey, crypto.timestampString());
-    EXPECT_EQ(packets.first, (Bytes { 0x0C, 0x22, 0x38, 0x4E, 0x5A, 0x0C, 0x22, 0x38, 0x00, 0x20, 0x24, 0x05, 0x06, 0x13, 0x45, 0x07 }));
+    EXPECT_EQ(packets.first,
+        (Bytes { 0x0C, 0x22, 0x38, 0x4E, 0x5A, 0x0C, 0x22, 0x38, 0x00, 0x20, 0x24, 0x05, 0x06, 0x13, 0x45, 0x07 }));
     EXPECT_EQ(reversedForConnection(packets).first,
         (Bytes { 0x07, 0x45, 0x13, 0x06, 0x05, 0x24, 0x20, 0x00, 0x38, 0x22, 0x0C, 0x5A, 0x4E, 0x38, 0x22, 0x0C }));
 }
@@ -105,7 +106,8 @@ TEST_F(PacketBuilderTests, RefusedMobileKeyIsReportedForEachChainStep)
 TEST_F(PacketBuilderTests, LongerAesKeysAreAccepted)
 {
     // A 24-byte mobile key keys AES-192 for the first step; the chain then goes on with 16-byte keys.
-    auto packets = buildAdvertisingPackets(kUidHex, kMidHex, "000102030405060708090a0b0c0d0e0f1011121314151617", "20240506134507");
+    auto packets = buildAdvertisingPackets(
+        kUidHex, kMidHex, "000102030405060708090a0b0c0d0e0f1011121314151617", "20240506134507");
     EXPECT_EQ(packets.second.size(), 16u);
     EXPECT_TRUE(consoleLines.empty());
 }

@@ -15,11 +15,26 @@
 namespace lumitrex::testing {
 
 inline const std::vector<std::uint8_t> kIv {
-    0x5c, 0x1e, 0x9a, 0x7b, 0x3d, 0x2f, 0x48, 0xe6, 0xa0, 0xc4, 0xb8, 0xd2, 0xf6, 0xe1, 0xa3, 0xc7,
+    0x5c,
+    0x1e,
+    0x9a,
+    0x7b,
+    0x3d,
+    0x2f,
+    0x48,
+    0xe6,
+    0xa0,
+    0xc4,
+    0xb8,
+    0xd2,
+    0xf6,
+    0xe1,
+    0xa3,
+    0xc7,
 };
 
-inline std::vector<std::uint8_t> referenceAes128Cbc(const std::vector<std::uint8_t>& plain,
-    const std::vector<std::uint8_t>& key, bool padding)
+inline std::vector<std::uint8_t> referenceAes128Cbc(
+    const std::vector<std::uint8_t>& plain, const std::vector<std::uint8_t>& key, bool padding)
 {
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
     std::vector<std::uint8_t> out(plain.size() + 16);
@@ -42,8 +57,8 @@ inline std::vector<std::uint8_t> bytesOf(const std::string& text)
 inline std::string referenceBase64(const std::vector<std::uint8_t>& bytes)
 {
     std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    text.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
-        static_cast<int>(bytes.size()))));
+    text.resize(static_cast<std::size_t>(
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size()))));
     return text;
 }
 

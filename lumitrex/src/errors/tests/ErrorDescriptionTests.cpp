@@ -29,15 +29,18 @@ const DescriptionCase kCases[] = {
     { CardError::unknown, "lumitrex.CardError", 1, "This is a temporary state." },
     { CardError::resetting, "lumitrex.CardError", 2, "This state indicates that Bluetooth is trying to reconnect." },
     { CardError::unsupported, "lumitrex.CardError", 3,
-        "A state that indicates this device doesn\xE2\x80\x99t support the Bluetooth low energy central or client role." },
+        "A state that indicates this device doesn\xE2\x80\x99t support the Bluetooth low energy central or client "
+        "role." },
     { CardError::unauthorized, "lumitrex.CardError", 4,
         "A state that indicates the application isn\xE2\x80\x99t authorized to use the Bluetooth low energy role." },
     { CardError::poweredOff, "lumitrex.CardError", 5, "A state that indicates Bluetooth is currently powered off." },
-    { CardError::notDetermined, "lumitrex.CardError", 6, "The user has not chosen whether the app can use location services." },
+    { CardError::notDetermined, "lumitrex.CardError", 6,
+        "The user has not chosen whether the app can use location services." },
     { CardError::restricted, "lumitrex.CardError", 7, "The app is not authorized to use location services." },
     { CardError::denied, "lumitrex.CardError", 8,
         "The user denied the use of location services for the app or they are disabled globally in Settings." },
-    { CardError::authorizedAlways, "lumitrex.CardError", 9, "The user authorized the app to start location services at any time." },
+    { CardError::authorizedAlways, "lumitrex.CardError", 9,
+        "The user authorized the app to start location services at any time." },
     { CardError::authorizedWhenInUse, "lumitrex.CardError", 10,
         "The user authorized the app to start location services while it is in use." },
     { CardError::etc, "lumitrex.CardError", 11, "unknown error occured." },
@@ -70,7 +73,8 @@ TEST(ErrorDescriptionTests, HostTranslationIsReadOnEveryLookUp)
 TEST(ErrorDescriptionTests, TranslationKeyWithAsciiApostropheDoesNotMatch)
 {
     platform::TestEnvironment env;
-    env.setLocalizedString("A state that indicates this device doesn't support the Bluetooth low energy central or client role.",
+    env.setLocalizedString(
+        "A state that indicates this device doesn't support the Bluetooth low energy central or client role.",
         "translated");
     EXPECT_NE(errorDescription(CardError::unsupported), "translated");
 }

@@ -49,7 +49,8 @@ TEST(StateErrorsTests, ManagerStateForAdvertisingAndScan)
         SCOPED_TRACE(c.state);
         bool proceeds = false;
         auto advertisingError = thrownBy([&] { proceeds = checkAdvertisingState(c.state); });
-        EXPECT_EQ(advertisingError, c.advertisingError ? std::optional(make_error_code(*c.advertisingError)) : std::nullopt);
+        EXPECT_EQ(
+            advertisingError, c.advertisingError ? std::optional(make_error_code(*c.advertisingError)) : std::nullopt);
         EXPECT_EQ(proceeds, c.advertisingProceeds);
         auto scanError = thrownBy([&] { checkScanState(c.state); });
         EXPECT_EQ(scanError, c.scanError ? std::optional(make_error_code(*c.scanError)) : std::nullopt);

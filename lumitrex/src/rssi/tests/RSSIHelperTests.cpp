@@ -59,7 +59,8 @@ TEST_F(RSSIHelperTests, StoredHistoryOfAnotherShapeIsReplaced)
         { "array of integers", PlistValue::Array { 1, 2 } },
         { "values not arrays", PlistValue::Array { PlistValue::Dictionary { { "R", 70 } } } },
         { "real numbers", PlistValue::Array { PlistValue::Dictionary { { "R", PlistValue::Array { 70.5 } } } } },
-        { "one bad entry among good", PlistValue::Array { PlistValue::Dictionary { { "R", storedList(kTemplate) } }, PlistValue("x") } },
+        { "one bad entry among good",
+            PlistValue::Array { PlistValue::Dictionary { { "R", storedList(kTemplate) } }, PlistValue("x") } },
     };
     for (const auto& [what, stored] : cases) {
         SCOPED_TRACE(what);

@@ -11,7 +11,8 @@ constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
 
 } // namespace
 
-BluezAdvertisement::BluezAdvertisement(BluezAdapter& adapter, std::shared_ptr<BluezLiveAdvertisement> live, Events events)
+BluezAdvertisement::BluezAdvertisement(
+    BluezAdapter& adapter, std::shared_ptr<BluezLiveAdvertisement> live, Events events)
     : adapter_(adapter)
     , live_(std::move(live))
     , events_(std::move(events))
@@ -48,7 +49,8 @@ int BluezAdvertisement::answer(sd_bus_message* call)
         return 0;
     const char* interface = nullptr;
     const char* property = nullptr;
-    int read = getAll ? sd_bus_message_read(call, "s", &interface) : sd_bus_message_read(call, "ss", &interface, &property);
+    int read
+        = getAll ? sd_bus_message_read(call, "s", &interface) : sd_bus_message_read(call, "ss", &interface, &property);
     if (read < 0)
         return sd_bus_reply_method_errorf(call, SD_BUS_ERROR_INVALID_ARGS, "Expected %s", getAll ? "(s)" : "(ss)");
     if (std::string_view(interface) != kAdvertisementInterface)
@@ -61,7 +63,8 @@ int BluezAdvertisement::answer(sd_bus_message* call)
     sd_bus_message* reply = nullptr;
     int result = sd_bus_message_new_method_return(call, &reply);
     if (result >= 0)
-        result = getAll ? appendAdvertisementProperties(reply, names, offered) : appendAdvertisementProperty(reply, property, offered);
+        result = getAll ? appendAdvertisementProperties(reply, names, offered)
+                        : appendAdvertisementProperty(reply, property, offered);
     if (result >= 0)
         result = sd_bus_send(nullptr, reply, nullptr);
     sd_bus_message_unref(reply);
@@ -90,8 +93,10 @@ void BluezAdvertisement::update()
     live_->offer(wanted_);
     registering_ = true;
     auto generation = wantedGeneration_;
-    live_->connection().call(kBluezService, adapter_.path(), kAdvertisingManagerInterface, "RegisterAdvertisement",
-        [&](sd_bus_message* message) { return sd_bus_message_append(message, "oa{sv}", live_->path().c_str(), 0); }, kRequestTimeout,
+    live_->connection().call(
+        kBluezService, adapter_.path(), kAdvertisingManagerInterface, "RegisterAdvertisement",
+        [&](sd_bus_message* message) { return sd_bus_message_append(message, "oa{sv}", live_->path().c_str(), 0); },
+        kRequestTimeout,
         [this, generation](std::optional<BusError> error) {
             registering_ = false;
             if (error) {

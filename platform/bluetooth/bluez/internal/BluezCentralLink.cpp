@@ -90,14 +90,16 @@ BluetoothError bluetoothErrorFor(const BusError& error)
         return { 6, "The connection has timed out unexpectedly." };
     if (error.name == "org.bluez.Error.NotConnected")
         return kDisconnected;
-    if (error.name == "org.bluez.Error.NotPermitted" || error.name == "org.bluez.Error.NotAuthorized" || error.name == kAccessDeniedError)
+    if (error.name == "org.bluez.Error.NotPermitted" || error.name == "org.bluez.Error.NotAuthorized"
+        || error.name == kAccessDeniedError)
         return { 3, "Writing is not permitted. (" + error.name + ")" };
     if (error.name == "org.bluez.Error.InvalidValueLength" || error.name == "org.bluez.Error.InvalidLength")
         return { 13, "The value's length is invalid. (" + error.name + ")" };
     return { 0, error.message.empty() ? error.name : error.name + ": " + error.message };
 }
 
-BluezCentralLink::BluezCentralLink(BluezCentralManager& manager, std::weak_ptr<void> managerAlive, BluezSession& session)
+BluezCentralLink::BluezCentralLink(
+    BluezCentralManager& manager, std::weak_ptr<void> managerAlive, BluezSession& session)
     : manager_(&manager)
     , managerAlive_(std::move(managerAlive))
     , session_(session)
@@ -109,8 +111,7 @@ void BluezCentralLink::run(std::function<void(BluezCentralLink&)> request)
     session_.bus().invoke([self = shared_from_this(), request = std::move(request)] { request(*self); });
 }
 
-template<typename Task>
-void BluezCentralLink::toManager(Task task)
+template<typename Task> void BluezCentralLink::toManager(Task task)
 {
     DispatchQueue::main().async([alive = managerAlive_, manager = manager_, task = std::move(task)] {
         if (!alive.expired())
@@ -118,8 +119,7 @@ void BluezCentralLink::toManager(Task task)
     });
 }
 
-template<typename Task>
-void BluezCentralLink::toPeripheral(const std::weak_ptr<Peripheral>& peripheral, Task task)
+template<typename Task> void BluezCentralLink::toPeripheral(const std::weak_ptr<Peripheral>& peripheral, Task task)
 {
     // Locked on the main queue only: the last reference must never go on the bus thread.
     DispatchQueue::main().async([peripheral, task = std::move(task)] {
@@ -189,7 +189,8 @@ void BluezCentralLink::deviceChanged(const std::string& path, const std::set<std
     if (!rssi)
         return;
     AdvertisementData advertisement { stringProperty(*properties, "Name"), uuidsOf(*properties) };
-    toManager([path, advertisement = std::move(advertisement), rssi = *rssi](BluezCentralManager& manager) { manager.heard(path, advertisement, rssi); });
+    toManager([path, advertisement = std::move(advertisement), rssi = *rssi](
+                  BluezCentralManager& manager) { manager.heard(path, advertisement, rssi); });
 }
 
 void BluezCentralLink::deviceRemoved(const std::string& path)
@@ -204,7 +205,8 @@ void BluezCentralLink::connect(const std::string& device, std::uint64_t attempt)
     auto* cancellable = g_cancellable_new();
     connecting_[device] = G_CANCELLABLE(g_object_ref(cancellable));
     // Connection attempts do not time out: cancelling them is how one gives up.
-    session_.bus().call(kBluezService, device, kDeviceInterface, "Connect", nullptr, Duration::max(),
+    session_.bus().call(
+        kBluezService, device, kDeviceInterface, "Connect", nullptr, Duration::max(),
         [self = shared_from_this(), device, attempt, cancellable](Variant, std::optional<BusError> error) {
             auto found = self->connecting_.find(device);
             if (found != self->connecting_.end() && found->second == cancellable) {
@@ -216,11 +218,14 @@ void BluezCentralLink::connect(const std::string& device, std::uint64_t attempt)
                 return;
             if (error) {
                 self->session_.adapter().noteRefusal(*error);
-                self->toManager([device, attempt, failure = bluetoothErrorFor(*error)](BluezCentralManager& manager) { manager.failedToConnect(device, attempt, failure); });
+                self->toManager([device, attempt, failure = bluetoothErrorFor(*error)](BluezCentralManager& manager) {
+                    manager.failedToConnect(device, attempt, failure);
+                });
             } else {
                 // The reply may come before BlueZ's Connected property says so.
                 self->connected_.insert(device);
-                self->toManager([device, attempt](BluezCentralManager& manager) { manager.connected(device, attempt); });
+                self->toManager(
+                    [device, attempt](BluezCentralManager& manager) { manager.connected(device, attempt); });
             }
         },
         cancellable);
@@ -239,7 +244,8 @@ void BluezCentralLink::disconnect(const std::string& device)
     session_.bus().call(kBluezService, device, kDeviceInterface, "Disconnect", nullptr, kRequestTimeout, {});
 }
 
-std::shared_ptr<Service> BluezCentralLink::serviceObject(const std::string& path, const BluetoothUUID& uuid, bool primary)
+std::shared_ptr<Service> BluezCentralLink::serviceObject(
+    const std::string& path, const BluetoothUUID& uuid, bool primary)
 {
     auto& slot = services_[path];
     if (!slot || slot->uuid() != uuid) {
@@ -249,7 +255,8 @@ std::shared_ptr<Service> BluezCentralLink::serviceObject(const std::string& path
     return slot;
 }
 
-void BluezCentralLink::discoverServices(const std::string& device, std::optional<std::vector<BluetoothUUID>> filter, std::weak_ptr<Peripheral> peripheral)
+void BluezCentralLink::discoverServices(
+    const std::string& device, std::optional<std::vector<BluetoothUUID>> filter, std::weak_ptr<Peripheral> peripheral)
 {
     // A request on a device that is not connected is dropped, as the platform does.
     if (!connected_.contains(device))
@@ -288,7 +295,8 @@ void BluezCentralLink::answerServices(const std::string& device)
     }
 }
 
-void BluezCentralLink::discoverCharacteristics(const std::string&, std::optional<std::vector<BluetoothUUID>> filter, std::shared_ptr<Service> service, std::weak_ptr<Peripheral> peripheral)
+void BluezCentralLink::discoverCharacteristics(const std::string&, std::optional<std::vector<BluetoothUUID>> filter,
+    std::shared_ptr<Service> service, std::weak_ptr<Peripheral> peripheral)
 {
     auto servicePath = servicePaths_.find(service.get());
     if (servicePath == servicePaths_.end())
@@ -316,14 +324,16 @@ void BluezCentralLink::discoverCharacteristics(const std::string&, std::optional
     });
 }
 
-void BluezCentralLink::write(std::vector<std::uint8_t> value, std::shared_ptr<Characteristic> characteristic, WriteType type, std::weak_ptr<Peripheral> peripheral)
+void BluezCentralLink::write(std::vector<std::uint8_t> value, std::shared_ptr<Characteristic> characteristic,
+    WriteType type, std::weak_ptr<Peripheral> peripheral)
 {
     auto path = characteristicPaths_.find(characteristic.get());
     if (path == characteristicPaths_.end())
         return;
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&options, "{sv}", "type", g_variant_new_string(type == WriteType::withResponse ? "request" : "command"));
+    g_variant_builder_add(
+        &options, "{sv}", "type", g_variant_new_string(type == WriteType::withResponse ? "request" : "command"));
     GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, value.data(), value.size(), 1);
     BluezBus::ReplyHandler done;
     if (type == WriteType::withResponse)
@@ -336,7 +346,8 @@ void BluezCentralLink::write(std::vector<std::uint8_t> value, std::shared_ptr<Ch
                     delegate->peripheralDidWriteValue(self, characteristic, failure);
             });
         };
-    session_.bus().call(kBluezService, path->second, kGattCharacteristicInterface, "WriteValue", g_variant_new("(@aya{sv})", bytes, &options), kRequestTimeout, std::move(done));
+    session_.bus().call(kBluezService, path->second, kGattCharacteristicInterface, "WriteValue",
+        g_variant_new("(@aya{sv})", bytes, &options), kRequestTimeout, std::move(done));
 }
 
 void BluezCentralLink::readRSSI(const std::string& device, std::weak_ptr<Peripheral> peripheral)
@@ -352,7 +363,8 @@ void BluezCentralLink::readRSSI(const std::string& device, std::weak_ptr<Periphe
         if (rssi)
             delegate->peripheralDidReadRSSI(self, *rssi, std::nullopt);
         else
-            delegate->peripheralDidReadRSSI(self, CentralManager::kRSSIUnavailable, BluetoothError { 0, "No signal reading from BlueZ." });
+            delegate->peripheralDidReadRSSI(
+                self, CentralManager::kRSSIUnavailable, BluetoothError { 0, "No signal reading from BlueZ." });
     });
 }
 

@@ -39,9 +39,12 @@ public:
     void disconnect(const std::string& device);
 
     // Answers go to `peripheral` on the main queue while its link is up.
-    void discoverServices(const std::string& device, std::optional<std::vector<BluetoothUUID>> filter, std::weak_ptr<Peripheral> peripheral);
-    void discoverCharacteristics(const std::string& device, std::optional<std::vector<BluetoothUUID>> filter, std::shared_ptr<Service> service, std::weak_ptr<Peripheral> peripheral);
-    void write(std::vector<std::uint8_t> value, std::shared_ptr<Characteristic> characteristic, WriteType type, std::weak_ptr<Peripheral> peripheral);
+    void discoverServices(const std::string& device, std::optional<std::vector<BluetoothUUID>> filter,
+        std::weak_ptr<Peripheral> peripheral);
+    void discoverCharacteristics(const std::string& device, std::optional<std::vector<BluetoothUUID>> filter,
+        std::shared_ptr<Service> service, std::weak_ptr<Peripheral> peripheral);
+    void write(std::vector<std::uint8_t> value, std::shared_ptr<Characteristic> characteristic, WriteType type,
+        std::weak_ptr<Peripheral> peripheral);
     void readRSSI(const std::string& device, std::weak_ptr<Peripheral> peripheral);
 
     void adapterStateChanged(AdapterState state) override;
@@ -49,10 +52,8 @@ public:
     void deviceRemoved(const std::string& path) override;
 
 private:
-    template<typename Task>
-    void toManager(Task task);
-    template<typename Task>
-    void toPeripheral(const std::weak_ptr<Peripheral>& peripheral, Task task);
+    template<typename Task> void toManager(Task task);
+    template<typename Task> void toPeripheral(const std::weak_ptr<Peripheral>& peripheral, Task task);
     void answerServices(const std::string& device);
     std::shared_ptr<Service> serviceObject(const std::string& path, const BluetoothUUID& uuid, bool primary);
 
@@ -65,7 +66,8 @@ private:
     // Devices whose connection we made and that have not dropped it since.
     std::set<std::string> connected_;
     // Service discoveries waiting for BlueZ to resolve a device's services.
-    std::map<std::string, std::vector<std::pair<std::optional<std::vector<BluetoothUUID>>, std::weak_ptr<Peripheral>>>> waitingForServices_;
+    std::map<std::string, std::vector<std::pair<std::optional<std::vector<BluetoothUUID>>, std::weak_ptr<Peripheral>>>>
+        waitingForServices_;
     // The objects handed out for BlueZ's GATT objects, by object path.
     std::map<std::string, std::shared_ptr<Service>> services_;
     std::map<std::string, std::shared_ptr<Characteristic>> characteristics_;

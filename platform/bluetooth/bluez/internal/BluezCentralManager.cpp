@@ -33,7 +33,8 @@ void BluezCentralManager::adoptState(ManagerState state)
         delegate_->centralManagerDidUpdateState(*this);
 }
 
-void BluezCentralManager::scanForPeripherals(std::optional<std::vector<BluetoothUUID>> serviceUUIDs, ScanOptions options)
+void BluezCentralManager::scanForPeripherals(
+    std::optional<std::vector<BluetoothUUID>> serviceUUIDs, ScanOptions options)
 {
     if (state_ != ManagerState::poweredOn)
         return;
@@ -65,7 +66,8 @@ void BluezCentralManager::heard(const std::string& device, const AdvertisementDa
     // BlueZ filters its discovery, but devices it knew before pass by too.
     if (scanFilter_) {
         bool matches = std::any_of(scanFilter_->begin(), scanFilter_->end(), [&](const BluetoothUUID& wanted) {
-            return std::find(advertisement.serviceUUIDs.begin(), advertisement.serviceUUIDs.end(), wanted) != advertisement.serviceUUIDs.end();
+            return std::find(advertisement.serviceUUIDs.begin(), advertisement.serviceUUIDs.end(), wanted)
+                != advertisement.serviceUUIDs.end();
         });
         if (!matches)
             return;
@@ -148,7 +150,8 @@ void BluezCentralManager::linkDropped(const std::string& device)
         return;
     links_.erase(found);
     if (delegate_)
-        delegate_->centralManagerDidDisconnect(*this, peripheralFor(device), BluetoothError { 7, "The specified device has disconnected from us." });
+        delegate_->centralManagerDidDisconnect(
+            *this, peripheralFor(device), BluetoothError { 7, "The specified device has disconnected from us." });
 }
 
 void BluezCentralManager::dropAllLinks(const BluetoothError& error)

@@ -33,15 +33,17 @@ BluezGattApplication::BluezGattApplication(BluezAdapter& adapter, std::string pa
     , path_(std::move(path))
     , failed_(std::move(failed))
 {
-    static const GDBusSubtreeVTable vtable { &BluezGattApplication::onEnumerate, &BluezGattApplication::onIntrospect, &BluezGattApplication::onDispatch, {} };
-    registration_ = g_dbus_connection_register_subtree(adapter_.bus().connection(), path_.c_str(), &vtable,
-        G_DBUS_SUBTREE_FLAGS_NONE, this, nullptr, nullptr);
+    static const GDBusSubtreeVTable vtable { &BluezGattApplication::onEnumerate, &BluezGattApplication::onIntrospect,
+        &BluezGattApplication::onDispatch, {} };
+    registration_ = g_dbus_connection_register_subtree(
+        adapter_.bus().connection(), path_.c_str(), &vtable, G_DBUS_SUBTREE_FLAGS_NONE, this, nullptr, nullptr);
 }
 
 BluezGattApplication::~BluezGattApplication()
 {
     if (registered_ || registering_)
-        adapter_.bus().send(kBluezService, adapter_.path(), kGattManagerInterface, "UnregisterApplication", g_variant_new("(o)", path_.c_str()));
+        adapter_.bus().send(kBluezService, adapter_.path(), kGattManagerInterface, "UnregisterApplication",
+            g_variant_new("(o)", path_.c_str()));
     if (registration_)
         g_dbus_connection_unregister_subtree(adapter_.bus().connection(), registration_);
 }
@@ -77,26 +79,30 @@ gchar** BluezGattApplication::onEnumerate(GDBusConnection*, const gchar*, const 
     return nodes;
 }
 
-GDBusInterfaceInfo** BluezGattApplication::onIntrospect(GDBusConnection*, const gchar*, const gchar*, const gchar* node, gpointer)
+GDBusInterfaceInfo** BluezGattApplication::onIntrospect(
+    GDBusConnection*, const gchar*, const gchar*, const gchar* node, gpointer)
 {
     auto** interfaces = g_new0(GDBusInterfaceInfo*, 2);
     interfaces[0] = g_dbus_interface_info_ref(applicationInterfaces()->interfaces[node ? 1 : 0]);
     return interfaces;
 }
 
-const GDBusInterfaceVTable* BluezGattApplication::onDispatch(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, gpointer* userData, gpointer data)
+const GDBusInterfaceVTable* BluezGattApplication::onDispatch(
+    GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, gpointer* userData, gpointer data)
 {
-    static const GDBusInterfaceVTable vtable { &BluezGattApplication::onMethodCall, &BluezGattApplication::onGetProperty, nullptr, {} };
+    static const GDBusInterfaceVTable vtable { &BluezGattApplication::onMethodCall,
+        &BluezGattApplication::onGetProperty, nullptr, {} };
     *userData = data;
     return &vtable;
 }
 
-void BluezGattApplication::onMethodCall(GDBusConnection*, const gchar*, const gchar* path, const gchar*, const gchar* method,
-    GVariant*, GDBusMethodInvocation* invocation, gpointer data)
+void BluezGattApplication::onMethodCall(GDBusConnection*, const gchar*, const gchar* path, const gchar*,
+    const gchar* method, GVariant*, GDBusMethodInvocation* invocation, gpointer data)
 {
     auto& self = *static_cast<BluezGattApplication*>(data);
     if (std::string(method) != "GetManagedObjects" || path != self.path_) {
-        g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", "No such method");
+        g_dbus_method_invocation_return_dbus_error(
+            invocation, "org.freedesktop.DBus.Error.UnknownMethod", "No such method");
         return;
     }
     GVariantBuilder objects;
@@ -104,15 +110,16 @@ void BluezGattApplication::onMethodCall(GDBusConnection*, const gchar*, const gc
     for (std::size_t i = 0; i < self.offered_.size(); ++i) {
         GVariantBuilder interfaces;
         g_variant_builder_init(&interfaces, G_VARIANT_TYPE("a{sa{sv}}"));
-        g_variant_builder_add(&interfaces, "{s@a{sv}}", kGattServiceInterface, self.serviceProperties(self.offered_[i]));
+        g_variant_builder_add(
+            &interfaces, "{s@a{sv}}", kGattServiceInterface, self.serviceProperties(self.offered_[i]));
         auto child = self.path_ + "/" + kServicePrefix + std::to_string(i);
         g_variant_builder_add(&objects, "{oa{sa{sv}}}", child.c_str(), &interfaces);
     }
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(a{oa{sa{sv}}})", &objects));
 }
 
-GVariant* BluezGattApplication::onGetProperty(GDBusConnection*, const gchar*, const gchar* path, const gchar*, const gchar* property,
-    GError** error, gpointer data)
+GVariant* BluezGattApplication::onGetProperty(GDBusConnection*, const gchar*, const gchar* path, const gchar*,
+    const gchar* property, GError** error, gpointer data)
 {
     auto& self = *static_cast<BluezGattApplication*>(data);
     const auto* service = self.serviceAt(path);
@@ -138,11 +145,13 @@ void BluezGattApplication::update()
     if (registering_)
         return;
     if (registered_ && offered_ != wanted_) {
-        adapter_.bus().send(kBluezService, adapter_.path(), kGattManagerInterface, "UnregisterApplication", g_variant_new("(o)", path_.c_str()));
+        adapter_.bus().send(kBluezService, adapter_.path(), kGattManagerInterface, "UnregisterApplication",
+            g_variant_new("(o)", path_.c_str()));
         registered_ = false;
         offered_.clear();
     }
-    if (registered_ || wanted_.empty() || adapter_.state() != AdapterState::poweredOn || !adapter_.hasInterface(kGattManagerInterface))
+    if (registered_ || wanted_.empty() || adapter_.state() != AdapterState::poweredOn
+        || !adapter_.hasInterface(kGattManagerInterface))
         return;
     offered_ = wanted_;
     registering_ = true;
@@ -154,7 +163,8 @@ void BluezGattApplication::update()
             registering_ = false;
             if (error) {
                 if (error->name == kNoReplyError)
-                    adapter_.bus().send(kBluezService, adapter_.path(), kGattManagerInterface, "UnregisterApplication", g_variant_new("(o)", path_.c_str()));
+                    adapter_.bus().send(kBluezService, adapter_.path(), kGattManagerInterface, "UnregisterApplication",
+                        g_variant_new("(o)", path_.c_str()));
                 offered_.clear();
                 wanted_.clear();
                 adapter_.noteRefusal(*error);

@@ -28,11 +28,13 @@ public:
 private:
     static void onMethodCall(GDBusConnection*, const gchar*, const gchar* path, const gchar*, const gchar* method,
         GVariant*, GDBusMethodInvocation* invocation, gpointer self);
-    static GVariant* onGetProperty(GDBusConnection*, const gchar*, const gchar* path, const gchar*, const gchar* property,
-        GError** error, gpointer self);
+    static GVariant* onGetProperty(GDBusConnection*, const gchar*, const gchar* path, const gchar*,
+        const gchar* property, GError** error, gpointer self);
     static gchar** onEnumerate(GDBusConnection*, const gchar*, const gchar*, gpointer self);
-    static GDBusInterfaceInfo** onIntrospect(GDBusConnection*, const gchar*, const gchar*, const gchar* node, gpointer self);
-    static const GDBusInterfaceVTable* onDispatch(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, gpointer*, gpointer self);
+    static GDBusInterfaceInfo** onIntrospect(
+        GDBusConnection*, const gchar*, const gchar*, const gchar* node, gpointer self);
+    static const GDBusInterfaceVTable* onDispatch(
+        GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, gpointer*, gpointer self);
 
     const MutableService* serviceAt(const std::string& path) const;
     GVariant* serviceProperties(const MutableService& service) const;

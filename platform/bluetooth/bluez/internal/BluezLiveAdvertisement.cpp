@@ -14,7 +14,8 @@ bool sameShape(const AdvertisementData& current, const AdvertisementData& next)
         return advertisement.localName ? std::optional(advertisement.localName->size()) : std::nullopt;
     };
     auto uuidSize = [](const BluetoothUUID& uuid) { return uuid.data().size(); };
-    return nameSize(current) == nameSize(next) && std::ranges::equal(current.serviceUUIDs, next.serviceUUIDs, {}, uuidSize, uuidSize);
+    return nameSize(current) == nameSize(next)
+        && std::ranges::equal(current.serviceUUIDs, next.serviceUUIDs, {}, uuidSize, uuidSize);
 }
 
 } // namespace
@@ -27,12 +28,14 @@ std::vector<const char*> advertisementProperties(const std::optional<Advertiseme
     return names;
 }
 
-int appendAdvertisementProperty(sd_bus_message* message, std::string_view name, const std::optional<AdvertisementData>& advertisement)
+int appendAdvertisementProperty(
+    sd_bus_message* message, std::string_view name, const std::optional<AdvertisementData>& advertisement)
 {
     if (name == "Type")
         return sd_bus_message_append(message, "v", "s", "peripheral");
     if (name == "LocalName")
-        return sd_bus_message_append(message, "v", "s", advertisement && advertisement->localName ? advertisement->localName->c_str() : "");
+        return sd_bus_message_append(
+            message, "v", "s", advertisement && advertisement->localName ? advertisement->localName->c_str() : "");
     int result = sd_bus_message_open_container(message, 'v', "as");
     if (result >= 0)
         result = sd_bus_message_open_container(message, 'a', "s");
@@ -46,7 +49,8 @@ int appendAdvertisementProperty(sd_bus_message* message, std::string_view name, 
     return result;
 }
 
-int appendAdvertisementProperties(sd_bus_message* message, const std::vector<const char*>& names, const std::optional<AdvertisementData>& advertisement)
+int appendAdvertisementProperties(sd_bus_message* message, const std::vector<const char*>& names,
+    const std::optional<AdvertisementData>& advertisement)
 {
     int result = sd_bus_message_open_container(message, 'a', "{sv}");
     for (const char* name : names) {
@@ -88,7 +92,8 @@ bool BluezLiveAdvertisement::change(const AdvertisementData& next, std::uint64_t
     return changeLocked(next, generation);
 }
 
-bool BluezLiveAdvertisement::changeAfter(std::uint64_t previous, const AdvertisementData& next, std::uint64_t generation)
+bool BluezLiveAdvertisement::changeAfter(
+    std::uint64_t previous, const AdvertisementData& next, std::uint64_t generation)
 {
     RecursiveMutexLock lock(connection_.mutex());
     return settled_ == previous && changeLocked(next, generation);
@@ -110,14 +115,15 @@ bool BluezLiveAdvertisement::changeLocked(const AdvertisementData& next, std::ui
     if (next.localName && next.localName != offered_->localName)
         changed.push_back("LocalName");
     offered_ = next;
-    connection_.emitSignal(path_, "org.freedesktop.DBus.Properties", "PropertiesChanged", [&](sd_bus_message* message) REQUIRES(connection_.mutex()) {
-        int result = sd_bus_message_append_basic(message, 's', kAdvertisementInterface);
-        if (result >= 0)
-            result = appendAdvertisementProperties(message, changed, offered_);
-        if (result >= 0)
-            result = sd_bus_message_append(message, "as", 0);
-        return result;
-    });
+    connection_.emitSignal(path_, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+        [&](sd_bus_message* message) REQUIRES(connection_.mutex()) {
+            int result = sd_bus_message_append_basic(message, 's', kAdvertisementInterface);
+            if (result >= 0)
+                result = appendAdvertisementProperties(message, changed, offered_);
+            if (result >= 0)
+                result = sd_bus_message_append(message, "as", 0);
+            return result;
+        });
     return true;
 }
 

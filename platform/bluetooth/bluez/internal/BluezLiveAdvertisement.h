@@ -61,8 +61,10 @@ private:
 std::vector<const char*> advertisementProperties(const std::optional<AdvertisementData>& advertisement);
 // Appends property `name` of `advertisement` as a variant; a negative errno
 // when sd-bus refuses it.
-int appendAdvertisementProperty(sd_bus_message* message, std::string_view name, const std::optional<AdvertisementData>& advertisement);
+int appendAdvertisementProperty(
+    sd_bus_message* message, std::string_view name, const std::optional<AdvertisementData>& advertisement);
 // Appends the properties `names` of `advertisement` as a dictionary.
-int appendAdvertisementProperties(sd_bus_message* message, const std::vector<const char*>& names, const std::optional<AdvertisementData>& advertisement);
+int appendAdvertisementProperties(sd_bus_message* message, const std::vector<const char*>& names,
+    const std::optional<AdvertisementData>& advertisement);
 
 } // namespace platform::bluez

@@ -9,16 +9,11 @@ namespace platform::bluez {
 inline ManagerState managerStateFor(AdapterState state)
 {
     switch (state) {
-    case AdapterState::unknown:
-        return ManagerState::unknown;
-    case AdapterState::absent:
-        return ManagerState::unsupported;
-    case AdapterState::refused:
-        return ManagerState::unauthorized;
-    case AdapterState::poweredOff:
-        return ManagerState::poweredOff;
-    case AdapterState::poweredOn:
-        return ManagerState::poweredOn;
+    case AdapterState::unknown: return ManagerState::unknown;
+    case AdapterState::absent: return ManagerState::unsupported;
+    case AdapterState::refused: return ManagerState::unauthorized;
+    case AdapterState::poweredOff: return ManagerState::poweredOff;
+    case AdapterState::poweredOn: return ManagerState::poweredOn;
     }
     return ManagerState::unknown;
 }

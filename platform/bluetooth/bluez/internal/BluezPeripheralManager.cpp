@@ -17,7 +17,8 @@ public:
         : manager_(&manager)
         , alive_(manager.alive_)
         , session_(session)
-        , live_(std::make_shared<BluezLiveAdvertisement>(session.advertisingConnection(), session.newObjectPath("advertisement")))
+        , live_(std::make_shared<BluezLiveAdvertisement>(
+              session.advertisingConnection(), session.newObjectPath("advertisement")))
         , applicationPath_(session.newObjectPath("application"))
     {
     }
@@ -30,10 +31,11 @@ public:
     {
         auto& adapter = session_.adapter();
         advertisement_ = std::make_unique<BluezAdvertisement>(adapter, live_,
-            BluezAdvertisement::Events {
-                [this](std::uint64_t generation, const BusError& error) {
-                    toMain([generation, error](BluezPeripheralManager& manager) { manager.advertisingFailed(generation, error); });
-                },
+            BluezAdvertisement::Events { [this](std::uint64_t generation, const BusError& error) {
+                                            toMain([generation, error](BluezPeripheralManager& manager) {
+                                                manager.advertisingFailed(generation, error);
+                                            });
+                                        },
                 [this] { toMain([](BluezPeripheralManager& manager) { manager.advertisementReleased(); }); } });
         application_ = std::make_unique<BluezGattApplication>(adapter, applicationPath_, [](const BusError& error) {
             console("Bluetooth: BlueZ refused our services: " + error.name + " (" + error.message + ")");
@@ -59,12 +61,14 @@ public:
         toMain([managerState](BluezPeripheralManager& manager) { manager.adoptState(managerState); });
     }
 
-    void advertise(std::optional<AdvertisementData> advertisement, std::uint64_t generation) { advertisement_->advertise(std::move(advertisement), generation); }
+    void advertise(std::optional<AdvertisementData> advertisement, std::uint64_t generation)
+    {
+        advertisement_->advertise(std::move(advertisement), generation);
+    }
     void publish(std::vector<MutableService> services) { application_->publish(std::move(services)); }
 
 private:
-    template<typename Task>
-    void toMain(Task task)
+    template<typename Task> void toMain(Task task)
     {
         DispatchQueue::main().async([alive = alive_, manager = manager_, task = std::move(task)] {
             if (!alive.expired())
@@ -145,7 +149,9 @@ void BluezPeripheralManager::scheduleAdvertise()
         // goes straight to the bus without a turn of the bus thread.
         if (wanted_ && link_->live().changeAfter(previous, *wanted_, generation_))
             return;
-        session_->bus().invoke([link = link_, advertisement = wanted_, generation = generation_] { link->advertise(advertisement, generation); });
+        session_->bus().invoke([link = link_, advertisement = wanted_, generation = generation_] {
+            link->advertise(advertisement, generation);
+        });
     });
 }
 

@@ -4,8 +4,8 @@
 
 namespace platform::bluez {
 
-BluezRemotePeripheral::BluezRemotePeripheral(BluezCentralManager& central, std::weak_ptr<void> centralAlive, std::string device,
-    std::shared_ptr<BluezSession> session, std::shared_ptr<BluezCentralLink> link)
+BluezRemotePeripheral::BluezRemotePeripheral(BluezCentralManager& central, std::weak_ptr<void> centralAlive,
+    std::string device, std::shared_ptr<BluezSession> session, std::shared_ptr<BluezCentralLink> link)
     : central_(central)
     , centralAlive_(std::move(centralAlive))
     , device_(std::move(device))
@@ -35,30 +35,35 @@ bool BluezRemotePeripheral::linkIsUp() const
 
 void BluezRemotePeripheral::discoverServices(std::optional<std::vector<BluetoothUUID>> serviceUUIDs)
 {
-    link_->run([device = device_, filter = std::move(serviceUUIDs), self = weak_from_this()](BluezCentralLink& link) mutable {
-        link.discoverServices(device, std::move(filter), std::move(self));
-    });
+    link_->run(
+        [device = device_, filter = std::move(serviceUUIDs), self = weak_from_this()](
+            BluezCentralLink& link) mutable { link.discoverServices(device, std::move(filter), std::move(self)); });
 }
 
-void BluezRemotePeripheral::discoverCharacteristics(std::optional<std::vector<BluetoothUUID>> characteristicUUIDs, std::shared_ptr<Service> service)
+void BluezRemotePeripheral::discoverCharacteristics(
+    std::optional<std::vector<BluetoothUUID>> characteristicUUIDs, std::shared_ptr<Service> service)
 {
     if (!service)
         return;
-    link_->run([device = device_, filter = std::move(characteristicUUIDs), service = std::move(service), self = weak_from_this()](BluezCentralLink& link) mutable {
+    link_->run([device = device_, filter = std::move(characteristicUUIDs), service = std::move(service),
+                   self = weak_from_this()](BluezCentralLink& link) mutable {
         link.discoverCharacteristics(device, std::move(filter), std::move(service), std::move(self));
     });
 }
 
 void BluezRemotePeripheral::readRSSI()
 {
-    link_->run([device = device_, self = weak_from_this()](BluezCentralLink& link) mutable { link.readRSSI(device, std::move(self)); });
+    link_->run([device = device_, self = weak_from_this()](
+                   BluezCentralLink& link) mutable { link.readRSSI(device, std::move(self)); });
 }
 
-void BluezRemotePeripheral::writeValue(std::vector<std::uint8_t> value, std::shared_ptr<Characteristic> characteristic, WriteType type)
+void BluezRemotePeripheral::writeValue(
+    std::vector<std::uint8_t> value, std::shared_ptr<Characteristic> characteristic, WriteType type)
 {
     if (!characteristic)
         return;
-    link_->run([value = std::move(value), characteristic = std::move(characteristic), type, self = weak_from_this()](BluezCentralLink& link) mutable {
+    link_->run([value = std::move(value), characteristic = std::move(characteristic), type, self = weak_from_this()](
+                   BluezCentralLink& link) mutable {
         link.write(std::move(value), std::move(characteristic), type, std::move(self));
     });
 }

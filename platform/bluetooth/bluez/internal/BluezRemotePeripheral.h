@@ -21,9 +21,11 @@ public:
     PeripheralDelegate* delegate() const override { return delegate_; }
     std::optional<std::vector<std::shared_ptr<Service>>> services() const override { return services_; }
     void discoverServices(std::optional<std::vector<BluetoothUUID>> serviceUUIDs) override;
-    void discoverCharacteristics(std::optional<std::vector<BluetoothUUID>> characteristicUUIDs, std::shared_ptr<Service> service) override;
+    void discoverCharacteristics(
+        std::optional<std::vector<BluetoothUUID>> characteristicUUIDs, std::shared_ptr<Service> service) override;
     void readRSSI() override;
-    void writeValue(std::vector<std::uint8_t> value, std::shared_ptr<Characteristic> characteristic, WriteType type) override;
+    void writeValue(
+        std::vector<std::uint8_t> value, std::shared_ptr<Characteristic> characteristic, WriteType type) override;
 
     const std::string& device() const { return device_; }
     const BluezCentralManager* central() const { return &central_; }

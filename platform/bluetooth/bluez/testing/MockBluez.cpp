@@ -23,15 +23,16 @@ MockBluez::MockBluez(std::string extraPolicy)
 {
     if (!bus_.available() || !systemPythonHas("dbusmock"))
         return;
-    available_ = bus_.spawn({ "/usr/bin/python3", "-m", "dbusmock", "--system", "--template", TOLVEN_BLUEZ_MOCK_TEMPLATE, "--logfile", bus_.folder() + "/mock.log" })
+    available_ = bus_.spawn({ "/usr/bin/python3", "-m", "dbusmock", "--system", "--template",
+                     TOLVEN_BLUEZ_MOCK_TEMPLATE, "--logfile", bus_.folder() + "/mock.log" })
         && bus_.waitForName("org.bluez");
 }
 
 GVariant* MockBluez::call(const std::string& method, GVariant* parameters, const char* replyType)
 {
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(bus_.connection(), "org.bluez", "/", "org.bluez.Mock", method.c_str(), parameters,
-        replyType ? G_VARIANT_TYPE(replyType) : nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+    GVariant* reply = g_dbus_connection_call_sync(bus_.connection(), "org.bluez", "/", "org.bluez.Mock", method.c_str(),
+        parameters, replyType ? G_VARIANT_TYPE(replyType) : nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
     if (!reply) {
         std::string why = error->message;
         g_error_free(error);
@@ -151,9 +152,12 @@ std::vector<std::pair<std::string, bool>> MockBluez::applicationServices()
     return services;
 }
 
-std::string MockBluez::addDevice(const std::string& adapter, const std::string& address, const std::vector<BluetoothUUID>& uuids, int rssi)
+std::string MockBluez::addDevice(
+    const std::string& adapter, const std::string& address, const std::vector<BluetoothUUID>& uuids, int rssi)
 {
-    return stringOf(call("AddLEDevice", g_variant_new("(ss@asn)", adapter.c_str(), address.c_str(), uuidList(uuids), static_cast<gint16>(rssi)), "(s)"));
+    return stringOf(call("AddLEDevice",
+        g_variant_new("(ss@asn)", adapter.c_str(), address.c_str(), uuidList(uuids), static_cast<gint16>(rssi)),
+        "(s)"));
 }
 
 void MockBluez::hear(const std::string& device, int rssi)
@@ -161,24 +165,29 @@ void MockBluez::hear(const std::string& device, int rssi)
     drop(call("Hear", g_variant_new("(on)", device.c_str(), static_cast<gint16>(rssi)), nullptr));
 }
 
-void MockBluez::hearManufacturerData(const std::string& device, std::uint16_t company, const std::vector<std::uint8_t>& data, int rssi)
+void MockBluez::hearManufacturerData(
+    const std::string& device, std::uint16_t company, const std::vector<std::uint8_t>& data, int rssi)
 {
     GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, data.data(), data.size(), 1);
-    drop(call("HearManufacturerData", g_variant_new("(oq@ayn)", device.c_str(), company, bytes, static_cast<gint16>(rssi)), nullptr));
+    drop(call("HearManufacturerData",
+        g_variant_new("(oq@ayn)", device.c_str(), company, bytes, static_cast<gint16>(rssi)), nullptr));
 }
 
 std::string MockBluez::addService(const std::string& device, const BluetoothUUID& uuid, bool primary)
 {
-    return stringOf(call("AddGattService", g_variant_new("(osb)", device.c_str(), uuid.uuidString().c_str(), primary), "(s)"));
+    return stringOf(
+        call("AddGattService", g_variant_new("(osb)", device.c_str(), uuid.uuidString().c_str(), primary), "(s)"));
 }
 
-std::string MockBluez::addCharacteristic(const std::string& service, const BluetoothUUID& uuid, const std::vector<std::string>& flags)
+std::string MockBluez::addCharacteristic(
+    const std::string& service, const BluetoothUUID& uuid, const std::vector<std::string>& flags)
 {
     GVariantBuilder list;
     g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
     for (const auto& flag : flags)
         g_variant_builder_add(&list, "s", flag.c_str());
-    return stringOf(call("AddGattCharacteristic", g_variant_new("(osas)", service.c_str(), uuid.uuidString().c_str(), &list), "(s)"));
+    return stringOf(call(
+        "AddGattCharacteristic", g_variant_new("(osas)", service.c_str(), uuid.uuidString().c_str(), &list), "(s)"));
 }
 
 void MockBluez::dropConnection(const std::string& device)
@@ -228,8 +237,9 @@ std::vector<GVariant*> MockBluez::callsOf(const std::string& path, const std::st
 {
     std::vector<GVariant*> calls;
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(bus_.connection(), "org.bluez", path.c_str(), "org.freedesktop.DBus.Mock", "GetMethodCalls",
-        g_variant_new("(s)", method.c_str()), G_VARIANT_TYPE("(a(tav))"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+    GVariant* reply = g_dbus_connection_call_sync(bus_.connection(), "org.bluez", path.c_str(),
+        "org.freedesktop.DBus.Mock", "GetMethodCalls", g_variant_new("(s)", method.c_str()), G_VARIANT_TYPE("(a(tav))"),
+        G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
     if (!reply) {
         std::string why = error->message;
         g_error_free(error);

@@ -56,11 +56,14 @@ public:
     int advertisementCount();
     std::vector<std::pair<std::string, bool>> applicationServices();
 
-    std::string addDevice(const std::string& adapter, const std::string& address, const std::vector<BluetoothUUID>& uuids, int rssi);
+    std::string addDevice(
+        const std::string& adapter, const std::string& address, const std::vector<BluetoothUUID>& uuids, int rssi);
     void hear(const std::string& device, int rssi);
-    void hearManufacturerData(const std::string& device, std::uint16_t company, const std::vector<std::uint8_t>& data, int rssi);
+    void hearManufacturerData(
+        const std::string& device, std::uint16_t company, const std::vector<std::uint8_t>& data, int rssi);
     std::string addService(const std::string& device, const BluetoothUUID& uuid, bool primary = true);
-    std::string addCharacteristic(const std::string& service, const BluetoothUUID& uuid, const std::vector<std::string>& flags);
+    std::string addCharacteristic(
+        const std::string& service, const BluetoothUUID& uuid, const std::vector<std::string>& flags);
     void dropConnection(const std::string& device);
     // The devices asked to connect, in order.
     std::vector<std::string> connects();

@@ -16,30 +16,47 @@ struct Recorder : CentralManagerDelegate, PeripheralDelegate {
     std::vector<std::optional<BluetoothError>> writeResults;
     std::optional<BluetoothError> lastError;
 
-    void centralManagerDidDiscover(CentralManager&, const std::shared_ptr<Peripheral>& peripheral, const AdvertisementData&, int rssi) override
+    void centralManagerDidDiscover(
+        CentralManager&, const std::shared_ptr<Peripheral>& peripheral, const AdvertisementData&, int rssi) override
     {
         discovered.emplace_back(peripheral, rssi);
         events.push_back("discover " + std::to_string(rssi));
     }
-    void centralManagerDidConnect(CentralManager&, const std::shared_ptr<Peripheral>&) override { events.push_back("connect"); }
-    void centralManagerDidFailToConnect(CentralManager&, const std::shared_ptr<Peripheral>&, const std::optional<BluetoothError>& error) override
+    void centralManagerDidConnect(CentralManager&, const std::shared_ptr<Peripheral>&) override
+    {
+        events.push_back("connect");
+    }
+    void centralManagerDidFailToConnect(
+        CentralManager&, const std::shared_ptr<Peripheral>&, const std::optional<BluetoothError>& error) override
     {
         lastError = error;
         events.push_back("fail");
     }
-    void centralManagerDidDisconnect(CentralManager&, const std::shared_ptr<Peripheral>&, const std::optional<BluetoothError>& error) override
+    void centralManagerDidDisconnect(
+        CentralManager&, const std::shared_ptr<Peripheral>&, const std::optional<BluetoothError>& error) override
     {
         lastError = error;
         events.push_back(error ? "dropped" : "disconnect");
     }
-    void peripheralDidDiscoverServices(Peripheral&, const std::optional<BluetoothError>&) override { events.push_back("services"); }
-    void peripheralDidDiscoverCharacteristics(Peripheral&, const std::shared_ptr<Service>&, const std::optional<BluetoothError>&) override { events.push_back("characteristics"); }
-    void peripheralDidWriteValue(Peripheral&, const std::shared_ptr<Characteristic>&, const std::optional<BluetoothError>& error) override
+    void peripheralDidDiscoverServices(Peripheral&, const std::optional<BluetoothError>&) override
+    {
+        events.push_back("services");
+    }
+    void peripheralDidDiscoverCharacteristics(
+        Peripheral&, const std::shared_ptr<Service>&, const std::optional<BluetoothError>&) override
+    {
+        events.push_back("characteristics");
+    }
+    void peripheralDidWriteValue(
+        Peripheral&, const std::shared_ptr<Characteristic>&, const std::optional<BluetoothError>& error) override
     {
         writeResults.push_back(error);
         events.push_back("written");
     }
-    void peripheralDidReadRSSI(Peripheral&, int rssi, const std::optional<BluetoothError>&) override { events.push_back("rssi " + std::to_string(rssi)); }
+    void peripheralDidReadRSSI(Peripheral&, int rssi, const std::optional<BluetoothError>&) override
+    {
+        events.push_back("rssi " + std::to_string(rssi));
+    }
 
     bool saw(const std::string& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
 };
@@ -114,7 +131,8 @@ TEST_F(BluezCentral, ScansWithTheFilterConnectsWritesBothWaysAndDisconnects)
     auto characteristics = characteristicsOf(*peripheral);
     ASSERT_EQ(characteristics.size(), 2u);
     EXPECT_EQ(characteristics[0]->uuid(), kFirstCharacteristic);
-    EXPECT_EQ(characteristics[0]->properties(), std::uint32_t(characteristicPropertyWrite | characteristicPropertyWriteWithoutResponse));
+    EXPECT_EQ(characteristics[0]->properties(),
+        std::uint32_t(characteristicPropertyWrite | characteristicPropertyWriteWithoutResponse));
     EXPECT_EQ(characteristics[1]->properties(), std::uint32_t(characteristicPropertyWrite));
 
     peripheral->writeValue({ 1, 2, 3 }, characteristics[0], WriteType::withResponse);
@@ -132,7 +150,9 @@ TEST_F(BluezCentral, ScansWithTheFilterConnectsWritesBothWaysAndDisconnects)
 
     central->cancelPeripheralConnection(peripheral);
     ASSERT_TRUE(settle([&] { return recorder.saw("disconnect"); }));
-    EXPECT_EQ(recorder.events, (std::vector<std::string> { "discover -60", "connect", "services", "characteristics", "written", "rssi -60", "disconnect" }));
+    EXPECT_EQ(recorder.events,
+        (std::vector<std::string> {
+            "discover -60", "connect", "services", "characteristics", "written", "rssi -60", "disconnect" }));
 }
 
 TEST_F(BluezCentral, WithoutDuplicatesEachReaderIsHeardOncePerScan)
@@ -175,7 +195,8 @@ TEST_F(BluezCentral, FailuresReachTheDelegatesAsErrors)
     ASSERT_TRUE(settle([&] { return recorder.writeResults.size() == 1; }));
     ASSERT_TRUE(settle([&] { return recorder.writeResults.size() == 2; }, [&] { env.fastForwardBy(1s); }));
     ASSERT_TRUE(recorder.writeResults[0] && recorder.writeResults[1]);
-    EXPECT_NE(recorder.writeResults[0]->description.find("NotPermitted"), std::string::npos) << recorder.writeResults[0]->description;
+    EXPECT_NE(recorder.writeResults[0]->description.find("NotPermitted"), std::string::npos)
+        << recorder.writeResults[0]->description;
     EXPECT_EQ(recorder.writeResults[1]->code, 6);
 
     mock.dropConnection(reader);

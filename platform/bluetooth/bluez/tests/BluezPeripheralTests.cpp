@@ -46,8 +46,8 @@ TEST_F(BluezPeripheral, ANewAdvertisementOfTheSameShapeChangesTheRegisteredOneAn
     manager->startAdvertising({ "Vond1", { kFirst } });
     ASSERT_TRUE(settle([&] { return mock.advertised().size() == 3; }));
 
-    std::vector<MockBluez::Advertisement> expected { { "Vond1", { kFirst.uuidString() } }, { "Vond2", { kSecond.uuidString() } },
-        { "Vond1", { kFirst.uuidString() } } };
+    std::vector<MockBluez::Advertisement> expected { { "Vond1", { kFirst.uuidString() } },
+        { "Vond2", { kSecond.uuidString() } }, { "Vond1", { kFirst.uuidString() } } };
     EXPECT_EQ(mock.advertised(), expected) << "only where each block left it reaches BlueZ";
     EXPECT_EQ(mock.registrationCount(), 1);
 
@@ -69,7 +69,8 @@ TEST_F(BluezPeripheral, PublishedServicesAreOneApplicationUntilRemoved)
     auto manager = makeManager();
     manager->addService({ kFirst, false });
     manager->addService({ kSecond, false });
-    std::vector<std::pair<std::string, bool>> expected { { kFirst.uuidString(), false }, { kSecond.uuidString(), false } };
+    std::vector<std::pair<std::string, bool>> expected { { kFirst.uuidString(), false },
+        { kSecond.uuidString(), false } };
     EXPECT_TRUE(settle([&] { return mock.applicationServices() == expected; }));
 
     manager->removeAllServices();
@@ -137,7 +138,9 @@ TEST_F(BluezPeripheral, StateFollowsThePowerAndTheAdapter)
     ASSERT_TRUE(settle([&] { return manager->state() == ManagerState::poweredOn; }));
     mock.removeAdapter("hci0");
     ASSERT_TRUE(settle([&] { return manager->state() == ManagerState::unsupported; }));
-    EXPECT_EQ(recorder.states, (std::vector { ManagerState::poweredOn, ManagerState::poweredOff, ManagerState::poweredOn, ManagerState::unsupported }));
+    EXPECT_EQ(recorder.states,
+        (std::vector {
+            ManagerState::poweredOn, ManagerState::poweredOff, ManagerState::poweredOn, ManagerState::unsupported }));
 }
 
 // With a small socket buffer, a few changes fill the connection's socket.
@@ -171,7 +174,9 @@ TEST_F(BluezPeripheralCrowded, ChangesThatFindTheSocketFullReachBlueZInOrderOnce
     auto advertised = mock.advertised();
     for (int i : { 1, kChanges / 2, kChanges }) {
         auto expected = advertisementAt(i);
-        EXPECT_EQ(advertised[i], (MockBluez::Advertisement { *expected.localName, { expected.serviceUUIDs[0].uuidString() } })) << i;
+        EXPECT_EQ(advertised[i],
+            (MockBluez::Advertisement { *expected.localName, { expected.serviceUUIDs[0].uuidString() } }))
+            << i;
     }
     EXPECT_EQ(mock.registrationCount(), 1);
 }

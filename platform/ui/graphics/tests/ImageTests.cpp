@@ -86,8 +86,9 @@ Bytes blackSquarePng(std::uint32_t side)
         GConverterResult result;
         do {
             gsize read = 0, written = 0;
-            result = g_converter_convert(G_CONVERTER(compressor), last ? nullptr : row.data() + offset, last ? 0 : row.size() - offset,
-                out.data(), out.size(), last ? G_CONVERTER_INPUT_AT_END : G_CONVERTER_NO_FLAGS, &read, &written, nullptr);
+            result = g_converter_convert(G_CONVERTER(compressor), last ? nullptr : row.data() + offset,
+                last ? 0 : row.size() - offset, out.data(), out.size(),
+                last ? G_CONVERTER_INPUT_AT_END : G_CONVERTER_NO_FLAGS, &read, &written, nullptr);
             offset += read;
             compressed.insert(compressed.end(), out.begin(), out.begin() + static_cast<long>(written));
         } while (result != G_CONVERTER_ERROR && (last ? result != G_CONVERTER_FINISHED : offset < row.size()));
@@ -173,7 +174,8 @@ TEST(Image, NamedImagesComeFromTheBundlesAssetsWithTheirScale)
     const auto assets = env.bundleFolder() / "Assets";
     std::filesystem::create_directories(assets);
     const Bytes png = encodedRed("png");
-    std::ofstream(assets / "logo@2x.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<long>(png.size()));
+    std::ofstream(assets / "logo@2x.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<long>(png.size()));
     std::ofstream(assets / "broken.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), 40);
     std::ofstream(assets / "icon.svg") << svg;
 
@@ -219,7 +221,8 @@ TEST(Image, AnSvgDrawsOnlyWhatIsInsideItAndPullsInNoImage)
 {
     const std::string bomb = dataUrl(blackSquarePng(20000));
     ASSERT_LT(bomb.size(), 200'000u) << "the bomb is small";
-    const std::string open = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="10" height="10">)";
+    const std::string open
+        = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="10" height="10">)";
     struct Case {
         const char* name;
         std::string document;
@@ -227,11 +230,15 @@ TEST(Image, AnSvgDrawsOnlyWhatIsInsideItAndPullsInNoImage)
     };
     const Case cases[] = {
         { "embedded image", open + R"(<image width="10" height="10" href=")" + bomb + R"("/></svg>)", "<image>" },
-        { "image under another prefix", open + R"(<s:image xmlns:s="http://www.w3.org/2000/svg" href="a.png"/></svg>)", "<s:image>" },
-        { "external image in a filter", open + R"(<filter id="f"><feImage xlink:href="file:///etc/passwd"/></filter></svg>)", "<filter>" },
+        { "image under another prefix", open + R"(<s:image xmlns:s="http://www.w3.org/2000/svg" href="a.png"/></svg>)",
+            "<s:image>" },
+        { "external image in a filter",
+            open + R"(<filter id="f"><feImage xlink:href="file:///etc/passwd"/></filter></svg>)", "<filter>" },
         { "external use", open + R"(<use href="other.svg#a"/></svg>)", "outside the document" },
-        { "external paint", open + R"svg(<rect width="5" height="5" style="fill: url('other.svg#g')"/></svg>)svg", "url() leads outside" },
-        { "style sheet", R"(<?xml-stylesheet href="data:text/css,rect{fill:red}"?>)" + open + "</svg>", "processing instruction" },
+        { "external paint", open + R"svg(<rect width="5" height="5" style="fill: url('other.svg#g')"/></svg>)svg",
+            "url() leads outside" },
+        { "style sheet", R"(<?xml-stylesheet href="data:text/css,rect{fill:red}"?>)" + open + "</svg>",
+            "processing instruction" },
         { "entities", R"(<!DOCTYPE svg [<!ENTITY a "<image href='x.png'/>">]>)" + open + "&a;</svg>", "DOCTYPE" },
     };
     for (const auto& c : cases) {
@@ -245,13 +252,15 @@ TEST(Image, AnSvgDrawsOnlyWhatIsInsideItAndPullsInNoImage)
 TEST(Image, AnSvgsWorkIsBounded)
 {
     // numOctaves this high took about a second an octave.
-    const std::string turbulence = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="1500" height="1500"><filter id="t">
+    const std::string turbulence
+        = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="1500" height="1500"><filter id="t">
         <feTurbulence baseFrequency="0.01" numOctaves="1000000"/></filter><rect width="1500" height="1500" filter="url(#t)"/></svg>)svg";
     EXPECT_NE(assessSvg(bytesOf(turbulence)).refusal.find("<filter>"), std::string::npos);
     EXPECT_FALSE(Image::fromData(bytesOf(turbulence)));
 
     // Ten levels of ten <use> each draw 10^10 rectangles.
-    std::string bomb = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><defs><rect id="l0" width="1" height="1"/>)";
+    std::string bomb
+        = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><defs><rect id="l0" width="1" height="1"/>)";
     for (int level = 1; level <= 10; ++level) {
         bomb += "<g id=\"l" + std::to_string(level) + "\">";
         for (int copy = 0; copy < 10; ++copy)
@@ -261,7 +270,8 @@ TEST(Image, AnSvgsWorkIsBounded)
     bomb += R"(</defs><use href="#l10"/></svg>)";
     EXPECT_EQ(assessSvg(bytesOf(bomb)).expandedElements, SvgAssessment::countLimit);
     EXPECT_FALSE(Image::fromData(bytesOf(bomb)));
-    const std::string cycle = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><g id="a"><use href="#a"/></g></svg>)";
+    const std::string cycle
+        = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><g id="a"><use href="#a"/></g></svg>)";
     EXPECT_EQ(assessSvg(bytesOf(cycle)).refusal, "references form a cycle");
 
     // Few elements on the largest canvas.
@@ -272,7 +282,8 @@ TEST(Image, AnSvgsWorkIsBounded)
     EXPECT_FALSE(Image::fromData(bytesOf(wide + "</svg>")));
 
     // What the application's images use is drawn, references and all.
-    const std::string face = R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="20" height="20">
+    const std::string face
+        = R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="20" height="20">
         <!-- a card face --><defs><linearGradient id="g"><stop offset="0" stop-color="#f00"/><stop offset="1" stop-color="#f00"/></linearGradient>
         <clipPath id="c"><rect width="20" height="20"/></clipPath><rect id="r" width="20" height="20"/></defs>
         <g clip-path="url(#c)"><use xlink:href="#r" fill="url(#g)"/></g><text x="1" y="10">A</text></svg>)svg";
@@ -286,7 +297,9 @@ TEST(Image, AnSvgsTextIsBounded)
     // One text element passes the element count whatever its length, and its
     // layout took 88 s for these 208 KB.
     const std::string open = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)";
-    auto text = [](std::size_t length) { return R"(<text x="1" y="8" font-size="2">)" + std::string(length, 'W') + "</text>"; };
+    auto text = [](std::size_t length) {
+        return R"(<text x="1" y="8" font-size="2">)" + std::string(length, 'W') + "</text>";
+    };
     std::string used = R"(<defs><text id="t">)" + std::string(100, 'W') + "</text></defs>";
     for (int copy = 0; copy < 20; ++copy)
         used += R"(<use href="#t"/>)";
@@ -297,9 +310,12 @@ TEST(Image, AnSvgsTextIsBounded)
         bool drawn;
     };
     const Case cases[] = {
-        { "spread over spans", open + R"(<text>)" + std::string(600, 'W') + "<tspan>" + std::string(600, 'W') + "</tspan></text></svg>", 1'200, false },
+        { "spread over spans",
+            open + R"(<text>)" + std::string(600, 'W') + "<tspan>" + std::string(600, 'W') + "</tspan></text></svg>",
+            1'200, false },
         { "multiplied by references", open + used + "</svg>", 2'100, false },
-        { "a label at the bound", open + text(1'000) + "<title>" + std::string(5'000, 'x') + "</title></svg>", 1'000, true },
+        { "a label at the bound", open + text(1'000) + "<title>" + std::string(5'000, 'x') + "</title></svg>", 1'000,
+            true },
         { "one long text", open + text(208'000) + "</svg>", 208'000, false },
     };
     for (const auto& c : cases) {

@@ -19,10 +19,7 @@ const std::string longText = "The quick brown fox jumps over the lazy dog and ke
 // A bundle whose fonts.conf maps the application's font name to the Noto face.
 class FontConfigurationTest : public ::testing::Test {
 protected:
-    void writeFontsConf(const std::string& body)
-    {
-        std::ofstream(env.bundleFolder() / "fonts.conf") << body;
-    }
+    void writeFontsConf(const std::string& body) { std::ofstream(env.bundleFolder() / "fonts.conf") << body; }
     void TearDown() override { FontLibrary::shared().useSystemConfiguration(); }
 
     platform::TestEnvironment env;
@@ -113,11 +110,13 @@ TEST(TextMeasurement, LinesWidthsAndTruncation)
         { "one line cut to the width", longText, { .widthLimit = 120 }, 1, true },
         { "wrapped without a line limit", longText, { .widthLimit = 120, .numberOfLines = 0 }, 0, false },
         { "wrapped to two lines", longText, { .widthLimit = 120, .numberOfLines = 2 }, 2, true },
-        { "clipped to two lines", longText, { .widthLimit = 120, .numberOfLines = 2, .lineBreakMode = LineBreakMode::byWordWrapping }, 2, true },
+        { "clipped to two lines", longText,
+            { .widthLimit = 120, .numberOfLines = 2, .lineBreakMode = LineBreakMode::byWordWrapping }, 2, true },
         { "paragraphs beyond the limit", "one\ntwo\nthree", { .widthLimit = 300, .numberOfLines = 2 }, 2, true },
         { "paragraphs without a width", "one\ntwo", {}, 1, true },
         { "paragraphs that fit", "one\ntwo", { .numberOfLines = 0 }, 2, false },
-        { "head truncation", longText, { .widthLimit = 120, .lineBreakMode = LineBreakMode::byTruncatingHead }, 1, true },
+        { "head truncation", longText, { .widthLimit = 120, .lineBreakMode = LineBreakMode::byTruncatingHead }, 1,
+            true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,7 +141,8 @@ TEST(TextMeasurement, EmptyTextMeasuresNothingAndBrokenUtf8StillMeasures)
     EXPECT_EQ(empty.size, Size {});
     EXPECT_EQ(empty.lineCount, 0);
 
-    auto broken = measureText(std::string("ab\xC3\x28\xFF", 5) + std::string(1, '\0') + "cd", Font::named("Missing-Font", 0));
+    auto broken
+        = measureText(std::string("ab\xC3\x28\xFF", 5) + std::string(1, '\0') + "cd", Font::named("Missing-Font", 0));
     EXPECT_EQ(broken.lineCount, 1);
     EXPECT_GT(broken.size.width, 0);
 }
@@ -164,7 +164,8 @@ TEST(TextMeasurement, ShrinksToFitDownToTheMinimumScale)
     EXPECT_DOUBLE_EQ(atMinimum.fontScale, 0.5);
 
     // A factor of zero means the font keeps its size.
-    auto noFactor = measureText("Parking area fee", font, { .widthLimit = natural * 0.7, .adjustsFontSizeToFitWidth = true });
+    auto noFactor
+        = measureText("Parking area fee", font, { .widthLimit = natural * 0.7, .adjustsFontSizeToFitWidth = true });
     EXPECT_EQ(noFactor.fontScale, 1);
     EXPECT_TRUE(noFactor.truncated);
 
@@ -189,7 +190,9 @@ std::vector<std::string> linesOf(const TextLayout& laidOut)
 TEST(TextMeasurement, KoreanWrapsBetweenWordsAndALongWordStillBreaks)
 {
     const Font font = Font::systemFont(14);
-    const TextOptions wrapping { .widthLimit = 120, .numberOfLines = 0, .lineBreakMode = LineBreakMode::byWordWrapping };
+    const TextOptions wrapping {
+        .widthLimit = 120, .numberOfLines = 0, .lineBreakMode = LineBreakMode::byWordWrapping
+    };
     // Each line ends at a space: no word is cut between two syllables.
     const std::string sentence = "출입증을 발급받으려면 관리자에게 문의하세요";
     auto lines = linesOf(layOutText(sentence, font, wrapping));
@@ -204,6 +207,7 @@ TEST(TextMeasurement, KoreanWrapsBetweenWordsAndALongWordStillBreaks)
     EXPECT_LE(long_.measurement.size.width, 120);
 
     // Breaking by characters asks for syllable breaks.
-    auto byCharacters = linesOf(layOutText(sentence, font, { .widthLimit = 120, .numberOfLines = 0, .lineBreakMode = LineBreakMode::byCharWrapping }));
+    auto byCharacters = linesOf(layOutText(
+        sentence, font, { .widthLimit = 120, .numberOfLines = 0, .lineBreakMode = LineBreakMode::byCharWrapping }));
     EXPECT_NE(byCharacters.front().back(), ' ');
 }

@@ -17,13 +17,34 @@ namespace {
 // The daemon's operations (its output) and events (its input), as its own
 // web client numbers them.
 enum Operation : std::uint8_t {
-    grabPointer = 0, ungrabPointer = 1, newSurface = 2, showSurface = 3, hideSurface = 4, raiseSurface = 5,
-    lowerSurface = 6, destroySurface = 7, moveResize = 8, setTransientFor = 9, disconnected = 10, surfaceUpdate = 11,
-    setShowKeyboard = 12, uploadTexture = 13, releaseTexture = 14, setNodes = 15, roundtrip = 16,
+    grabPointer = 0,
+    ungrabPointer = 1,
+    newSurface = 2,
+    showSurface = 3,
+    hideSurface = 4,
+    raiseSurface = 5,
+    lowerSurface = 6,
+    destroySurface = 7,
+    moveResize = 8,
+    setTransientFor = 9,
+    disconnected = 10,
+    surfaceUpdate = 11,
+    setShowKeyboard = 12,
+    uploadTexture = 13,
+    releaseTexture = 14,
+    setNodes = 15,
+    roundtrip = 16,
 };
 enum Event : std::uint32_t {
-    enter = 0, pointerMove = 2, buttonPress = 3, buttonRelease = 4, keyPress = 7, keyRelease = 8,
-    configureNotify = 11, screenSizeChanged = 12, roundtripNotify = 14,
+    enter = 0,
+    pointerMove = 2,
+    buttonPress = 3,
+    buttonRelease = 4,
+    keyPress = 7,
+    keyRelease = 8,
+    configureNotify = 11,
+    screenSizeChanged = 12,
+    roundtripNotify = 14,
 };
 constexpr std::int32_t button1Mask = 1 << 8;
 constexpr std::int32_t crossingNormal = 0;
@@ -55,7 +76,10 @@ bool receiveAll(int fd, std::uint8_t* data, std::size_t size)
 // Little-endian fields of the daemon's output, read with bounds checks.
 class Reader {
 public:
-    explicit Reader(const std::vector<std::uint8_t>& data) : data_(data) { }
+    explicit Reader(const std::vector<std::uint8_t>& data)
+        : data_(data)
+    {
+    }
     bool has(std::size_t bytes) const { return pos_ + bytes <= data_.size(); }
     bool atEnd() const { return pos_ >= data_.size(); }
     std::uint32_t take(std::size_t bytes)
@@ -179,11 +203,13 @@ void BroadwayClient::key(std::uint32_t keysym, std::uint32_t state)
     send(keyRelease, { static_cast<std::int32_t>(keysym), static_cast<std::int32_t>(state) });
 }
 
-void BroadwayClient::pointer(std::uint32_t type, const Surface& surface, double x, double y, std::vector<std::int32_t> more)
+void BroadwayClient::pointer(
+    std::uint32_t type, const Surface& surface, double x, double y, std::vector<std::int32_t> more)
 {
     const auto winX = static_cast<std::int32_t>(std::lround(x));
     const auto winY = static_cast<std::int32_t>(std::lround(y));
-    std::vector<std::int32_t> arguments { surface.id, surface.id, surface.x + winX, surface.y + winY, winX, winY, buttonState_ };
+    std::vector<std::int32_t> arguments { surface.id, surface.id, surface.x + winX, surface.y + winY, winX, winY,
+        buttonState_ };
     arguments.insert(arguments.end(), more.begin(), more.end());
     send(type, arguments);
 }
@@ -261,7 +287,8 @@ bool BroadwayClient::handle(const std::vector<std::uint8_t>& message)
                 surface.width = static_cast<int>(in.take(2));
                 surface.height = static_cast<int>(in.take(2));
                 surfaces_[surface.id] = surface;
-                replies.push_back({ configureNotify, { surface.id, surface.x, surface.y, surface.width, surface.height } });
+                replies.push_back(
+                    { configureNotify, { surface.id, surface.x, surface.y, surface.width, surface.height } });
                 break;
             }
             case showSurface:
@@ -293,7 +320,8 @@ bool BroadwayClient::handle(const std::vector<std::uint8_t>& message)
                     surface.width = static_cast<int>(in.take(2));
                     surface.height = static_cast<int>(in.take(2));
                 }
-                replies.push_back({ configureNotify, { surface.id, surface.x, surface.y, surface.width, surface.height } });
+                replies.push_back(
+                    { configureNotify, { surface.id, surface.x, surface.y, surface.width, surface.height } });
                 break;
             }
             case roundtrip: {
@@ -304,18 +332,10 @@ bool BroadwayClient::handle(const std::vector<std::uint8_t>& message)
                 replies.push_back({ roundtripNotify, { id, tag } });
                 break;
             }
-            case setTransientFor:
-                in.skip(4);
-                break;
-            case grabPointer:
-                in.skip(3);
-                break;
-            case setShowKeyboard:
-                in.skip(2);
-                break;
-            case releaseTexture:
-                in.skip(4);
-                break;
+            case setTransientFor: in.skip(4); break;
+            case grabPointer: in.skip(3); break;
+            case setShowKeyboard: in.skip(2); break;
+            case releaseTexture: in.skip(4); break;
             case uploadTexture:
             case setNodes: {
                 in.skip(operation == uploadTexture ? 4 : 2);
@@ -327,10 +347,8 @@ bool BroadwayClient::handle(const std::vector<std::uint8_t>& message)
             }
             case ungrabPointer:
             case disconnected:
-            case surfaceUpdate:
-                break;
-            default:
-                return false;
+            case surfaceUpdate: break;
+            default: return false;
             }
         }
     }

@@ -12,7 +12,8 @@ Point windowPointOf(const DesktopShell& shell, Point screenPoint)
 {
     GtkWindow* window = shell.nativeWindow();
     GtkWidget* area = gtk_overlay_get_child(GTK_OVERLAY(gtk_window_get_child(window)));
-    const auto viewport = Viewport::fitting(Screen::main().bounds().size, gtk_widget_get_width(area), gtk_widget_get_height(area));
+    const auto viewport
+        = Viewport::fitting(Screen::main().bounds().size, gtk_widget_get_width(area), gtk_widget_get_height(area));
     const Rect inArea = viewport.toArea({ screenPoint, {} });
     graphene_point_t from = GRAPHENE_POINT_INIT(static_cast<float>(inArea.minX()), static_cast<float>(inArea.minY()));
     graphene_point_t to;
@@ -35,7 +36,8 @@ std::optional<Size> surfaceSizeOf(const DesktopShell& shell)
     GdkSurface* surface = gtk_widget_get_mapped(window) ? gtk_native_get_surface(GTK_NATIVE(window)) : nullptr;
     if (!surface || gdk_surface_get_width(surface) <= 0)
         return std::nullopt;
-    return Size { static_cast<double>(gdk_surface_get_width(surface)), static_cast<double>(gdk_surface_get_height(surface)) };
+    return Size { static_cast<double>(gdk_surface_get_width(surface)),
+        static_cast<double>(gdk_surface_get_height(surface)) };
 }
 
 bool saveWindowPicture(const DesktopShell& shell, const std::filesystem::path& path)
@@ -57,8 +59,10 @@ bool saveWindowPicture(const DesktopShell& shell, const std::filesystem::path& p
             GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &area);
             if (texture) {
                 // Through Cairo: GDK's own PNG writer refuses some of the formats a page's content arrives in.
-                cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gdk_texture_get_width(texture), gdk_texture_get_height(texture));
-                gdk_texture_download(texture, cairo_image_surface_get_data(image), static_cast<gsize>(cairo_image_surface_get_stride(image)));
+                cairo_surface_t* image = cairo_image_surface_create(
+                    CAIRO_FORMAT_ARGB32, gdk_texture_get_width(texture), gdk_texture_get_height(texture));
+                gdk_texture_download(texture, cairo_image_surface_get_data(image),
+                    static_cast<gsize>(cairo_image_surface_get_stride(image)));
                 cairo_surface_mark_dirty(image);
                 saved = cairo_surface_write_to_png(image, path.c_str()) == CAIRO_STATUS_SUCCESS;
                 cairo_surface_destroy(image);

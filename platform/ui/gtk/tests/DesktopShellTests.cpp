@@ -39,7 +39,8 @@ protected:
         ASSERT_TRUE(shell) << why;
         client = testing::BroadwayClient::connect(display->port(), why);
         ASSERT_TRUE(client) << why;
-        ASSERT_TRUE(env.runUntil([&] { return shell->framesDrawn() > 0 && gtk_window_is_active(shell->nativeWindow()); }));
+        ASSERT_TRUE(
+            env.runUntil([&] { return shell->framesDrawn() > 0 && gtk_window_is_active(shell->nativeWindow()); }));
     }
 
     static inline std::unique_ptr<BroadwayDisplay> display;
@@ -71,8 +72,8 @@ TEST_F(DesktopShellTest, DrawsAfterAChangeOnlyAndItsKeysTakeScreenshotsAndRecord
     EXPECT_TRUE(env.runUntil([&] { return shell->framesDrawn() > frames; }));
 
     int screenshots = 0;
-    auto token = NotificationCenter::defaultCenter().addObserver(Application::userDidTakeScreenshotNotification,
-        [&](const Notification&) { ++screenshots; });
+    auto token = NotificationCenter::defaultCenter().addObserver(
+        Application::userDidTakeScreenshotNotification, [&](const Notification&) { ++screenshots; });
     client->key(GDK_KEY_s, GDK_CONTROL_MASK);
     EXPECT_TRUE(env.runUntil([&] { return screenshots == 1; }));
     client->key(GDK_KEY_r, GDK_CONTROL_MASK);

@@ -38,19 +38,19 @@ public:
 
     void viewDidLoad() override
     {
-        list->setFrame({0, 0, 390, 600});
-        list->setContentSize({390, 1200});
+        list->setFrame({ 0, 0, 390, 600 });
+        list->setContentSize({ 390, 1200 });
         list->setContentInsetAdjustmentBehavior(ContentInsetAdjustmentBehavior::never);
         view()->addSubview(list);
-        cards->setFrame({0, 100, 390, 300});
-        cards->setContentSize({1170, 300});
+        cards->setFrame({ 0, 100, 390, 300 });
+        cards->setContentSize({ 1170, 300 });
         cards->setPagingEnabled(true);
         cards->setContentInsetAdjustmentBehavior(ContentInsetAdjustmentBehavior::never);
         list->addSubview(cards);
-        button->setFrame({20, 450, 100, 44});
+        button->setFrame({ 20, 450, 100, 44 });
         button->addTarget(ControlEvent::touchUpInside, [this](Control&) { ++taps; });
         list->addSubview(button);
-        picker->setFrame({0, 628, 390, 216});
+        picker->setFrame({ 0, 628, 390, 216 });
         picker->setDataSource(rows);
         picker->setDelegate(rows);
         view()->addSubview(picker);

@@ -45,8 +45,14 @@ int darkPixelsIn(const Image& picture, const Rect& rect)
     return pixelsIn(picture, rect, isDark);
 }
 
-bool isReddish(const Color& c) { return c.red > 0.6 && c.green < 0.4 && c.blue < 0.4; }
-bool isBluish(const Color& c) { return c.blue > 0.6 && c.red < 0.4 && c.green < 0.4; }
+bool isReddish(const Color& c)
+{
+    return c.red > 0.6 && c.green < 0.4 && c.blue < 0.4;
+}
+bool isBluish(const Color& c)
+{
+    return c.blue > 0.6 && c.red < 0.4 && c.green < 0.4;
+}
 
 std::shared_ptr<View> makeView(const Rect& frame, std::optional<Color> background = std::nullopt)
 {
@@ -116,10 +122,14 @@ TEST_F(RendererTest, AViewInsertedAtZeroIsDrawnAndTouchedBelowItsSibling)
 class HairlineView final : public View {
 public:
     using View::View;
-    void draw(DrawingContext& context, const Rect& bounds) const override { context.fillRectangle(bounds, Color::rgba(0, 1, 0)); }
+    void draw(DrawingContext& context, const Rect& bounds) const override
+    {
+        context.fillRectangle(bounds, Color::rgba(0, 1, 0));
+    }
     void drawOverlay(DrawingContext& context, const Rect& bounds) const override
     {
-        context.fillRectangle({ bounds.minX(), bounds.midY(), bounds.width(), 1 / context.scale() }, Color::rgba(1, 0, 0));
+        context.fillRectangle(
+            { bounds.minX(), bounds.midY(), bounds.width(), 1 / context.scale() }, Color::rgba(1, 0, 0));
     }
 };
 
@@ -142,7 +152,10 @@ TEST_F(RendererTest, AViewClassOfItsOwnDrawsUnderItsSubviewsAndOverThem)
 class ThreeRows final : public TableViewDataSource, public TableViewDelegate {
 public:
     int numberOfRows(TableView&, int) override { return 3; }
-    std::shared_ptr<TableViewCell> cellForRow(TableView&, IndexPath) override { return std::make_shared<TableViewCell>(); }
+    std::shared_ptr<TableViewCell> cellForRow(TableView&, IndexPath) override
+    {
+        return std::make_shared<TableViewCell>();
+    }
     double heightForRow(TableView&, IndexPath) override { return 40; }
     double heightForHeader(TableView&, int) override { return 30; }
     std::shared_ptr<View> viewForHeader(TableView&, int) override
@@ -188,7 +201,8 @@ TEST_F(RendererTest, ATextViewDrawsItsParagraphsAndScrollsThroughThem)
     textView->setBackgroundColor(Color::white());
     textView->setTextContainerInset({});
     const ParagraphStyle spaced { .paragraphSpacing = 30 };
-    AttributedString text("빨간 첫 문단\n", { .font = Font::boldSystemFont(16), .foregroundColor = Color::rgba(1, 0, 0), .paragraphStyle = spaced });
+    AttributedString text("빨간 첫 문단\n",
+        { .font = Font::boldSystemFont(16), .foregroundColor = Color::rgba(1, 0, 0), .paragraphStyle = spaced });
     text.append(AttributedString("Blue second paragraph", { .foregroundColor = Color::rgba(0, 0, 1) }));
     textView->setAttributedText(text);
     textView->layoutIfNeeded();
@@ -199,7 +213,9 @@ TEST_F(RendererTest, ATextViewDrawsItsParagraphsAndScrollsThroughThem)
 
     Image picture = Renderer(2).renderView(*textView);
     EXPECT_GT(pixelsIn(picture, { 0, 0, 200, firstHeight }, isReddish), 50);
-    EXPECT_EQ(pixelsIn(picture, { 0, firstHeight, 200, 50 - firstHeight }, [](const Color& c) { return c.red + c.green + c.blue < 2.7; }), 0)
+    EXPECT_EQ(pixelsIn(picture, { 0, firstHeight, 200, 50 - firstHeight },
+                  [](const Color& c) { return c.red + c.green + c.blue < 2.7; }),
+        0)
         << "the paragraph spacing stays empty";
     EXPECT_EQ(pixelsIn(picture, { 0, 0, 200, 50 }, isBluish), 0) << "the second paragraph starts below the frame";
 
@@ -228,13 +244,15 @@ TEST_F(RendererTest, APageControlDrawsItsIndicatorImagesAndItsPlatter)
     // Page 0: a red image drawn as it is; page 1: the same as a template, in its page's tint; page 2: a dot.
     auto red = Image::filled(Color::rgba(1, 0, 0), { 10, 10 });
     control->setIndicatorImage(std::make_shared<const Image>(red), 0);
-    control->setIndicatorImage(std::make_shared<const Image>(red.withRenderingMode(ImageRenderingMode::alwaysTemplate)), 1);
+    control->setIndicatorImage(
+        std::make_shared<const Image>(red.withRenderingMode(ImageRenderingMode::alwaysTemplate)), 1);
     control->setCurrentPage(1);
 
     const Image picture = Renderer(1).renderView(*control);
     // 10 + 9 + 10 + 9 + 7 points wide, centred: from 27 to 72.
     expectColor(picture.colorAtPixel(32, 15), Color::rgba(1, 0, 0), "page 0's own image");
-    expectColor(picture.colorAtPixel(51, 15), Color::rgba(0, 0, 1), "the current page's template image in the current tint");
+    expectColor(
+        picture.colorAtPixel(51, 15), Color::rgba(0, 0, 1), "the current page's template image in the current tint");
     const Color dot = picture.colorAtPixel(68, 15);
     EXPECT_GT(dot.red, 0.75) << "the other pages' white dot, over the platter";
     const Color platter = picture.colorAtPixel(22, 15);
@@ -259,7 +277,9 @@ Rect alertRow(ViewController& alert, const std::string& title)
 // The grey level of the picture at a point given in points.
 double shadeAt(const Image& picture, Point point)
 {
-    return picture.colorAtPixel(static_cast<int>(point.x * picture.scale()), static_cast<int>(point.y * picture.scale())).green;
+    return picture
+        .colorAtPixel(static_cast<int>(point.x * picture.scale()), static_cast<int>(point.y * picture.scale()))
+        .green;
 }
 
 TEST_F(RendererTest, AlertsDrawHairlinesBetweenTheirPartsAndASheetKeepsCancelApart)
@@ -328,7 +348,8 @@ public:
         header->layer().addSublayer(hairline);
         root.addSubview(header);
 
-        photo = std::make_shared<ImageView>(std::make_shared<const Image>(Image::filled(Color::rgba(0, 0.6, 0), { 40, 20 }, 3)));
+        photo = std::make_shared<ImageView>(
+            std::make_shared<const Image>(Image::filled(Color::rgba(0, 0.6, 0), { 40, 20 }, 3)));
         photo->setFrame({ 20, 120, 80, 80 });
         photo->setContentMode(ContentMode::scaleAspectFit);
         root.addSubview(photo);
@@ -352,7 +373,8 @@ public:
         body = std::make_shared<TextView>();
         body->setFrame({ 0, 250, 390, 300 });
         body->setFont(Font::systemFont(14));
-        AttributedString text("첫 번째 문단은 공지의 시작입니다.\n", { .paragraphStyle = ParagraphStyle { .paragraphSpacing = 24 } });
+        AttributedString text(
+            "첫 번째 문단은 공지의 시작입니다.\n", { .paragraphStyle = ParagraphStyle { .paragraphSpacing = 24 } });
         text.append(AttributedString("두 번째 문단입니다."));
         body->setAttributedText(text);
         root.addSubview(body);
@@ -386,7 +408,8 @@ TEST_F(RendererTest, ASampleScreenShowsEachKindOfViewWithAnActionSheetOverIt)
 {
     auto screen = std::make_shared<SampleScreen>();
     show(screen);
-    auto sheet = std::make_shared<AlertController>("공지사항 안내", "공지된 내용이 없습니다.", AlertControllerStyle::actionSheet);
+    auto sheet = std::make_shared<AlertController>(
+        "공지사항 안내", "공지된 내용이 없습니다.", AlertControllerStyle::actionSheet);
     sheet->addAction(std::make_shared<AlertAction>("확인", AlertActionStyle::defaultStyle));
     sheet->addAction(std::make_shared<AlertAction>("취소", AlertActionStyle::cancel));
     screen->present(sheet, true);
@@ -403,7 +426,8 @@ TEST_F(RendererTest, ASampleScreenShowsEachKindOfViewWithAnActionSheetOverIt)
     EXPECT_NEAR(picture.colorAtPixel(100, 3 * 106 - 3).red, dim, 0.02) << "one and a half pixels high";
     expectColor(picture.colorAtPixel(3 * 60, 3 * 160), Color::rgba(0, 0.6 * dim, 0), "the photo, fitted");
     expectColor(picture.colorAtPixel(3 * 60, 3 * 130), Color::white(dim), "above the fitted photo");
-    EXPECT_GT(darkPixelsIn(picture, { 120, 130, 250, 30 }), darkPixelsIn(picture, { 120, 170, 250, 30 }) * 5 / 4) << "bold is heavier";
+    EXPECT_GT(darkPixelsIn(picture, { 120, 130, 250, 30 }), darkPixelsIn(picture, { 120, 170, 250, 30 }) * 5 / 4)
+        << "bold is heavier";
     // The current page's image from 179 to 195, then a white dot from 204 to 211 on the platter.
     expectColor(picture.colorAtPixel(3 * 187, 3 * 225), Color::rgba(dim, 0, 0), "page 0's image");
     EXPECT_GT(picture.colorAtPixel(int(3 * 207.5), 3 * 225).red, picture.colorAtPixel(3 * 216, 3 * 225).red + 0.03);
@@ -453,7 +477,8 @@ TEST_F(RendererTest, TreeEffectsShowInThePixels)
     gradientHost->layer().addSublayer(gradient);
     root->addSubview(gradientHost);
     // A tinted symbol, fitted into a wide image view.
-    auto symbol = std::make_shared<ImageView>(std::make_shared<const Image>(*Image::systemNamed("checkmark.square.fill", 18)));
+    auto symbol
+        = std::make_shared<ImageView>(std::make_shared<const Image>(*Image::systemNamed("checkmark.square.fill", 18)));
     symbol->setFrame({ 0, 70, 40, 20 });
     symbol->setContentMode(ContentMode::scaleAspectFit);
     symbol->setTintColor(Color::rgba(0, 0.5, 0));

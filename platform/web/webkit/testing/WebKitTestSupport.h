@@ -30,11 +30,11 @@ inline std::shared_ptr<WebKitEngine> startWebKitOrSkip(TestEnvironment& env)
     return engine;
 }
 
-#define TOLVEN_START_WEBKIT_OR_SKIP(env, engine)                                   \
-    do {                                                                           \
-        engine = ::platform::testing::startWebKitOrSkip(env);                      \
-        if (!engine)                                                               \
-            GTEST_SKIP() << "web engine tests skipped: no display for WebKitGTK"; \
+#define TOLVEN_START_WEBKIT_OR_SKIP(env, engine)                                                                       \
+    do {                                                                                                               \
+        engine = ::platform::testing::startWebKitOrSkip(env);                                                          \
+        if (!engine)                                                                                                   \
+            GTEST_SKIP() << "web engine tests skipped: no display for WebKitGTK";                                      \
     } while (false)
 
 // Records what a web view tells its delegates and answers as a test sets.
@@ -86,8 +86,8 @@ struct RecordingWebDelegate : NavigationDelegate, UIDelegate, std::enable_shared
         if (reloadAfterTermination)
             view.reload();
     }
-    std::shared_ptr<WebView> createWebView(WebView&, const WebViewConfiguration& configuration, const NavigationAction&,
-        const WindowFeatures&) override
+    std::shared_ptr<WebView> createWebView(
+        WebView&, const WebViewConfiguration& configuration, const NavigationAction&, const WindowFeatures&) override
     {
         auto popup = std::make_shared<WebView>(ui::Rect {}, configuration);
         popup->setNavigationDelegate(std::static_pointer_cast<NavigationDelegate>(shared_from_this()));
@@ -96,7 +96,8 @@ struct RecordingWebDelegate : NavigationDelegate, UIDelegate, std::enable_shared
         return popup;
     }
     void webViewDidClose(WebView& view) override { closed.push_back(&view); }
-    void runJavaScriptAlertPanel(WebView&, const std::string& message, const FrameInfo&, std::function<void()> completionHandler) override
+    void runJavaScriptAlertPanel(
+        WebView&, const std::string& message, const FrameInfo&, std::function<void()> completionHandler) override
     {
         alerts.push_back(message);
         completionHandler();

@@ -31,7 +31,8 @@ public:
     EchoServer()
     {
         server_.Get("/form", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(R"(<!DOCTYPE html><meta charset="utf-8"><form method="post" action="/echo#sent" target="_blank">
+            response.set_content(
+                R"(<!DOCTYPE html><meta charset="utf-8"><form method="post" action="/echo#sent" target="_blank">
 <input type="hidden" name="Amt" value="15000"><input type="hidden" name="GoodsName" value="주차권 결제">
 <input type="hidden" name="Note" value="a&amp;b=c+d"><button id="send">pay</button></form>)",
                 "text/html; charset=utf-8");
@@ -40,7 +41,9 @@ public:
             std::string body;
             for (char c : request.body)
                 body += c == '&' ? std::string("&amp;") : c == '<' ? std::string("&lt;") : std::string(1, c);
-            response.set_content("<!DOCTYPE html><p id=\"method\">" + request.method + "</p><pre id=\"body\">" + body + "</pre>", "text/html");
+            response.set_content(
+                "<!DOCTYPE html><p id=\"method\">" + request.method + "</p><pre id=\"body\">" + body + "</pre>",
+                "text/html");
         };
         server_.Get("/echo", echo);
         server_.Post("/echo", echo);
@@ -95,7 +98,8 @@ protected:
 TEST_F(WebKitEngineTest, LoadsWithUserScriptsEvaluatesAndIgnoresCustomSchemes)
 {
     WebViewConfiguration configuration;
-    configuration.userContentController->addUserScript({ markingScript, UserScriptInjectionTime::atDocumentStart, true });
+    configuration.userContentController->addUserScript(
+        { markingScript, UserScriptInjectionTime::atDocumentStart, true });
     auto view = makeView(configuration);
     ASSERT_TRUE(loadAndWait(*view, page));
     ASSERT_FALSE(delegate->actions.empty());
@@ -166,7 +170,8 @@ TEST_F(WebKitEngineTest, AnHTMLStringWithANulCharacterLoadsWhole)
     static constexpr char html[] = "<p id=\"a\">x\0y</p><p id=\"b\">after</p>";
     auto view = makeView();
     ASSERT_TRUE(loadAndWait(*view, std::string(html, sizeof html - 1)));
-    EXPECT_EQ(evaluate(env, *view, "document.getElementById('b') && document.getElementById('b').textContent"), nlohmann::json("after"));
+    EXPECT_EQ(evaluate(env, *view, "document.getElementById('b') && document.getElementById('b').textContent"),
+        nlohmann::json("after"));
 }
 
 TEST_F(WebKitEngineTest, AFormPostedIntoANewWindowLoadsAsThePostItWas)
@@ -188,7 +193,8 @@ TEST_F(WebKitEngineTest, AFormPostedIntoANewWindowLoadsAsThePostItWas)
 
     // The new window's action carried the post, and so did the load it became;
     // the blank page it was posted from was never the delegate's to decide.
-    auto newWindow = std::find_if(delegate->actions.begin(), delegate->actions.end(), [](const auto& action) { return !action.targetFrame; });
+    auto newWindow = std::find_if(
+        delegate->actions.begin(), delegate->actions.end(), [](const auto& action) { return !action.targetFrame; });
     ASSERT_NE(newWindow, delegate->actions.end());
     EXPECT_EQ(newWindow->request.url, server.url("/echo#sent"));
     EXPECT_EQ(newWindow->request.httpMethod, "POST");

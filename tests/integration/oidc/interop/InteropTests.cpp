@@ -54,7 +54,8 @@ struct Peer {
     {
         auto node = PeerProcess::findNode();
         if (!node) {
-            skipReason = "Node.js (node) is not installed: the interoperability tests against oidc-provider are skipped.";
+            skipReason
+                = "Node.js (node) is not installed: the interoperability tests against oidc-provider are skipped.";
             return;
         }
         std::filesystem::path peerFolder = TOLVEN_INTEROP_PEER_FOLDER;
@@ -72,7 +73,8 @@ struct Peer {
             auto certificates = devstack::DevCertificates::ensure(folder);
             caFile = certificates.caFile;
             process = std::make_unique<PeerProcess>(*node, peerFolder,
-                PeerProcess::Arguments { certificates.certificateFile, certificates.privateKeyFile, clientId, redirectUri });
+                PeerProcess::Arguments {
+                    certificates.certificateFile, certificates.privateKeyFile, clientId, redirectUri });
         } catch (const std::exception& error) {
             failure = error.what();
         }
@@ -134,7 +136,8 @@ protected:
     OidcResult<Token> restore(const std::string& refreshToken)
     {
         std::optional<OidcResult<Token>> result;
-        OAuth2Client::forConfiguration(configuration())->restoreTokenFromRefreshToken(refreshToken, [&](const OidcResult<Token>& outcome) { result = outcome; });
+        OAuth2Client::forConfiguration(configuration())
+            ->restoreTokenFromRefreshToken(refreshToken, [&](const OidcResult<Token>& outcome) { result = outcome; });
         EXPECT_TRUE(env.runUntil([&] { return result.has_value(); }));
         return result ? *result : OidcResult<Token>(OidcError { OidcError::Code::cancelled, "no answer", {} });
     }
@@ -150,19 +153,23 @@ protected:
     OpenIdConfiguration discovered()
     {
         std::optional<OidcResult<OpenIdConfiguration>> document;
-        OAuth2Client::forConfiguration(configuration())->openIdConfiguration([&](const auto& result) { document = result; });
+        OAuth2Client::forConfiguration(configuration())->openIdConfiguration([&](const auto& result) {
+            document = result;
+        });
         EXPECT_TRUE(env.runUntil([&] { return document.has_value(); }));
         return document && *document ? document->value() : OpenIdConfiguration {};
     }
 
     // A request of the HTTP client's default session: its status and JSON body.
-    std::pair<int, nlohmann::json> send(const std::string& url, HttpMethod method, std::optional<Parameters> parameters, HttpHeaderList headers = {})
+    std::pair<int, nlohmann::json> send(
+        const std::string& url, HttpMethod method, std::optional<Parameters> parameters, HttpHeaderList headers = {})
     {
         std::optional<std::pair<int, nlohmann::json>> answer;
         defaultHttpSession()
             .requestWithParameters(url, method, std::move(parameters), UrlEncoding::methodDependent, std::move(headers))
             ->onRawResponse(DispatchQueue::main(), [&](const RawResponse& raw) {
-                answer.emplace(raw.response ? raw.response->statusCode : -1, nlohmann::json::parse(raw.data.value_or(""), nullptr, false));
+                answer.emplace(raw.response ? raw.response->statusCode : -1,
+                    nlohmann::json::parse(raw.data.value_or(""), nullptr, false));
             });
         EXPECT_TRUE(env.runUntil([&] { return answer.has_value(); }));
         return answer.value_or(std::pair<int, nlohmann::json> { -1, nullptr });
@@ -224,7 +231,9 @@ TEST_P(InteropTest, RefreshesKeepTheTokenUsableAndTheStoredCopyCurrent)
     auto widened = credential->token();
     widened.scope = configuration().scopes;
     std::optional<OidcResult<Token>> refused;
-    OAuth2Client::forConfiguration(configuration())->refresh(widened, [&](const OidcResult<Token>& outcome) { refused = outcome; });
+    OAuth2Client::forConfiguration(configuration())->refresh(widened, [&](const OidcResult<Token>& outcome) {
+        refused = outcome;
+    });
     ASSERT_TRUE(env.runUntil([&] { return refused.has_value(); }));
     ASSERT_FALSE(*refused);
     EXPECT_EQ(refused->error().oauthError, "invalid_scope");
@@ -249,13 +258,15 @@ TEST_P(InteropTest, RevocationAtTheDiscoveredEndpointEndsTheRefreshToken)
     auto endpoint = discovered().revocationEndpoint;
     ASSERT_TRUE(endpoint.starts_with("https://")) << endpoint;
     auto answer = send(endpoint, HttpMethod::post(),
-        Parameters { { "token", *token.refreshToken }, { "token_type_hint", "refresh_token" }, { "client_id", clientId } });
+        Parameters {
+            { "token", *token.refreshToken }, { "token_type_hint", "refresh_token" }, { "client_id", clientId } });
     EXPECT_EQ(answer.first, 200);
     auto refused = restore(*token.refreshToken);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().oauthError, "invalid_grant");
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, InteropTest, ::testing::ValuesIn(shapes), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, InteropTest, ::testing::ValuesIn(shapes), [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

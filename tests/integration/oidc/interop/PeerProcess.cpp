@@ -28,7 +28,8 @@ std::optional<std::filesystem::path> PeerProcess::findNode()
     return std::nullopt;
 }
 
-PeerProcess::PeerProcess(const std::filesystem::path& node, const std::filesystem::path& peerFolder, const Arguments& arguments)
+PeerProcess::PeerProcess(
+    const std::filesystem::path& node, const std::filesystem::path& peerFolder, const Arguments& arguments)
 {
     int toPeer[2];
     int fromPeer[2];
@@ -44,8 +45,8 @@ PeerProcess::PeerProcess(const std::filesystem::path& node, const std::filesyste
     posix_spawn_file_actions_adddup2(&actions, toPeer[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fromPeer[1], STDOUT_FILENO);
     posix_spawn_file_actions_addchdir_np(&actions, peerFolder.c_str());
-    std::vector<std::string> words { node.string(), "peer.mjs", arguments.certificateFile.string(), arguments.privateKeyFile.string(),
-        arguments.clientId, arguments.redirectUri };
+    std::vector<std::string> words { node.string(), "peer.mjs", arguments.certificateFile.string(),
+        arguments.privateKeyFile.string(), arguments.clientId, arguments.redirectUri };
     std::vector<char*> argv;
     for (auto& word : words)
         argv.push_back(word.data());

@@ -23,7 +23,8 @@ struct Form {
 // are plain and generated, so a pattern serves for them.
 std::optional<Form> firstForm(const std::string& html)
 {
-    static const std::regex formPattern(R"re(<form[^>]*action="([^"]*)"[^>]*method="post"[^>]*>([\s\S]*?)</form>)re", std::regex::icase);
+    static const std::regex formPattern(
+        R"re(<form[^>]*action="([^"]*)"[^>]*method="post"[^>]*>([\s\S]*?)</form>)re", std::regex::icase);
     static const std::regex inputPattern(R"re(<input([^>]*)>)re", std::regex::icase);
     static const std::regex namePattern(R"re(name="([^"]*)")re", std::regex::icase);
     static const std::regex valuePattern(R"re(value="([^"]*)")re", std::regex::icase);
@@ -87,7 +88,8 @@ struct ProviderPagesSession::Walk {
                 cookieHeader += (cookieHeader.empty() ? "" : "; ") + name + "=" + value;
             if (!cookieHeader.empty())
                 headers.emplace("Cookie", cookieHeader);
-            auto result = postBody ? client.Post(path, headers, *postBody, "application/x-www-form-urlencoded") : client.Get(path, headers);
+            auto result = postBody ? client.Post(path, headers, *postBody, "application/x-www-form-urlencoded")
+                                   : client.Get(path, headers);
             postBody.reset();
             if (!result)
                 return finish(std::nullopt, "page load failed: " + httplib::to_string(result.error()));
@@ -110,7 +112,8 @@ struct ProviderPagesSession::Walk {
             }
             auto form = result->status == 200 ? firstForm(result->body) : std::nullopt;
             if (!form)
-                return finish(std::nullopt, "HTTP " + std::to_string(result->status) + " without a form: " + result->body.substr(0, 300));
+                return finish(std::nullopt,
+                    "HTTP " + std::to_string(result->status) + " without a form: " + result->body.substr(0, 300));
             if (form->fields.contains("password")) {
                 ++seen->login;
                 form->fields["login"] = login;
@@ -127,8 +130,8 @@ struct ProviderPagesSession::Walk {
     }
 };
 
-ProviderPagesSession::ProviderPagesSession(std::string url, std::optional<std::string> callbackUrlScheme, Completion completion,
-    std::string login, std::shared_ptr<PagesSeen> seen)
+ProviderPagesSession::ProviderPagesSession(std::string url, std::optional<std::string> callbackUrlScheme,
+    Completion completion, std::string login, std::shared_ptr<PagesSeen> seen)
     : WebAuthenticationSession(std::move(url), std::move(callbackUrlScheme), std::move(completion))
     , walk_(std::make_shared<Walk>())
 {
@@ -147,7 +150,8 @@ ProviderPagesSession::~ProviderPagesSession()
 WebAuthenticationSession::Factory ProviderPagesSession::factory(std::string login, std::shared_ptr<PagesSeen> seen)
 {
     return [login, seen](std::string url, std::optional<std::string> scheme, Completion completion) {
-        return std::make_unique<ProviderPagesSession>(std::move(url), std::move(scheme), std::move(completion), login, seen);
+        return std::make_unique<ProviderPagesSession>(
+            std::move(url), std::move(scheme), std::move(completion), login, seen);
     };
 }
 

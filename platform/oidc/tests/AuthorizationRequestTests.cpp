@@ -1,6 +1,7 @@
 #include "platform/oidc/AuthorizationRequest.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace platform;
 

@@ -254,8 +254,7 @@ TEST_F(ParkingScreenTest, AFeeAnswerWithoutAnObjectEmptiesTheTableButOneNotJsonK
 TEST_F(ParkingScreenTest, TitlesRowsAndCarsInTheirFontsAndAlignments)
 {
     openParking();
-    auto label
-        = [this](View* view) { return view ? std::dynamic_pointer_cast<Label>(view->shared_from_this()) : nullptr; };
+    auto label = [](View* view) { return view ? std::dynamic_pointer_cast<Label>(view->shared_from_this()) : nullptr; };
     auto firstOf = [&](const char* identifier) {
         auto shown = driver.findAll(identifier);
         return label(shown.empty() ? nullptr : shown.front());

@@ -1,6 +1,8 @@
 // ID tokens come from the identity provider; their claims are read unverified.
 #include "platform/oidc/Jwt.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <cstdint>
 

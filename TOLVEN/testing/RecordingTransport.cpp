@@ -14,7 +14,7 @@ void RecordingTransport::send(
     platform::HttpRequest request, std::optional<std::filesystem::path> bodyFile, Completion completion)
 {
     {
-        std::lock_guard guard(lock_);
+        platform::MutexLock guard(lock_);
         sent_.push_back(request);
     }
     next_->send(std::move(request), std::move(bodyFile), std::move(completion));
@@ -27,7 +27,7 @@ platform::DispatchQueue RecordingTransport::makeSerialQueue(std::string label)
 
 std::vector<platform::HttpRequest> RecordingTransport::requests(std::string_view path) const
 {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     std::vector<platform::HttpRequest> found;
     for (const auto& request : sent_) {
         if (request.url.find(path) != std::string::npos)
@@ -40,7 +40,7 @@ std::shared_ptr<RecordingTransport> recordApiSessionRequests()
 {
     auto transport = std::make_shared<RecordingTransport>();
     auto& slot = detail::apiSessionSlot();
-    std::lock_guard guard(slot.mutex);
+    platform::MutexLock guard(slot.mutex);
     slot.session = makeAPISession(transport);
     return transport;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/foundation/Mutex.h"
 #include "platform/net/Transport.h"
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace tolven::testing {
@@ -24,8 +24,8 @@ public:
 
 private:
     std::shared_ptr<platform::Transport> next_;
-    mutable std::mutex lock_;
-    std::vector<platform::HttpRequest> sent_;
+    mutable platform::Mutex lock_;
+    std::vector<platform::HttpRequest> sent_ GUARDED_BY(lock_);
 };
 
 // Puts a new shared API session in place whose requests go through a

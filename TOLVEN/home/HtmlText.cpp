@@ -1,6 +1,7 @@
 #include "TOLVEN/home/HtmlText.h"
 
 #include "platform/foundation/Utf8.h"
+#include "platform/net/HttpHeaderList.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parserInternals.h>
@@ -98,28 +99,12 @@ bool isAsciiAlpha(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 // Elements whose content a browser reads as text up to their end tag, so
 // nothing in it is markup.
 bool isRawTextElement(std::string_view name)
 {
     for (const char* raw : { "script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title" }) {
-        if (equalsIgnoringAsciiCase(name, raw))
+        if (platform::equalsIgnoringCase(name, raw))
             return true;
     }
     return false;
@@ -172,7 +157,7 @@ private:
         if (next == '!') {
             if (startsHere(open, "<!--"))
                 return comment(open + 4);
-            if (equalsIgnoringAsciiCase(in_.substr(open + 2, 7), "doctype")) {
+            if (platform::equalsIgnoringCase(in_.substr(open + 2, 7), "doctype")) {
                 skipPastClose(open + 2);
                 out_.append(in_.substr(open, at_ - open));
                 return;
@@ -299,7 +284,7 @@ private:
         std::size_t from = at_;
         for (std::size_t end = in_.find("</", from); end != std::string_view::npos; end = in_.find("</", end + 2)) {
             std::size_t after = end + 2 + name.size();
-            if (equalsIgnoringAsciiCase(in_.substr(end + 2, name.size()), name) && after < in_.size()
+            if (platform::equalsIgnoringCase(in_.substr(end + 2, name.size()), name) && after < in_.size()
                 && (isHtmlSpace(in_[after]) || in_[after] == '/' || in_[after] == '>')) {
                 out_.append(in_.substr(from, end - from));
                 at_ = end;
@@ -314,18 +299,6 @@ private:
     std::size_t at_ = 0;
     std::string out_;
 };
-
-// A browser skips NUL characters in text; libxml2 would end the input there.
-std::string withoutNul(std::string_view text)
-{
-    std::string copy;
-    copy.reserve(text.size());
-    for (char c : text) {
-        if (c != '\0')
-            copy += c;
-    }
-    return copy;
-}
 
 // Turns the parser's events into the text, with white space collapsed as a
 // browser collapses it.
@@ -537,7 +510,9 @@ platform::ui::AttributedString htmlToAttributedString(std::string_view html)
     std::string_view prefix = utf8Prefix(html, kMaxHtmlInputBytes);
     if (prefix.empty() || !platform::isValidUtf8(prefix))
         return {};
-    const std::string text = withoutNul(prefix);
+    // A browser skips NUL characters in text; libxml2 would end the input there.
+    std::string text(prefix);
+    std::erase(text, '\0');
     const std::string markup = MarkupCleaner(text).run();
     if (markup.empty())
         return {};

@@ -37,10 +37,8 @@ void PanGestureRecognizer::dragCancelled()
 void PanGestureRecognizer::run(State state)
 {
     state_ = state;
-    // Copy: the action may replace itself.
-    auto action = action_;
-    if (action)
-        action(*this);
+    if (action_)
+        action_(*this);
 }
 
 } // namespace platform::ui

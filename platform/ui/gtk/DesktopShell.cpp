@@ -117,17 +117,24 @@ struct DesktopShell::State {
         return G_SOURCE_CONTINUE;
     }
 
+    // Sets `cr` to draw the screen in its points, fitted into the area's
+    // `width` and `height`, and gives the renderer for the area's pixels.
+    static Renderer fitScreen(GtkDrawingArea* area, cairo_t* cr, int width, int height)
+    {
+        const Viewport viewport = Viewport::fitting(Screen::main().bounds().size, width, height);
+        cairo_translate(cr, viewport.x, viewport.y);
+        cairo_scale(cr, viewport.scale, viewport.scale);
+        return Renderer(viewport.scale * gtk_widget_get_scale_factor(GTK_WIDGET(area)));
+    }
+
     static void draw(GtkDrawingArea* area, cairo_t* cr, int width, int height, gpointer data)
     {
         auto* state = static_cast<State*>(data);
         ++state->frames;
-        const Viewport viewport = Viewport::fitting(Screen::main().bounds().size, width, height);
         // Around the screen when the window is not the screen's shape.
         cairo_set_source_rgb(cr, 0.12, 0.12, 0.12);
         cairo_paint(cr);
-        cairo_translate(cr, viewport.x, viewport.y);
-        cairo_scale(cr, viewport.scale, viewport.scale);
-        const Renderer renderer(viewport.scale * gtk_widget_get_scale_factor(GTK_WIDGET(area)));
+        const Renderer renderer = fitScreen(area, cr, width, height);
         if (auto covered = state->pages ? state->pages->coveredScreen() : nullptr)
             renderer.drawScreenBelow(cr, *covered);
         else
@@ -137,13 +144,8 @@ struct DesktopShell::State {
     static void drawCover(GtkDrawingArea* area, cairo_t* cr, int width, int height, gpointer data)
     {
         auto* state = static_cast<State*>(data);
-        auto covered = state->pages ? state->pages->coveredScreen() : nullptr;
-        if (!covered)
-            return;
-        const Viewport viewport = Viewport::fitting(Screen::main().bounds().size, width, height);
-        cairo_translate(cr, viewport.x, viewport.y);
-        cairo_scale(cr, viewport.scale, viewport.scale);
-        Renderer(viewport.scale * gtk_widget_get_scale_factor(GTK_WIDGET(area))).drawScreenAbove(cr, *covered);
+        if (auto covered = state->pages ? state->pages->coveredScreen() : nullptr)
+            fitScreen(area, cr, width, height).drawScreenAbove(cr, *covered);
     }
 
     // The cover takes the pointer where a tap lands on what it draws; a tap

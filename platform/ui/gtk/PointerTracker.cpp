@@ -3,6 +3,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
+#include <utility>
+
 namespace platform::ui {
 
 void PointerTracker::press(Point point)
@@ -12,31 +14,24 @@ void PointerTracker::press(Point point)
     if (!window)
         return;
     window_ = window;
-    pressed_ = true;
     window->touchBegan(point);
 }
 
 void PointerTracker::move(Point point)
 {
-    if (auto window = pressed_ ? window_.lock() : nullptr)
+    if (auto window = window_.lock())
         window->touchMoved(point);
 }
 
 void PointerTracker::release(Point point)
 {
-    auto window = pressed_ ? window_.lock() : nullptr;
-    pressed_ = false;
-    window_.reset();
-    if (window)
+    if (auto window = std::exchange(window_, {}).lock())
         window->touchEnded(point);
 }
 
 void PointerTracker::cancel()
 {
-    auto window = pressed_ ? window_.lock() : nullptr;
-    pressed_ = false;
-    window_.reset();
-    if (window)
+    if (auto window = std::exchange(window_, {}).lock())
         window->touchCancelled();
 }
 

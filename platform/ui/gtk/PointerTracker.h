@@ -22,11 +22,9 @@ public:
     // dragged to, and nothing is tapped.
     void cancel();
 
-    bool isPressed() const { return pressed_; }
-
 private:
+    // The window of the touch under way; none between touches.
     std::weak_ptr<Window> window_;
-    bool pressed_ = false;
 };
 
 } // namespace platform::ui

@@ -138,13 +138,11 @@ Renderer::Renderer(std::optional<double> scale)
 
 Image Renderer::renderScreen() const
 {
-    PLATFORM_DCHECK_ON_MAIN_QUEUE();
     return paintPicture(Screen::main().bounds().size, scale_, Color::white(), [this](cairo_t* cr) { drawScreen(cr); });
 }
 
 void Renderer::drawScreen(cairo_t* cr) const
 {
-    PLATFORM_DCHECK_ON_MAIN_QUEUE();
     drawScreenPart(cr, nullptr, false);
 }
 
@@ -160,6 +158,7 @@ void Renderer::drawScreenAbove(cairo_t* cr, const View& view) const
 
 void Renderer::drawScreenPart(cairo_t* cr, const View* split, bool above) const
 {
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
     cairo_save(cr);
     const Rect screen = Screen::main().bounds();
     if (!above)

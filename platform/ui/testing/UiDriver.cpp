@@ -28,14 +28,17 @@ bool isShown(const View& view)
 }
 
 // Front-most first: later siblings and deeper views before earlier ones.
+// Shown within `root`'s tree: a hidden or transparent view hides what it holds.
 View* findFrontMost(View& root, const std::function<bool(View&)>& matches)
 {
+    if (root.isHidden() || root.alpha() < 0.01)
+        return nullptr;
     const auto& children = root.subviews();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         if (View* found = findFrontMost(**it, matches))
             return found;
     }
-    return matches(root) && isShown(root) ? &root : nullptr;
+    return matches(root) ? &root : nullptr;
 }
 
 std::shared_ptr<ViewController> topOf(std::shared_ptr<ViewController> screen)
@@ -118,19 +121,9 @@ View* UiDriver::find(const std::string& accessibilityIdentifier) const
 
 View* UiDriver::findIn(View& root, const std::string& accessibilityIdentifier) const
 {
+    // Laid out as find() sees it; visible within the tree, whether or not its window is on screen.
     window();
-    // Visible within the tree; the window above it may be off screen.
-    std::function<View*(View&)> search = [&](View& view) -> View* {
-        if (view.isHidden() || view.alpha() < 0.01)
-            return nullptr;
-        const auto& children = view.subviews();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            if (View* found = search(**it))
-                return found;
-        }
-        return view.accessibilityIdentifier() == accessibilityIdentifier ? &view : nullptr;
-    };
-    return search(root);
+    return findFrontMost(root, [&](View& v) { return v.accessibilityIdentifier() == accessibilityIdentifier; });
 }
 
 std::vector<View*> UiDriver::findAll(const std::string& accessibilityIdentifier) const
@@ -198,7 +191,7 @@ bool UiDriver::drag(Point from, Point to)
 bool UiDriver::tapAlertButton(const std::string& title)
 {
     auto alert = std::dynamic_pointer_cast<AlertController>(topScreen());
-    if (!alert || !alert->isViewLoaded())
+    if (!alert || !alert->isViewLoaded() || !isShown(*alert->view()))
         return false;
     View* button = findFrontMost(*alert->view(), [&](View& v) {
         return (v.accessibilityTraits() & accessibilityTraitButton)

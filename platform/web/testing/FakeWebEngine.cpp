@@ -110,11 +110,7 @@ std::shared_ptr<Download> FakeWebPage::simulateDownload(const NavigationResponse
 {
     auto download = std::make_shared<Download>(WebRequest { response.response.url }, [] {});
     client_.navigationResponseDidBecomeDownload(response, *download);
-    download->decideDestination(response.response, response.response.suggestedFilename.value_or("download"),
-        [this, alive = alive_](std::optional<std::filesystem::path> destination) {
-            if (*alive)
-                downloadDestination_ = std::move(destination);
-        });
+    decideDestination(*download, response.response, response.response.suggestedFilename.value_or("download"));
     return download;
 }
 
@@ -125,12 +121,19 @@ std::shared_ptr<Download> FakeWebPage::simulateDownload(const NavigationAction& 
     auto address = action.request.url.value_or("");
     address = address.substr(0, address.find_first_of("?#"));
     auto name = address.substr(address.find_last_of('/') + 1);
-    download->decideDestination({ action.request.url, 200, "application/octet-stream", std::nullopt },
-        name.empty() ? "download" : name, [this, alive = alive_](std::optional<std::filesystem::path> destination) {
+    decideDestination(*download, { action.request.url, 200, "application/octet-stream", std::nullopt },
+        name.empty() ? "download" : name);
+    return download;
+}
+
+void FakeWebPage::decideDestination(
+    Download& download, const WebResponse& response, const std::string& suggestedFilename)
+{
+    download.decideDestination(
+        response, suggestedFilename, [this, alive = alive_](std::optional<std::filesystem::path> destination) {
             if (*alive)
                 downloadDestination_ = std::move(destination);
         });
-    return download;
 }
 
 void FakeWebPage::load(const WebRequest& request)

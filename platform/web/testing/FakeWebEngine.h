@@ -72,6 +72,9 @@ public:
     void setSize(double width, double height) override { size_ = { width, height }; }
 
 private:
+    // Asks `download`'s delegate for a destination at once, and keeps its answer.
+    void decideDestination(Download& download, const WebResponse& response, const std::string& suggestedFilename);
+
     FakeWebEngine& engine_;
     WebPageClient& client_;
     WebViewConfiguration configuration_;

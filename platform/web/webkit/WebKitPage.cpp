@@ -1,6 +1,7 @@
 #include "platform/web/webkit/WebKitPage.h"
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/net/ParameterEncoding.h"
 #include "platform/web/webkit/WebKitEngine.h"
 #include "platform/web/webkit/WebKitPageHost.h"
 
@@ -8,7 +9,6 @@
 #include <webkit/webkit.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -76,34 +76,17 @@ std::string_view withoutFragment(std::string_view address)
 }
 
 // A form's URL-form body as name and value pairs, each percent-decoded.
-std::vector<std::pair<std::string, std::string>> formFields(const std::string& body)
+std::vector<std::pair<std::string, std::string>> formFields(std::string_view body)
 {
-    auto decoded = [](std::string_view text) {
-        std::string result;
-        for (std::size_t at = 0; at < text.size(); ++at) {
-            if (text[at] == '+') {
-                result += ' ';
-            } else if (text[at] == '%' && at + 2 < text.size()
-                && std::isxdigit(static_cast<unsigned char>(text[at + 1]))
-                && std::isxdigit(static_cast<unsigned char>(text[at + 2]))) {
-                result += static_cast<char>(std::stoi(std::string(text.substr(at + 1, 2)), nullptr, 16));
-                at += 2;
-            } else {
-                result += text[at];
-            }
-        }
-        return result;
-    };
     std::vector<std::pair<std::string, std::string>> fields;
-    std::string_view rest = body;
-    while (!rest.empty()) {
-        auto field = rest.substr(0, rest.find('&'));
-        rest.remove_prefix(std::min(rest.size(), field.size() + 1));
+    while (!body.empty()) {
+        auto field = body.substr(0, body.find('&'));
+        body.remove_prefix(std::min(body.size(), field.size() + 1));
         if (field.empty())
             continue;
         auto equals = field.find('=');
-        fields.emplace_back(decoded(field.substr(0, equals)),
-            equals == std::string_view::npos ? "" : decoded(field.substr(equals + 1)));
+        fields.emplace_back(formDecode(field.substr(0, equals)),
+            equals == std::string_view::npos ? "" : formDecode(field.substr(equals + 1)));
     }
     return fields;
 }

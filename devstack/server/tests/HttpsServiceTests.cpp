@@ -253,6 +253,12 @@ TEST(HttpsServiceConnection, HeadsPastTheirBoundsAreAnswered431AndTheConnectionE
             request += "X-" + std::to_string(line) + ": " + std::string(lineBytes - 8, 'v') + "\r\n";
         return request + "\r\n";
     };
+    // Lines that look blank but do not end the head: httplib skips a bare line
+    // feed and takes a line of carriage returns for a header.
+    auto pastTheBoundBehind = [&](const std::string& line) {
+        auto request = head(limits.maxHeadLines + 1, 100);
+        return request.insert(request.find("\r\n") + 2, line);
+    };
     struct Case {
         const char* name;
         std::string request;
@@ -261,6 +267,8 @@ TEST(HttpsServiceConnection, HeadsPastTheirBoundsAreAnswered431AndTheConnectionE
     const Case cases[] {
         { "lines at the bound", head(limits.maxHeadLines, 100), 200 },
         { "a line past it", head(limits.maxHeadLines + 1, 100), 431 },
+        { "lines past it behind a bare line feed", pastTheBoundBehind("\n"), 431 },
+        { "lines past it behind carriage returns", pastTheBoundBehind("\r\r\n"), 431 },
         { "bytes near the bound", head(6, limits.maxHeadBytes / 4 - 100), 200 },
         { "bytes past it", head(6, limits.maxHeadBytes / 4), 431 },
     };

@@ -47,7 +47,9 @@ std::optional<std::string> readKey(const std::filesystem::path& path, EVP_PKEY*&
     if (!std::filesystem::exists(path, ignored))
         return std::nullopt;
     std::unique_ptr<BIO, decltype(&BIO_free)> file(BIO_new_file(path.c_str(), "r"), &BIO_free);
-    EVP_PKEY* read = file ? PEM_read_bio_PrivateKey(file.get(), nullptr, nullptr, nullptr) : nullptr;
+    // No passphrase: without a callback OpenSSL would ask for one on the terminal, and the run would wait.
+    auto noPassphrase = [](char*, int, int, void*) { return 0; };
+    EVP_PKEY* read = file ? PEM_read_bio_PrivateKey(file.get(), nullptr, noPassphrase, nullptr) : nullptr;
     // What OpenSSL queued about the damage is not ours to report later.
     ERR_clear_error();
     if (!read)

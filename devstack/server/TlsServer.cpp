@@ -168,23 +168,26 @@ private:
     }
 
     // Counts the head's lines and bytes up to the blank line that ends it;
-    // false once the head is past its bounds.
+    // false once the head is past its bounds. Only "\r\n" is that line, as
+    // httplib reads it: it skips a bare line feed and takes "\r\r\n" for a
+    // header, so ending the count at either would let the head grow unbounded.
     bool countHead(const char* bytes, size_t count)
     {
         for (size_t index = 0; index < count && inHead_; ++index) {
             ++headBytes_;
             char byte = bytes[index];
             if (byte == '\n') {
-                if (lineLength_ == 0 && headLines_ > 0) {
+                if (lineLength_ == 1 && previous_ == '\r' && headLines_ > 0) {
                     inHead_ = false;
                     deadline_ = Clock::now() + limits_.requestBody;
                 } else {
                     ++headLines_;
                 }
                 lineLength_ = 0;
-            } else if (byte != '\r') {
+            } else {
                 ++lineLength_;
             }
+            previous_ = byte;
             if (headLines_ > limits_.maxHeadLines || headBytes_ > limits_.maxHeadBytes)
                 return false;
         }
@@ -216,6 +219,7 @@ private:
     size_t headBytes_ = 0;
     size_t headLines_ = 0;
     size_t lineLength_ = 0;
+    char previous_ = 0;
     bool closing_ = false;
 };
 

@@ -337,6 +337,15 @@ TEST(IdentityProviderSigningKey, IsKeptInItsFileAcrossRestartsAndReplacedWhenUnu
             "nIGMQzSfGYLE9P1II9nXEHavfcyhRANCAASmjky3jizdao48fADsZj3cwAz2Hoyp\n"
             "1MRpRtI8HZrzeOyNcdz4vJLr1TjpLc8QINFvo85jY7CSvh9Ya9hRcme/\n-----END PRIVATE KEY-----\n",
             "is not an RSA key" },
+        // Read without asking anyone for its passphrase: the devstack would
+        // otherwise wait at start for one typed on its terminal.
+        { "encrypted",
+            "-----BEGIN ENCRYPTED PRIVATE KEY-----\nMIHsMFcGCSqGSIb3DQEFDTBKMCkGCSqGSIb3DQEFDDAcBAhpcutn7tBT0AICCAAw\n"
+            "DAYIKoZIhvcNAgkFADAdBglghkgBZQMEAQIEEN4bbZ1hMC/jd5TgUXn1SxIEgZAm\n"
+            "TLAYzQXAqMnG0FpLXgU8hCprOjvcTtsXu9iF9NdCN0b/MrCjQDqmd9yAXFEIpFoF\n"
+            "9vSyIdeZEfhhCynO7iy6BJ6U7QTRO/2EngMARkfaCMKEku/0OUDWCJLxdhplk78x\n"
+            "mTAXjXVdXMy6qmcaqhhMgcsIMMnujx/oReFlSW6cSq2DjmrJDjOfaOiIaoOnlsM=\n-----END ENCRYPTED PRIVATE KEY-----\n",
+            "is damaged" },
     };
     for (const auto& c : unusable) {
         SCOPED_TRACE(c.name);
@@ -344,7 +353,9 @@ TEST(IdentityProviderSigningKey, IsKeptInItsFileAcrossRestartsAndReplacedWhenUnu
             std::ofstream file(*options.signingKeyFile, std::ios::binary | std::ios::trunc);
             file << c.contents;
         }
+        ::testing::internal::CaptureStderr();
         IdentityProvider replaced(options);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         ASSERT_TRUE(replaced.signer().keyReplaced());
         EXPECT_NE(
             replaced.signer().keyReplaced()->find(options.signingKeyFile->string() + " " + c.why), std::string::npos)

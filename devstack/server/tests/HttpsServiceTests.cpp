@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -186,7 +188,34 @@ public:
         return answer;
     }
 
+    // Sends `bytes` one at a time, `gap` apart, as a slow client does, and
+    // then reads what comes back; stops sending once the service answers or
+    // closes the connection.
+    std::string trickle(const std::string& bytes, std::chrono::milliseconds gap)
+    {
+        for (char byte : bytes) {
+            pollfd entry { socket_, POLLIN, 0 };
+            if ((::poll(&entry, 1, static_cast<int>(gap.count())) > 0 && answeredOrClosed())
+                || !send(std::string(1, byte)))
+                break;
+        }
+        return receiveAll();
+    }
+
 private:
+    // Whether what has arrived is an answer or the end, and not just the
+    // service's session tickets; does not wait.
+    bool answeredOrClosed()
+    {
+        int flags = ::fcntl(socket_, F_GETFL);
+        ::fcntl(socket_, F_SETFL, flags | O_NONBLOCK);
+        char byte;
+        int count = SSL_peek(ssl_.get(), &byte, 1);
+        bool waiting = count <= 0 && SSL_get_error(ssl_.get(), count) == SSL_ERROR_WANT_READ;
+        ::fcntl(socket_, F_SETFL, flags);
+        return !waiting;
+    }
+
     std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context_;
     std::unique_ptr<SSL, decltype(&SSL_free)> ssl_ { nullptr, SSL_free };
     int socket_ = -1;
@@ -253,6 +282,12 @@ TEST(HttpsServiceConnection, HeadsPastTheirBoundsAreAnswered431AndTheConnectionE
             request += "X-" + std::to_string(line) + ": " + std::string(lineBytes - 8, 'v') + "\r\n";
         return request + "\r\n";
     };
+    // Lines that look blank but do not end the head: httplib skips a bare line
+    // feed and takes a line of carriage returns for a header.
+    auto pastTheBoundBehind = [&](const std::string& line) {
+        auto request = head(limits.maxHeadLines + 1, 100);
+        return request.insert(request.find("\r\n") + 2, line);
+    };
     struct Case {
         const char* name;
         std::string request;
@@ -261,6 +296,8 @@ TEST(HttpsServiceConnection, HeadsPastTheirBoundsAreAnswered431AndTheConnectionE
     const Case cases[] {
         { "lines at the bound", head(limits.maxHeadLines, 100), 200 },
         { "a line past it", head(limits.maxHeadLines + 1, 100), 431 },
+        { "lines past it behind a bare line feed", pastTheBoundBehind("\n"), 431 },
+        { "lines past it behind carriage returns", pastTheBoundBehind("\r\r\n"), 431 },
         { "bytes near the bound", head(6, limits.maxHeadBytes / 4 - 100), 200 },
         { "bytes past it", head(6, limits.maxHeadBytes / 4), 431 },
     };
@@ -281,6 +318,7 @@ TEST(HttpsServiceConnection, IdleAndSlowClientsLetGoOfTheWorkersAtTheirDeadline)
     limits.workers = 2;
     limits.handshake = std::chrono::milliseconds(300);
     limits.requestHead = std::chrono::milliseconds(300);
+    limits.keepAlive = std::chrono::milliseconds(300);
     testing::RunningService<EchoService> service(limits);
     const int port = service->port();
 
@@ -309,6 +347,15 @@ TEST(HttpsServiceConnection, IdleAndSlowClientsLetGoOfTheWorkersAtTheirDeadline)
                     return answer.empty() ? std::string("closed") : answer;
                 };
             } },
+        { "idle after an answer",
+            [port] {
+                auto client = std::make_shared<TlsClient>(port);
+                client->send("GET /echo HTTP/1.1\r\nHost: a\r\n\r\n");
+                return [client] {
+                    auto answer = client->receiveAll();
+                    return statuses(answer) == std::vector<int> { 200 } ? std::string("closed") : answer;
+                };
+            } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,6 +366,32 @@ TEST(HttpsServiceConnection, IdleAndSlowClientsLetGoOfTheWorkersAtTheirDeadline)
         EXPECT_EQ(statuses(answers), std::vector<int> { 200 }) << answers;
         for (auto& ended : held)
             EXPECT_EQ(ended(), "closed");
+    }
+}
+
+// Each deadline covers the whole head or body: a client that sends a byte
+// now and then, each in time for a single read, is still cut off.
+TEST(HttpsServiceConnection, HeadsAndBodiesSentAPieceAtATimeEndAtTheirDeadline)
+{
+    platform::TestEnvironment env;
+    ConnectionLimits limits;
+    limits.requestHead = std::chrono::milliseconds(300);
+    limits.requestBody = std::chrono::milliseconds(300);
+    testing::RunningService<EchoService> service(limits);
+    struct Case {
+        const char* name;
+        std::string atOnce;
+        std::string aPieceAtATime;
+    };
+    const Case cases[] {
+        { "head", "G", "ET /echo HTTP/1.1\r\nHost: a\r\n\r\n" },
+        { "body", "POST /echo HTTP/1.1\r\nHost: a\r\nContent-Length: 10\r\n\r\n", "0123456789" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TlsClient client(service->port());
+        ASSERT_TRUE(client.send(c.atOnce));
+        EXPECT_EQ(client.trickle(c.aPieceAtATime, std::chrono::milliseconds(100)), "");
     }
 }
 

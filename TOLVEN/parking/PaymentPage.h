@@ -2,7 +2,7 @@
 
 #include "platform/web/WebView.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
 #include <filesystem>

@@ -6,6 +6,7 @@
 #include "devstack/identity/IdentityProvider.h"
 #include "devstack/server/testing/RunningService.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpSession.h"
 #include "platform/oidc/CredentialStore.h"
 #include "platform/oidc/ProviderClock.h"
 #include "platform/testing/Seams.h"
@@ -435,8 +436,15 @@ TEST_F(SignInTest, ASignInAskedForWhileOneRunsDoesNothing)
     launch();
     ASSERT_TRUE(env.runUntil([&] { return pages->opened == 1; }));
     ASSERT_TRUE(signingIn());
-    // A second page would open within moments of being asked for.
-    auto anotherPage = [&] { return env.runUntil([&] { return pages->opened > 1; }, 300ms); };
+    // Once what a sign-in asked the network for has landed, a second page would be open.
+    auto anotherPage = [&] {
+        auto quiet = [] { return platform::defaultHttpSession().requestsInFlight() == 0; };
+        do {
+            EXPECT_TRUE(env.runUntil(quiet));
+            env.runUntilIdle();
+        } while (!quiet());
+        return pages->opened > 1;
+    };
     env.fastForwardBy(3s);
     EXPECT_FALSE(anotherPage()) << "the delayed sign-in while one runs";
     // Appearing again, with a refresh token stored meanwhile, asks nothing either.

@@ -454,10 +454,7 @@ void ParkingController::fetchCostList(const std::string& employeeNumber)
     selectedRows.clear();
     // The rows stay until the answer, but none of them is checked any more:
     // show it now, as the answer may never come.
-    if (auto table = costTableView.lock())
-        table->reloadData();
-    refreshTotalAndPayButton();
-    syncSelectAllHeader();
+    showCostRows();
     auto gubun = defaults().integerForKey("gubun");
     backend::parkingFees(url, employeeNumber, gubun)
         ->onRawResponse(DispatchQueue::main(), [weak = weakSelf()](const platform::RawResponse& raw) {
@@ -508,6 +505,11 @@ void ParkingController::applyCarFilter()
     auto car = trimmedText(carFieldText());
     selectedRows.clear();
     cost_list = car.empty() ? allCostList : costRowsOfCar(car);
+    showCostRows();
+}
+
+void ParkingController::showCostRows()
+{
     if (auto table = costTableView.lock())
         table->reloadData();
     refreshTotalAndPayButton();

@@ -127,6 +127,9 @@ private:
     std::optional<std::size_t> indexOfCar(const std::string& carNumber) const;
     // The rows of this car; both numbers are compared without the spaces at their ends.
     std::vector<CostInfo> costRowsOfCar(const std::string& carNumber) const;
+    // Shows the held rows and selection: the table, the total, the pay
+    // button and the header's box.
+    void showCostRows();
     void refreshTotalAndPayButton();
     void syncSelectAllHeader();
     void toggleCostRow(const std::shared_ptr<CostRowCell>& cell);

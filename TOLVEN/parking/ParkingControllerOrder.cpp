@@ -76,15 +76,13 @@ void ParkingController::handleOrderResponse(const std::weak_ptr<ParkingControlle
     auto orderObject = parkingAnswers::orderObjectOf(answer);
     if (!orderObject)
         return;
+    auto html = PaymentPage::makePaymentFormHTML(*orderObject);
     // The page goes to the engine as text that a NUL would end early, and
     // the form would lose its return and stop addresses with it.
-    for (const char* key : PaymentPage::paymentOrderKeys) {
-        if (PaymentPage::orderValueText(key, *orderObject).find('\0') != std::string::npos) {
-            platform::console(std::string("order value \"") + key + "\" holds a NUL character");
-            return presentFailure();
-        }
+    if (html.find('\0') != std::string::npos) {
+        platform::console("payment form holds a NUL character");
+        return presentFailure();
     }
-    auto html = PaymentPage::makePaymentFormHTML(*orderObject);
     DispatchQueue::main().async([screen, html] {
         if (auto self = screen.lock())
             self->showPaymentPage(html);

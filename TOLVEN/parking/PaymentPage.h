@@ -2,7 +2,7 @@
 
 #include "platform/web/WebView.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
 #include <filesystem>
@@ -41,9 +41,6 @@ public:
     // The page's alerts show at most this many characters of a message, then
     // "…": laying out megabytes of text holds the screen for a minute.
     static constexpr std::size_t alertMessageLimit = 500;
-    // The order object's keys that the form writes.
-    static constexpr const char* paymentOrderKeys[] = { "amt", "moid", "mid", "buyerName", "buyerTel", "buyerEmail",
-        "vbankExpDate", "encryptData", "goodsCl", "ediDate" };
 
     // `resultConfirmed` runs after the page has closed on the user's
     // confirming a result's alert, whatever the result: a charge may have

@@ -91,7 +91,7 @@ protected:
     }
 
     // A sign-in is under way: a browser page is open or a token request is on its way.
-    bool signingIn() const { return pages->open > 0 || platform::defaultHttpSession().requestsInFlight() > 0; }
+    bool signingIn() const { return pages->signingIn(); }
 
     std::shared_ptr<tolven::ViewController> signInScreen()
     {

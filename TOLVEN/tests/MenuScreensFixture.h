@@ -121,17 +121,6 @@ protected:
         return index < rows.size() && driver.tap(rows[index]);
     }
 
-    // Covers `screen` with another screen and uncovers it: it shows again.
-    void showAgain(platform::ui::ViewController& screen)
-    {
-        auto cover = std::make_shared<platform::ui::ViewController>();
-        cover->setModalPresentationStyle(platform::ui::ModalPresentationStyle::fullScreen);
-        screen.present(cover, false);
-        env.runUntilIdle();
-        cover->dismiss(false);
-        env.runUntilIdle();
-    }
-
     std::vector<devstack::RecordedRequest> noticeRequests() { return gateway.requestLog().forPath(kNoticePath); }
 };
 

@@ -80,6 +80,17 @@ protected:
 
     bool phoneAdvertises() const { return simulatedPhone().advertisement().has_value(); }
 
+    // Covers `screen` with another screen and uncovers it: it shows again.
+    void showAgain(platform::ui::ViewController& screen)
+    {
+        auto cover = std::make_shared<platform::ui::ViewController>();
+        cover->setModalPresentationStyle(platform::ui::ModalPresentationStyle::fullScreen);
+        screen.present(cover, false);
+        env.runUntilIdle();
+        cover->dismiss(false);
+        env.runUntilIdle();
+    }
+
     std::size_t count(const std::string& line) const
     {
         return static_cast<std::size_t>(std::count(console.begin(), console.end(), line));

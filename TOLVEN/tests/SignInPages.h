@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/net/HttpSession.h"
 #include "platform/web/WebAuthenticationSession.h"
 
 #include <atomic>
@@ -13,6 +14,9 @@ namespace tolven::testing {
 struct BrowserPages {
     std::atomic<int> opened { 0 };
     std::atomic<int> open { 0 };
+
+    // A sign-in is under way: a page is open or a token request is on its way.
+    bool signingIn() const { return open > 0 || platform::defaultHttpSession().requestsInFlight() > 0; }
 };
 
 inline platform::WebAuthenticationSession::Factory countingPages(

@@ -79,7 +79,7 @@ protected:
     }
 
     // A sign-in is under way: a browser page is open or a token request is on its way.
-    bool signingIn() const { return pages->open > 0 || platform::defaultHttpSession().requestsInFlight() > 0; }
+    bool signingIn() const { return pages->signingIn(); }
 
     // The tokens the screen took, as stored.
     std::vector<std::string> storedTokens()
@@ -90,17 +90,6 @@ protected:
         auto credential = id ? platform::CredentialStore::shared().findCredentialById(*id) : nullptr;
         tokens.push_back(credential ? credential->token().idToken.value_or("") : "");
         return tokens;
-    }
-
-    // Covers the sign-in screen with another screen and uncovers it: it appears again.
-    void appearAgain(UiViewController& screen)
-    {
-        auto cover = std::make_shared<UiViewController>();
-        cover->setModalPresentationStyle(platform::ui::ModalPresentationStyle::fullScreen);
-        screen.present(cover, false);
-        env.runUntilIdle();
-        cover->dismiss(false);
-        env.runUntilIdle();
     }
 
     std::shared_ptr<tolven::ViewController> signInScreen()
@@ -447,15 +436,22 @@ TEST_F(SignInTest, ASignInAskedForWhileOneRunsDoesNothing)
     launch();
     ASSERT_TRUE(env.runUntil([&] { return pages->opened == 1; }));
     ASSERT_TRUE(signingIn());
-    // A second page would open within moments of being asked for.
-    auto anotherPage = [&] { return env.runUntil([&] { return pages->opened > 1; }, 300ms); };
+    // Once what a sign-in asked the network for has landed, a second page would be open.
+    auto anotherPage = [&] {
+        auto quiet = [] { return platform::defaultHttpSession().requestsInFlight() == 0; };
+        do {
+            EXPECT_TRUE(env.runUntil(quiet));
+            env.runUntilIdle();
+        } while (!quiet());
+        return pages->opened > 1;
+    };
     env.fastForwardBy(3s);
     EXPECT_FALSE(anotherPage()) << "the delayed sign-in while one runs";
     // Appearing again, with a refresh token stored meanwhile, asks nothing either.
     platform::UserDefaults::standard().setString("refreshToken", "some-refresh-token");
-    appearAgain(*signInScreen());
+    showAgain(*signInScreen());
     platform::UserDefaults::standard().removeObject("refreshToken");
-    appearAgain(*signInScreen());
+    showAgain(*signInScreen());
     EXPECT_FALSE(anotherPage());
     EXPECT_EQ(requests("/oauth2/v1/token"), 0u);
 

@@ -249,6 +249,28 @@ TEST_F(NoticeScreenTest, TheUnderlineRunsUnderATitleOfSeveralLines)
         << "below the date and the author, not through them";
 }
 
+TEST_F(NoticeScreenTest, ARowIsTallEnoughForATitleOfTwoLines)
+{
+    gateway->faults().set(kNoticePath, devstack::EndpointFault::reply(200, R"({"content":[
+        {"id":1,"title":"[필독] 본사 출입 게이트 점검과 주차장 공사로 인한 출입 경로 변경 및 모바일 사원증 재발급 안내","updateDt":"2024-05-02"},
+        {"id":2,"title":"5월 주차 정산 일정","updateDt":"2024-05-01"}]})"));
+    ASSERT_TRUE(openNotices());
+    auto rows = noticeRows();
+    auto titles = labels("notice_row_title");
+    auto dates = labels("notice_row_date");
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_TRUE(titles.size() == 2 && dates.size() == 2 && titles[0] && titles[1] && dates[0] && dates[1]);
+    double oneLine = titles[1]->frame().height();
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(titles[i]->frame().height(), titles[i]->sizeThatFits({ titles[i]->frame().width(), 0 }).height)
+            << "the title has the height its text needs";
+        EXPECT_EQ(dates[i]->frame().minY(), titles[i]->frame().maxY() + 6) << "the date sits below the whole title";
+        EXPECT_EQ(rows[i]->frame().height(), dates[i]->frame().maxY() + 16);
+    }
+    EXPECT_GT(titles[0]->frame().height(), oneLine * 1.5) << "the long title takes two lines";
+}
+
 TEST_F(NoticeScreenTest, TheListKeepsTheBackendsOrderAndShowsTheDateOfTheLastChange)
 {
     gateway->faults().set(kNoticePath, devstack::EndpointFault::reply(200, R"({"content":[

@@ -159,6 +159,9 @@ public:
     void setTranslatesAutoresizingMaskIntoConstraints(bool translates);
     // noIntrinsicMetric in a dimension that has none.
     virtual Size intrinsicContentSize() const { return { noIntrinsicMetric, noIntrinsicMetric }; }
+    // The intrinsic size if the view were `width` wide: what a view whose
+    // content wraps reports while its width is still being solved.
+    virtual Size intrinsicContentSizeForWidth(double) const { return intrinsicContentSize(); }
     void invalidateIntrinsicContentSize();
     LayoutPriority contentHuggingPriority(LayoutAxis axis) const;
     void setContentHuggingPriority(LayoutPriority priority, LayoutAxis axis);

@@ -52,7 +52,12 @@ Size Label::measure(double widthLimit) const
 
 Size Label::intrinsicContentSize() const
 {
-    return measure(lines_ == 1 ? 0 : bounds().width());
+    return intrinsicContentSizeForWidth(bounds().width());
+}
+
+Size Label::intrinsicContentSizeForWidth(double width) const
+{
+    return measure(lines_ == 1 ? 0 : width);
 }
 
 Size Label::sizeThatFits(Size size) const

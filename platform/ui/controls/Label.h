@@ -7,7 +7,8 @@
 namespace platform::ui {
 
 // Read-only text. Its intrinsic size is its measured text; with more than one
-// line allowed it wraps at its current width.
+// line allowed it wraps at its current width, or while its width is being
+// solved at the width offered.
 class Label : public View {
 public:
     Label();
@@ -59,6 +60,7 @@ public:
     }
 
     Size intrinsicContentSize() const override;
+    Size intrinsicContentSizeForWidth(double width) const override;
     Size sizeThatFits(Size size) const override;
     std::optional<std::string> displayedText() const override { return text_; }
     void draw(DrawingContext& context, const Rect& bounds) const override;

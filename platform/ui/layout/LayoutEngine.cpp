@@ -197,6 +197,11 @@ Size LayoutEngine::fittingSize(View& view, Size target, LayoutPriority horizonta
     engine.fittingPriorities_[0] = horizontal;
     engine.fittingPriorities_[1] = vertical;
     engine.update();
+    // A label that wraps counts its lines at the width it is given, which a
+    // fresh cell learns only from this solve (as a pass that moves views
+    // measures again at the width it laid out).
+    for (int round = 0; round < 4 && !engine.needsRebuild_ && engine.offerSolvedWidths(); ++round)
+        engine.update();
     engine.busy_ = false;
     const ViewRecord* root = engine.recordIn(view);
     if (!root || !root->solved)
@@ -449,14 +454,14 @@ void LayoutEngine::refreshIntrinsicSizes()
 {
     for (ViewRecord* record : solved_) {
         View& view = *record->view;
-        double width = view.bounds().width();
+        double width = fitting_ && record->offeredWidth ? *record->offeredWidth : view.bounds().width();
         // A label that wraps measures at its width, so a new width measures again.
         if (record->measured && record->intrinsicRevision == view.intrinsicRevision_ && record->measuredWidth == width)
             continue;
         record->measured = true;
         record->intrinsicRevision = view.intrinsicRevision_;
         record->measuredWidth = width;
-        Size size = view.intrinsicContentSize();
+        Size size = view.intrinsicContentSizeForWidth(width);
         // Negative (none) and not a number stay so; the rest is held to the limit.
         refreshIntrinsicAxis(*record, 0, std::min(size.width, valueLimit));
         refreshIntrinsicAxis(*record, 1, std::min(size.height, valueLimit));
@@ -701,6 +706,16 @@ void LayoutEngine::setParameter(Parameter& parameter, double value)
                 refreshIntrinsicAxis(*record, axis, record->intrinsic[axis].size.value);
         }
     }
+}
+
+bool LayoutEngine::offerSolvedWidths()
+{
+    bool moved = false;
+    for (ViewRecord* record : solved_) {
+        record->offeredWidth = std::max(0.0, tidy(solver_.value(record->frame[2])));
+        moved = moved || (record->measured && *record->offeredWidth != record->measuredWidth);
+    }
+    return moved;
 }
 
 bool LayoutEngine::writeBack()

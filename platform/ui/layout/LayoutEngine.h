@@ -34,7 +34,8 @@ public:
     // nothing needs layout.
     static void layoutTree(View& root);
     // The size `view`'s own subtree gives it with `target` as a wish at the
-    // two priorities; nothing is moved. The view keeps a solver for this too,
+    // two priorities; nothing is moved. A view whose content wraps is measured
+    // again at the width it is solved at. The view keeps a solver for this too,
     // so measuring it again (a reused table cell) only re-solves what changed.
     static Size fittingSize(View& view, Size target, LayoutPriority horizontal, LayoutPriority vertical);
     // Views added, removed or switched to constraints, and constraints
@@ -101,6 +102,8 @@ private:
         IntrinsicAxis intrinsic[2];
         std::uint32_t intrinsicRevision = 0;
         double measuredWidth = 0;
+        // Fitting: the width the view was last solved at.
+        std::optional<double> offeredWidth;
         bool measured = false;
         // A scroll view's content size when its content guide is constrained.
         std::array<Variable, 2> content { noSymbol, noSymbol };
@@ -143,6 +146,10 @@ private:
     void setParameter(Parameter& parameter, double value);
     // True when a measured view changed width, so it must be measured again.
     bool writeBack();
+    // Fitting moves nothing, so each measured view is offered the width it
+    // was solved at for its next measuring; true when one differs from the
+    // width it was measured at.
+    bool offerSolvedWidths();
     static void runPendingLayouts(View& view);
 
     // Builds `constraint` as an expression over the solver's variables;

@@ -1,5 +1,6 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PickerView.h"
 #include "platform/ui/controls/StackView.h"
 #include "platform/ui/controls/TableView.h"
@@ -181,6 +182,69 @@ TEST_F(ControlTest, TableReusesCellsThatScrollAwayAndSizesRowsFromTheirConstrain
     EXPECT_EQ(source->selected, (std::vector<IndexPath> { { 0, 1 } }));
     EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath { 0, 1 }));
     EXPECT_TRUE(table->cellForRow({ 0, 1 })->isSelected());
+}
+
+class NoticeSource final : public TableViewDataSource, public TableViewDelegate {
+public:
+    std::vector<std::string> titles;
+    int numberOfRows(TableView&, int) override { return static_cast<int>(titles.size()); }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath path) override
+    {
+        auto cell = table.dequeueReusableCell("Notice", path);
+        static_cast<Label&>(*cell->contentView().subviews().front())
+            .setText(titles[static_cast<std::size_t>(path.row)]);
+        return cell;
+    }
+};
+
+TEST_F(ControlTest, RowsFitWrappingLabelsAtTheRowsWidth)
+{
+    auto table = std::make_shared<TableView>();
+    table->setFrame({ 0, 0, 390, 600 });
+    root->addSubview(table);
+    table->registerCell(
+        [] {
+            auto cell = std::make_shared<TableViewCell>();
+            auto title = std::make_shared<Label>();
+            title->setNumberOfLines(0);
+            title->setTranslatesAutoresizingMaskIntoConstraints(false);
+            cell->contentView().addSubview(title);
+            View& content = cell->contentView();
+            LayoutConstraint::activate({ title->topAnchor().constraintEqualTo(content.topAnchor(), 12),
+                title->bottomAnchor().constraintEqualTo(content.bottomAnchor(), -12),
+                title->leadingAnchor().constraintEqualTo(content.leadingAnchor(), 16),
+                title->trailingAnchor().constraintEqualTo(content.trailingAnchor(), -16) });
+            return cell;
+        },
+        "Notice");
+    const std::string longTitle = "Parking garage B2 is closed for floor repairs from Monday until Friday";
+    const std::string shortTitle = "Cafeteria menu";
+    auto measure = std::make_shared<Label>();
+    measure->setNumberOfLines(0);
+    measure->setText(shortTitle);
+    double oneLine = measure->sizeThatFits({ 358, 0 }).height;
+    measure->setText(longTitle);
+    double twoLines = measure->sizeThatFits({ 358, 0 }).height;
+    ASSERT_GT(twoLines, oneLine) << "the long title wraps in a 358 point wide label";
+
+    auto source = std::make_shared<NoticeSource>();
+    source->titles = { longTitle, shortTitle };
+    table->setDataSource(source);
+    table->setTableDelegate(source);
+    for (int round = 0; round < 2; ++round) {
+        // The second round hands each reused cell the other row's title.
+        SCOPED_TRACE(round);
+        table->reloadData();
+        for (int row = 0; row < 2; ++row) {
+            const std::string& text = source->titles[static_cast<std::size_t>(row)];
+            double expected = 24 + (text == longTitle ? twoLines : oneLine);
+            EXPECT_EQ(table->rectForRow({ 0, row }).height(), expected) << text;
+            auto cell = table->cellForRow({ 0, row });
+            ASSERT_TRUE(cell);
+            EXPECT_EQ(cell->contentView().subviews().front()->frame(), (Rect { 16, 12, 358, expected - 24 }));
+        }
+        std::swap(source->titles[0], source->titles[1]);
+    }
 }
 
 TEST_F(ControlTest, CellsAndHeadersComeFromInterfaceFilesByReuseIdentifier)

@@ -18,7 +18,6 @@ public:
 
     void lock() ACQUIRE() { mutex_.lock(); }
     void unlock() RELEASE() { mutex_.unlock(); }
-    bool tryLock() TRY_ACQUIRE(true) { return mutex_.try_lock(); }
 
     // Tells the analysis that the caller holds this lock where it cannot see
     // it (a callback that the lock's holder runs).
@@ -122,12 +121,6 @@ public:
         auto status = condition_.wait_until(lock, deadline);
         lock.release();
         return status;
-    }
-
-    template<typename Rep, typename Period>
-    std::cv_status waitFor(Mutex& mutex, const std::chrono::duration<Rep, Period>& timeout) REQUIRES(mutex)
-    {
-        return waitUntil(mutex, std::chrono::steady_clock::now() + timeout);
     }
 
 private:

@@ -127,6 +127,11 @@ std::string formEncode(const Parameters& parameters)
     return formText(escapedItems(parameters));
 }
 
+std::vector<URLQueryItem> percentEscapedQueryItems(const Parameters& parameters)
+{
+    return escapedItems(parameters);
+}
+
 std::optional<HttpClientError> encodeParameters(
     HttpRequest& request, const Parameters& parameters, UrlEncoding encoding)
 {

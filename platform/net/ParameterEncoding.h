@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/URLComponents.h"
 #include "platform/net/HttpClientError.h"
 #include "platform/net/HttpRequest.h"
 
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -46,6 +48,9 @@ std::string formDecode(std::string_view text);
 
 // "a=1&b=x%20y", keys in the order given.
 std::string formEncode(const Parameters& parameters);
+// The same pairs as query items, names and values escaped as formEncode does,
+// for URLComponents' percent-encoded query items.
+std::vector<URLQueryItem> percentEscapedQueryItems(const Parameters& parameters);
 
 // Writes `parameters` into `request`. Fails when the address cannot take a query.
 std::optional<HttpClientError> encodeParameters(

@@ -71,10 +71,7 @@ std::string AuthorizationRequest::url(const OpenIdConfiguration& provider, const
     // The discovery document's check lets no such endpoint through.
     if (!address)
         return provider.authorizationEndpoint;
-    std::vector<URLQueryItem> items;
-    for (const auto& [name, value] : parameters)
-        items.push_back({ percentEscape(name), percentEscape(value) });
-    address->appendPercentEncodedQueryItems(items);
+    address->appendPercentEncodedQueryItems(percentEscapedQueryItems(parameters));
     return address->string();
 }
 

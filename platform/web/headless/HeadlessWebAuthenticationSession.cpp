@@ -10,7 +10,6 @@
 #include <libxml/tree.h>
 
 #include <memory>
-#include <mutex>
 #include <utility>
 
 namespace platform {
@@ -261,10 +260,7 @@ struct HeadlessWebAuthenticationSession::Navigation {
             submission.bodyIsCredential = true;
         } else {
             // As a browser does, the form's fields take the place of the action's query.
-            std::vector<URLQueryItem> fields;
-            for (const auto& [name, value] : form->fields)
-                fields.push_back({ percentEscape(name), percentEscape(value) });
-            target->setPercentEncodedQueryItems(fields);
+            target->setPercentEncodedQueryItems(percentEscapedQueryItems(form->fields));
             submission.url = target->string();
         }
         load(self, std::move(submission));

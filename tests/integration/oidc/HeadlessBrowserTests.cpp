@@ -1,5 +1,8 @@
 #include "devstack/server/testing/RunningService.h"
 #include "devstack/server/testing/ScriptedService.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Mutex.h"
+#include "platform/foundation/ThreadWork.h"
 #include "platform/foundation/testing/TestEnvironment.h"
 #include "platform/net/ParameterEncoding.h"
 #include "platform/web/headless/HeadlessWebAuthenticationSession.h"
@@ -7,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
+#include <future>
+#include <memory>
+#include <vector>
 
 using namespace platform;
 
@@ -95,10 +100,10 @@ TEST_F(HeadlessBrowserTest, FormsAreReadAsAParserReadsThem)
         "<button type=submit name=go>Sign in</button><input type=submit name=send value=Send>\n"
         "</FORM></body></html>\n",
         "text/html; charset=utf-8");
-    std::mutex mutex;
+    Mutex mutex;
     std::string body;
     server->on("POST", "/signin", [&](const httplib::Request& request, httplib::Response& response) {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         body = request.target + " " + request.body;
         response.status = 303;
         response.set_header("Location", "app:/done");
@@ -106,7 +111,7 @@ TEST_F(HeadlessBrowserTest, FormsAreReadAsAParserReadsThem)
     reportOn("POST", "/trap", target);
 
     EXPECT_EQ(signIn("/forms/login"), "app:/done");
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     EXPECT_EQ(body, "/signin?step=1 note=a%20%3E%20b&secret=pw&terms=on&token=x%26y/z%C2%A9&user=kim");
 }
 
@@ -121,10 +126,10 @@ TEST_F(HeadlessBrowserTest, CookiesKeepToTheirPathDomainAndLifetime)
         response.set_header("Set-Cookie", "elsewhere=5; Domain=other.example");
         response.set_header("Location", "/inner/page");
     });
-    std::mutex mutex;
+    Mutex mutex;
     std::string innerCookies;
     server->on("GET", "/inner/page", [&](const httplib::Request& request, httplib::Response& response) {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         innerCookies = request.get_header_value("Cookie");
         response.status = 302;
         response.set_header("Location", "/outer");
@@ -132,7 +137,7 @@ TEST_F(HeadlessBrowserTest, CookiesKeepToTheirPathDomainAndLifetime)
     reportOn("GET", "/outer", [](const httplib::Request& request) { return request.get_header_value("Cookie"); });
 
     EXPECT_EQ(signIn("/start"), "app:/done?seen=" + percentEscape("kept=1"));
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     EXPECT_EQ(innerCookies, "scoped=2; kept=1");
 }
 
@@ -147,6 +152,42 @@ TEST_F(HeadlessBrowserTest, EverySessionStartsWithoutCookies)
     reportOn("GET", "/fresh", [](const httplib::Request& request) { return request.get_header_value("Cookie"); });
     EXPECT_EQ(signIn("/start"), "app:/done?seen=session%3D1");
     EXPECT_EQ(signIn("/fresh"), "app:/done?seen=");
+}
+
+// Pages load on the transport's thread. A session cancelled, or destroyed,
+// while a page is on its way hears nothing of that page when it arrives.
+TEST_F(HeadlessBrowserTest, ASessionLeftWhileAPageLoadsHearsNothingOfIt)
+{
+    for (bool destroyed : { false, true }) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "cancelled");
+        auto arrived = std::make_shared<bool>(false);
+        std::promise<void> release;
+        server->on("GET", "/slow",
+            [arrived, answer = release.get_future().share()](const httplib::Request&, httplib::Response& response) {
+                DispatchQueue::main().async([arrived] { *arrived = true; });
+                answer.wait();
+                response.status = 302;
+                response.set_header("Location", "app:/done");
+            });
+        std::vector<std::string> outcomes;
+        auto session = std::make_unique<HeadlessWebAuthenticationSession>(
+            server.url("/slow"), "app",
+            [&](std::optional<std::string> callback, std::optional<WebAuthenticationSession::Error> error) {
+                outcomes.push_back(callback.value_or("error: " + (error ? error->description : std::string())));
+            },
+            HeadlessWebAuthenticationSession::User { "kim", "pw" });
+        EXPECT_TRUE(session->start());
+        EXPECT_TRUE(env.runUntil([&] { return *arrived; }));
+        if (destroyed)
+            session.reset();
+        else
+            session->cancel();
+        release.set_value();
+        EXPECT_TRUE(env.runUntil([] { return threadWorkOutstanding() == 0; }));
+        env.runUntilIdle();
+        EXPECT_EQ(outcomes,
+            destroyed ? std::vector<std::string> {} : std::vector<std::string> { "error: The sign-in was cancelled." });
+    }
 }
 
 } // namespace

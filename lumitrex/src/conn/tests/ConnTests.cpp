@@ -6,6 +6,7 @@
 #include "devstack/cardissuer/CardIssuerService.h"
 #include "devstack/server/testing/RunningService.h"
 #include "devstack/server/testing/ScriptedService.h"
+#include "platform/foundation/URLComponents.h"
 #include "platform/foundation/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -125,8 +126,9 @@ TEST_F(ConnTest, NoRequestBodyFollowsARedirectToAnotherHost)
     // The front answers every operation with a 307 to the card issuer under
     // its other host name, where the body would arrive unchanged.
     devstack::testing::RunningService<devstack::testing::ScriptedService> front;
-    const std::string otherHost = "https://localhost" + server.url().substr(std::string("https://127.0.0.1").size());
-    ASSERT_TRUE(server.url().starts_with("https://127.0.0.1:"));
+    auto issuer = platform::URLComponents::parse(server.url());
+    ASSERT_TRUE(issuer && issuer->host() == "127.0.0.1" && issuer->port());
+    const std::string otherHost = "https://localhost:" + std::to_string(*issuer->port());
     for (const char* name : { "uidRequest", "cardList", "smsVerify" }) {
         std::string path = std::string("/orvix/sdk/") + name;
         front->on("POST", path, [target = otherHost + path](const httplib::Request&, httplib::Response& response) {

@@ -2,8 +2,11 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -15,6 +18,30 @@ struct PlistFree {
     void operator()(plist_t node) const { plist_free(node); }
 };
 using PlistNode = std::unique_ptr<void, PlistFree>;
+
+// libplist keeps a date as a double of seconds but hands it out as int32
+// seconds cut towards zero and the fraction's magnitude; outside the int32
+// range its own conversions overflow, and a fraction outside a second says so.
+double dateSeconds(plist_t node)
+{
+    std::int32_t seconds = 0;
+    std::int32_t micros = 0;
+    plist_get_date_val(node, &seconds, &micros);
+    const double fraction = micros >= 0 && micros < 1'000'000 ? micros / 1e6 : 0;
+    return seconds < 0 ? seconds - fraction : seconds + fraction;
+}
+
+// A date beyond what libplist holds is written as the nearest end of its
+// range and a NaN as the epoch, never through an overflowing conversion.
+plist_t dateNode(double secondsSinceReferenceDate)
+{
+    const double seconds = std::isnan(secondsSinceReferenceDate)
+        ? 0
+        : std::clamp(secondsSinceReferenceDate, double(std::numeric_limits<std::int32_t>::min()),
+            double(std::numeric_limits<std::int32_t>::max()));
+    const auto whole = static_cast<std::int32_t>(seconds);
+    return plist_new_date(whole, static_cast<std::int32_t>(std::lround((seconds - whole) * 1e6)));
+}
 
 std::optional<PlistValue> fromNode(plist_t node, int depth)
 {
@@ -56,12 +83,7 @@ std::optional<PlistValue> fromNode(plist_t node, int depth)
         free(bytes);
         return PlistValue(std::move(data));
     }
-    case PLIST_DATE: {
-        std::int32_t seconds = 0;
-        std::int32_t micros = 0;
-        plist_get_date_val(node, &seconds, &micros);
-        return PlistValue(PlistValue::Date { seconds + micros / 1e6 });
-    }
+    case PLIST_DATE: return PlistValue(PlistValue::Date { dateSeconds(node) });
     case PLIST_ARRAY: {
         PlistValue::Array array;
         for (std::uint32_t i = 0, n = plist_array_get_size(node); i < n; ++i) {
@@ -171,8 +193,7 @@ plist_t toNode(const PlistValue& value)
             } else if constexpr (std::is_same_v<T, PlistValue::Data>) {
                 return plist_new_data(reinterpret_cast<const char*>(v.data()), v.size());
             } else if constexpr (std::is_same_v<T, PlistValue::Date>) {
-                auto whole = static_cast<std::int32_t>(v.secondsSinceReferenceDate);
-                return plist_new_date(whole, static_cast<std::int32_t>((v.secondsSinceReferenceDate - whole) * 1e6));
+                return dateNode(v.secondsSinceReferenceDate);
             } else if constexpr (std::is_same_v<T, PlistValue::Array>) {
                 plist_t array = plist_new_array();
                 for (const auto& item : v)

@@ -12,7 +12,9 @@
 namespace platform {
 
 // One property-list value: what Info.plist, string tables and the user
-// defaults hold. Dates are kept as seconds since 2001-01-01, the plist epoch.
+// defaults hold. Dates are kept as seconds since 2001-01-01, the plist epoch;
+// libplist holds them as int32 seconds (1932 to 2069), so a later or earlier
+// date is written as the nearest end of that range.
 class PlistValue {
 public:
     using Array = std::vector<PlistValue>;

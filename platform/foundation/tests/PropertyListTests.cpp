@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
 using platform::PlistValue;
 using platform::testing::binaryDictionary;
 
@@ -37,5 +41,55 @@ TEST(PropertyList, NulInsideAStringOrKeyIsADamagedList)
     for (const auto& sample : platform::testing::damagedPropertyLists()) {
         SCOPED_TRACE(sample.name);
         EXPECT_FALSE(platform::parsePropertyList(sample.bytes));
+    }
+}
+
+// A binary list {"d": date}, the date's double written as the format has it.
+static std::string binaryDate(double seconds)
+{
+    std::string value = "\x33";
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &seconds, sizeof bits);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        value += static_cast<char>((bits >> shift) & 0xFF);
+    return binaryDictionary("\x51"
+                            "d",
+        value);
+}
+
+TEST(PropertyList, DatesKeepTheirSignAndAreWrittenWithinWhatTheFormatHolds)
+{
+    for (double seconds : { 1.5, -1.5, -86400.25 }) {
+        SCOPED_TRACE(seconds);
+        auto parsed = platform::parsePropertyList(binaryDate(seconds));
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(*parsed, PlistValue(PlistValue::Dictionary { { "d", PlistValue(PlistValue::Date { seconds }) } }));
+    }
+
+    // A damaged file may hold any double, which libplist cannot hand out
+    // whole; what is read must still be a date that can be written again.
+    constexpr double latest = std::numeric_limits<std::int32_t>::max();
+    constexpr double earliest = std::numeric_limits<std::int32_t>::min();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double seconds : { 1e30, -1e30, 1e10, nan }) {
+        SCOPED_TRACE(seconds);
+        auto parsed = platform::parsePropertyList(binaryDate(seconds));
+        ASSERT_TRUE(parsed);
+        EXPECT_TRUE(platform::parsePropertyList(platform::serializePropertyList(*parsed)));
+    }
+
+    // Written, a date is whole seconds in the XML form, and one beyond the
+    // range is written as its nearest end.
+    struct Case {
+        double written;
+        double read;
+    };
+    const Case cases[] = { { -86400, -86400 }, { 1e30, latest }, { -1e30, earliest }, { nan, 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        auto reread
+            = platform::parsePropertyList(platform::serializePropertyList(PlistValue(PlistValue::Date { c.written })));
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(*reread, PlistValue(PlistValue::Date { c.read }));
     }
 }

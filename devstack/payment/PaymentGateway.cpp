@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 namespace devstack {
 
@@ -111,15 +113,19 @@ std::string withQuery(const std::string& url, const std::vector<std::pair<std::s
 
 } // namespace
 
-PaymentGateway::PaymentGateway()
+PaymentGateway::PaymentGateway(std::size_t keptPayments)
     : HttpsService("payment gateway")
+    , keptPayments_(std::max<std::size_t>(keptPayments, 1))
 {
 }
 
 std::vector<PaymentGateway::Payment> PaymentGateway::payments() const
 {
     platform::MutexLock lock(mutex_);
-    return payments_;
+    std::vector<Payment> payments;
+    for (const auto& transaction : transactions_)
+        payments.push_back(transaction.payment);
+    return payments;
 }
 
 void PaymentGateway::installRoutes(httplib::Server& server)
@@ -167,19 +173,22 @@ void PaymentGateway::showCardPage(const httplib::Request& request, httplib::Resp
     std::string tid;
     {
         platform::MutexLock lock(mutex_);
-        auto [known, isNew] = transactionOfOrder_.try_emplace({ order.mid, order.moid });
-        if (isNew) {
+        auto known = std::find_if(transactions_.begin(), transactions_.end(), [&](const Transaction& transaction) {
+            return transaction.payment.mid == order.mid && transaction.payment.moid == order.moid;
+        });
+        if (known == transactions_.end()) {
             char number[32];
             std::snprintf(number, sizeof number, "T%010lu", nextTransaction_++);
-            known->second = number;
-            pending_[number] = { returnUrl, payments_.size() };
-            payments_.push_back({ number, order.moid, order.mid, order.amt, Outcome::pending });
-        } else if (!pending_.contains(known->second)) {
+            if (transactions_.size() == keptPayments_)
+                transactions_.pop_front();
+            transactions_.push_back({ { number, order.moid, order.mid, order.amt, Outcome::pending }, returnUrl });
+            known = std::prev(transactions_.end());
+        } else if (known->payment.outcome != Outcome::pending) {
             refuse(response, "이미 결제가 끝난 주문입니다. 새로 주문해 주세요.");
             return;
         }
         // The same form again while its page is open (a reload) shows the same transaction.
-        tid = known->second;
+        tid = known->payment.tid;
     }
     std::string body = "<p id=\"goods\">" + htmlEscaped(param(request, "GoodsName")) + "</p>\n" + "<p id=\"amount\">"
         + grouped(order.amt) + "원</p>\n" + "<p id=\"order\">주문번호 " + htmlEscaped(order.moid) + "</p>\n"
@@ -209,16 +218,15 @@ void PaymentGateway::decide(const httplib::Request& request, httplib::Response& 
     std::string returnUrl;
     {
         platform::MutexLock lock(mutex_);
-        auto found = pending_.find(tid);
-        if (found == pending_.end()) {
+        auto found = std::find_if(transactions_.begin(), transactions_.end(),
+            [&](const Transaction& transaction) { return transaction.payment.tid == tid; });
+        if (found == transactions_.end() || found->payment.outcome != Outcome::pending) {
             refuse(response, "거래가 없거나 이미 끝났습니다.");
             return;
         }
-        returnUrl = found->second.returnUrl;
-        auto& recorded = payments_[found->second.index];
-        recorded.outcome = decision == "pay" ? Outcome::approved : Outcome::declined;
-        payment = recorded;
-        pending_.erase(found);
+        found->payment.outcome = decision == "pay" ? Outcome::approved : Outcome::declined;
+        payment = found->payment;
+        returnUrl = std::exchange(found->returnUrl, {});
     }
     std::string code = decision == "pay" ? approvedCode : declinedCode;
     std::string message = decision == "pay" ? "정상 승인되었습니다."

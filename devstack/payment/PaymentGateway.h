@@ -3,9 +3,8 @@
 #include "devstack/server/HttpsService.h"
 #include "platform/foundation/Mutex.h"
 
-#include <map>
+#include <deque>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace devstack {
@@ -40,9 +39,14 @@ public:
         Outcome outcome = Outcome::pending;
     };
 
-    PaymentGateway();
+    // The newest payments are kept, at most `keptPayments` of them (each may
+    // carry a 64 KB form's values, and a long-running devstack takes many).
+    // An order is refused a second transaction only while its payment is
+    // kept, so the bound is far above the orders the backend keeps.
+    static constexpr std::size_t defaultKeptPayments = 1000;
+    explicit PaymentGateway(std::size_t keptPayments = defaultKeptPayments);
 
-    // Every payment whose form was accepted, oldest first.
+    // The kept payments, oldest first.
     std::vector<Payment> payments() const;
 
 protected:
@@ -52,17 +56,16 @@ private:
     void showCardPage(const httplib::Request& request, httplib::Response& response);
     void decide(const httplib::Request& request, httplib::Response& response);
 
-    mutable platform::Mutex mutex_;
-    std::vector<Payment> payments_ GUARDED_BY(mutex_);
-    // Per transaction: where its result goes and the transaction's index in payments_.
-    struct Pending {
+    // A payment and, while it is pending, where its result goes.
+    struct Transaction {
+        Payment payment;
         std::string returnUrl;
-        std::size_t index;
     };
-    std::map<std::string, Pending> pending_ GUARDED_BY(mutex_);
-    // The one transaction of each order (merchant id, order id): an order is
-    // paid at most once, however often its signed form is sent.
-    std::map<std::pair<std::string, std::string>, std::string> transactionOfOrder_ GUARDED_BY(mutex_);
+    const std::size_t keptPayments_;
+    mutable platform::Mutex mutex_;
+    // Oldest first. Each order (merchant id, order id) has one transaction,
+    // so it is paid at most once however often its signed form is sent.
+    std::deque<Transaction> transactions_ GUARDED_BY(mutex_);
     unsigned long nextTransaction_ GUARDED_BY(mutex_) = 1;
 };
 

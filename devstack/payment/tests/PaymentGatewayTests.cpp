@@ -172,5 +172,31 @@ TEST_F(PaymentGatewayTest, AnOrderOpensOneTransactionAndIsDecidedOnce)
     EXPECT_EQ(payments[1].outcome, PaymentGateway::Outcome::declined);
 }
 
+TEST_F(PaymentGatewayTest, OnlyTheNewestPaymentsAreKept)
+{
+    testing::RunningService<PaymentGateway> keepingTwo(2);
+    for (const char* suffix : { "-1", "-2", "-3" }) {
+        auto answer = clientOf(keepingTwo.url())->Post(PaymentGateway::cardPagePath, orderForm(orderNumbered(suffix)));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+    }
+    auto payments = keepingTwo->payments();
+    ASSERT_EQ(payments.size(), 2u);
+    EXPECT_EQ(payments[0].moid, order.moid + "-2");
+    EXPECT_EQ(payments[1].moid, order.moid + "-3");
+
+    // The transaction that was let go can no longer be decided.
+    auto forgotten = clientOf(keepingTwo.url())
+                         ->Post(PaymentGateway::decisionPath,
+                             httplib::Params { { "Tid", payments[0].tid }, { "Decision", "pay" } });
+    ASSERT_TRUE(forgotten);
+    EXPECT_EQ(forgotten->status, 303);
+    auto first
+        = clientOf(keepingTwo.url())
+              ->Post(PaymentGateway::decisionPath, httplib::Params { { "Tid", "T0000000001" }, { "Decision", "pay" } });
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->status, 400);
+}
+
 } // namespace
 } // namespace devstack

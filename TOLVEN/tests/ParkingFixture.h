@@ -196,8 +196,7 @@ protected:
         auto* field = carField();
         if (!driver.tap(field) || !field->isFirstResponder() || !carPicker())
             return false;
-        driver.pickRow(*carPicker(), row);
-        return true;
+        return driver.pickRow(*carPicker(), row);
     }
 
     std::string total() { return textOf(driver.find("total_amount")); }

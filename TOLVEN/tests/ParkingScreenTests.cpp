@@ -55,7 +55,7 @@ TEST_F(ParkingScreenTest, FirstCarAndItsFeesWithNothingToPayYet)
     ASSERT_TRUE(driver.tap(carField()));
     ASSERT_TRUE(carPicker());
     EXPECT_EQ(carPicker()->selectedRow(0), 0);
-    driver.pickRow(*carPicker(), 2);
+    ASSERT_TRUE(driver.pickRow(*carPicker(), 2));
     EXPECT_EQ(carShown(), kThirdCar);
     EXPECT_FALSE(carField()->isFirstResponder());
     EXPECT_FALSE(carPicker()) << "picking closes the picker";
@@ -77,7 +77,7 @@ TEST_F(ParkingScreenTest, TheRememberedCarIsChosenWhileItIsStillRegistered)
     ASSERT_TRUE(driver.tap(carField()));
     ASSERT_TRUE(carPicker());
     EXPECT_EQ(carPicker()->selectedRow(0), 2);
-    driver.pickRow(*carPicker(), 2);
+    ASSERT_TRUE(driver.pickRow(*carPicker(), 2));
 
     defaults().setString(ParkingController::lastCarKey, "99허9999");
     openParking();
@@ -109,7 +109,7 @@ TEST_F(ParkingScreenTest, WithoutACarNumberEveryRowIsShown)
     ASSERT_TRUE(driver.tap(carField()));
     ASSERT_TRUE(carPicker());
     EXPECT_EQ(carPicker()->numberOfRows(0), 2) << "only the cars that are objects";
-    driver.pickRow(*carPicker(), 1);
+    ASSERT_TRUE(driver.pickRow(*carPicker(), 1));
     EXPECT_EQ(shownRows().size(), 2u);
     ASSERT_TRUE(pickCar(0));
     EXPECT_EQ(defaults().stringForKey(ParkingController::lastCarKey), "");
@@ -297,7 +297,7 @@ TEST_F(ParkingScreenTest, TitlesRowsAndCarsInTheirFontsAndAlignments)
     // The open picker shows in a thicker outline.
     EXPECT_EQ(field->layer().borderWidth(), 2);
     EXPECT_EQ(field->layer().borderColor(), brandBlueColor().withAlphaComponent(0.95));
-    driver.pickRow(*picker, 1);
+    ASSERT_TRUE(driver.pickRow(*picker, 1));
     EXPECT_EQ(field->layer().borderWidth(), 1);
     EXPECT_EQ(field->layer().borderColor(), brandBlueColor());
 }

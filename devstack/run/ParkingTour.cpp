@@ -103,7 +103,8 @@ std::vector<TourStep> parkingTour()
             *cars = picker->numberOfRows(0);
             if (*cars <= pickedCar)
                 return tour.fail("the picker has no second car");
-            tour.driver().pickRow(*picker, pickedCar);
+            if (!tour.driver().pickRow(*picker, pickedCar))
+                return tour.fail("the picker does not turn to the second car");
         },
         [](Tour& tour) {
             auto* field = carField(tour);

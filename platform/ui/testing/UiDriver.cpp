@@ -209,10 +209,7 @@ bool UiDriver::scroll(ScrollView& scrollView, Point offset)
     if (shown.isEmpty())
         return false;
     const Point from = shown.center();
-    // Hit-testing decides whether the finger reaches it: a view that takes no
-    // touches, or a covered one, does not scroll.
-    View* hit = w->hitTest(from);
-    if (!hit || (hit != &scrollView && !hit->isDescendantOf(scrollView)))
+    if (!reaches(*w, from, scrollView))
         return false;
     // Only as far as a finger can move it, so that an axis it does not scroll is left alone.
     const Point target = scrollView.clampedOffset(offset);
@@ -222,23 +219,55 @@ bool UiDriver::scroll(ScrollView& scrollView, Point offset)
         const double distance = horizontal ? now.x - target.x : now.y - target.y;
         if (distance == 0)
             continue;
-        auto along = [&](double length) {
-            return horizontal ? Point { from.x + length, from.y } : Point { from.x, from.y + length };
-        };
-        w->touchBegan(from);
-        // A shorter stroke would be a tap: the finger sets out past the slop first.
-        if (std::abs(distance) <= Window::tapSlop)
-            w->touchMoved(along(std::copysign(Window::tapSlop + 1, distance)));
-        w->touchMoved(along(distance));
-        w->touchEnded(along(distance));
+        stroke(*w, from, horizontal ? Point { from.x + distance, from.y } : Point { from.x, from.y + distance });
     }
     scrollView.layoutIfNeeded();
     return true;
 }
 
-void UiDriver::pickRow(PickerView& picker, int row, int component)
+bool UiDriver::pickRow(PickerView& picker, int row, int component)
 {
-    picker.userSelectRow(row, component);
+    Window* w = window();
+    const int components = picker.numberOfComponents();
+    if (!w || picker.window() != w || component < 0 || component >= components || row < 0
+        || row >= picker.numberOfRows(component))
+        return false;
+    picker.layoutIfNeeded();
+    const Rect bounds = picker.bounds();
+    const double width = bounds.width() / components;
+    const Point from = picker.convertPointTo({ bounds.minX() + width * (component + 0.5), bounds.midY() }, nullptr);
+    if (!reaches(*w, from, picker))
+        return false;
+    // Turning the wheel up brings later rows into the middle; a stroke back
+    // to where it set out lets go on the row already there.
+    const double distance = (picker.selectedRow(component) - row) * PickerView::rowHeight;
+    stroke(*w, from, { from.x, from.y + distance });
+    return picker.selectedRow(component) == row;
+}
+
+bool UiDriver::reaches(Window& window, Point pointInWindow, View& view)
+{
+    // Hit-testing decides whether the finger reaches it: a view that takes no
+    // touches, or a covered one, does not get it.
+    View* hit = window.hitTest(pointInWindow);
+    return hit && (hit == &view || hit->isDescendantOf(view));
+}
+
+void UiDriver::stroke(Window& window, Point from, Point to)
+{
+    window.touchBegan(from);
+    // A shorter stroke would be a tap: the finger sets out past the slop
+    // along the stroke first (down, for a stroke that ends where it began).
+    const double dx = to.x - from.x;
+    const double dy = to.y - from.y;
+    const double length = std::hypot(dx, dy);
+    if (length <= Window::tapSlop) {
+        const double scale = (Window::tapSlop + 1) / std::max(length, 1e-9);
+        window.touchMoved(length > 0 ? Point { from.x + dx * scale, from.y + dy * scale }
+                                     : Point { from.x, from.y + Window::tapSlop + 1 });
+    }
+    window.touchMoved(to);
+    window.touchEnded(to);
 }
 
 bool UiDriver::typeText(TextField& field, const std::string& text)

@@ -63,7 +63,11 @@ public:
     // instead, as it would a finger's. True when the finger came down on the
     // scroll view or inside it.
     bool scroll(ScrollView& scrollView, Point offset);
-    void pickRow(PickerView& picker, int row, int component = 0);
+    // Turns the picker's wheel with a finger, from the middle of the wheel by
+    // as many row heights as it is from `row`, and lets go (the picker tells
+    // its delegate, also of the row it was on). True when the wheel came to
+    // `row`: a hidden or covered picker, or a row it does not have, does not.
+    bool pickRow(PickerView& picker, int row, int component = 0);
     // Types into the field as the keyboard would, once it is editing.
     bool typeText(TextField& field, const std::string& text);
 
@@ -77,6 +81,12 @@ public:
     bool savePicture(const std::filesystem::path& path) const;
     void startScreenRecording();
     void stopScreenRecording();
+
+private:
+    static bool reaches(Window& window, Point pointInWindow, View& view);
+    // A finger that comes down at `from`, moves to `to` as a drag however
+    // short the way, and lets go there.
+    static void stroke(Window& window, Point from, Point to);
 };
 
 } // namespace platform::ui

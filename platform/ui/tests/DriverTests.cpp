@@ -151,6 +151,21 @@ TEST_F(DriverTest, DragsTakeTheWindowsTouchPathToScrollViewsAndPickers)
     screen->pages->panGestureRecognizer().setEnabled(true);
     driver.scroll(*screen->pages, { 0, 0 });
     EXPECT_EQ(screen->pages->contentOffset(), (Point { 0, 0 }));
+
+    // So is its pick: it turns the wheel with the picker's recogniser, also
+    // onto the row it is on (the delegate hears that too), and a covered
+    // picker is out of reach.
+    picker->panGestureRecognizer().setEnabled(false);
+    EXPECT_FALSE(driver.pickRow(*picker, 4, 0));
+    picker->panGestureRecognizer().setEnabled(true);
+    EXPECT_TRUE(driver.pickRow(*picker, 4, 0));
+    EXPECT_TRUE(driver.pickRow(*picker, 4, 0));
+    EXPECT_EQ(rows->picked, (std::vector<int> { 12, 4, 4 }));
+    auto cover = std::make_shared<View>();
+    cover->setFrame(picker->frame());
+    screen->view()->addSubview(cover);
+    EXPECT_FALSE(driver.pickRow(*picker, 1, 0));
+    EXPECT_EQ(picker->selectedRow(0), 4);
 }
 
 TEST_F(DriverTest, ScreenshotsRecordingAndStatesPostTheirNotifications)

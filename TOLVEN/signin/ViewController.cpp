@@ -82,7 +82,8 @@ void ViewController::viewDidLoad()
     platform::console(
         "\n===============================\n[ViewController] 블루투스 권한 요청\n===============================\n");
     centralManager = platform::BluetoothRadio::current().makeCentralManager();
-    centralManager->setDelegate(this);
+    centralManager->setDelegate(std::shared_ptr<platform::CentralManagerDelegate>(
+        shared_from_this(), static_cast<CentralManagerDelegate*>(this)));
 }
 
 void ViewController::centralManagerDidUpdateState(platform::CentralManager& manager)

@@ -46,8 +46,8 @@ public:
     {
         return *platform::BluetoothUUID::fromString("514DDE71-CE00-4000-8000-000000000002");
     }
-    void setDelegate(platform::PeripheralDelegate*) override { }
-    platform::PeripheralDelegate* delegate() const override { return nullptr; }
+    void setDelegate(std::weak_ptr<platform::PeripheralDelegate>) override { }
+    std::shared_ptr<platform::PeripheralDelegate> delegate() const override { return nullptr; }
     std::optional<std::vector<std::shared_ptr<platform::Service>>> services() const override { return std::nullopt; }
     void discoverServices(std::optional<std::vector<platform::BluetoothUUID>>) override { }
     void discoverCharacteristics(

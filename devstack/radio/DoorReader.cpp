@@ -71,7 +71,7 @@ void DoorReader::start()
         return;
     }
     central_ = device_.makeCentralManager();
-    central_->setDelegate(this);
+    central_->setDelegate(weak_from_this());
     startScanning();
 }
 

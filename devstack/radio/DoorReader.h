@@ -31,8 +31,11 @@ namespace devstack {
 // pair it hears. In connection mode it offers the reader service with its two
 // write characteristics, checks the payloads "vond1" and "vond2" of a link
 // and then drops that link. Either way it reports each decision to its
-// observer and on the console. Main queue only.
-class DoorReader final : public platform::CentralManagerDelegate, public platform::SimGattServer {
+// observer and on the console. Main queue only; made shared, as its central
+// manager holds it weakly.
+class DoorReader final : public std::enable_shared_from_this<DoorReader>,
+                         public platform::CentralManagerDelegate,
+                         public platform::SimGattServer {
 public:
     enum class Mode { advertising, connection };
 

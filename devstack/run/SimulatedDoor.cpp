@@ -36,7 +36,7 @@ DoorAir& doorAir()
 SimulatedDoor::SimulatedDoor(const std::string& siteCardKey, const std::string& siteNumber)
 {
     auto& air = doorAir();
-    reader_ = std::make_unique<DoorReader>(
+    reader_ = std::make_shared<DoorReader>(
         air.door, DoorReader::Configuration { siteCardKey, siteNumber, DoorReader::Mode::advertising });
     reader_->start();
     air.air->setSignalStrength(air.phone, air.door, signalAtTheDoor);

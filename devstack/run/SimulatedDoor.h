@@ -27,7 +27,7 @@ public:
     void setObserver(std::function<void(const AccessDecision&)> observer) { reader_->setObserver(std::move(observer)); }
 
 private:
-    std::unique_ptr<DoorReader> reader_;
+    std::shared_ptr<DoorReader> reader_;
 };
 
 } // namespace devstack

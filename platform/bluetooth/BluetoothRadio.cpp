@@ -28,15 +28,15 @@ public:
     {
         reportLater(alive_, [this] {
             state_ = ManagerState::unsupported;
-            if (delegate_)
-                delegate_->centralManagerDidUpdateState(*this);
+            if (auto delegate = delegate_.lock())
+                delegate->centralManagerDidUpdateState(*this);
         });
     }
 
     ManagerState state() const override { return state_; }
     bool isScanning() const override { return false; }
-    void setDelegate(CentralManagerDelegate* delegate) override { delegate_ = delegate; }
-    CentralManagerDelegate* delegate() const override { return delegate_; }
+    void setDelegate(std::weak_ptr<CentralManagerDelegate> delegate) override { delegate_ = std::move(delegate); }
+    std::shared_ptr<CentralManagerDelegate> delegate() const override { return delegate_.lock(); }
     void scanForPeripherals(std::optional<std::vector<BluetoothUUID>>, ScanOptions) override { }
     void stopScan() override { }
     void connect(const std::shared_ptr<Peripheral>&) override { }
@@ -44,7 +44,7 @@ public:
 
 private:
     ManagerState state_ = ManagerState::unknown;
-    CentralManagerDelegate* delegate_ = nullptr;
+    std::weak_ptr<CentralManagerDelegate> delegate_;
     std::shared_ptr<void> alive_ = std::make_shared<char>();
 };
 
@@ -54,15 +54,15 @@ public:
     {
         reportLater(alive_, [this] {
             state_ = ManagerState::unsupported;
-            if (delegate_)
-                delegate_->peripheralManagerDidUpdateState(*this);
+            if (auto delegate = delegate_.lock())
+                delegate->peripheralManagerDidUpdateState(*this);
         });
     }
 
     ManagerState state() const override { return state_; }
     bool isAdvertising() const override { return false; }
-    void setDelegate(PeripheralManagerDelegate* delegate) override { delegate_ = delegate; }
-    PeripheralManagerDelegate* delegate() const override { return delegate_; }
+    void setDelegate(std::weak_ptr<PeripheralManagerDelegate> delegate) override { delegate_ = std::move(delegate); }
+    std::shared_ptr<PeripheralManagerDelegate> delegate() const override { return delegate_.lock(); }
     void startAdvertising(const AdvertisementData&) override { }
     void stopAdvertising() override { }
     void addService(const MutableService&) override { }
@@ -70,7 +70,7 @@ public:
 
 private:
     ManagerState state_ = ManagerState::unknown;
-    PeripheralManagerDelegate* delegate_ = nullptr;
+    std::weak_ptr<PeripheralManagerDelegate> delegate_;
     std::shared_ptr<void> alive_ = std::make_shared<char>();
 };
 

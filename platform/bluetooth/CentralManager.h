@@ -56,12 +56,11 @@ public:
     virtual ManagerState state() const = 0;
     virtual bool isScanning() const = 0;
 
-    // The delegate is borrowed, not owned: whoever sets it keeps it alive
-    // until this object is gone or setDelegate(nullptr) has cleared it. Each
-    // event goes to the delegate set when the event is delivered, so once
-    // cleared (or destroyed with this object) it is never called again.
-    virtual void setDelegate(CentralManagerDelegate* delegate) = 0;
-    virtual CentralManagerDelegate* delegate() const = 0;
+    // The delegate is held weakly, as every delegate is: it hears events
+    // while it lives and is set. Each event goes to the delegate set when the
+    // event is delivered, so once cleared (or gone) it is never called again.
+    virtual void setDelegate(std::weak_ptr<CentralManagerDelegate> delegate) = 0;
+    virtual std::shared_ptr<CentralManagerDelegate> delegate() const = 0;
 
     // Nothing as the filter finds every peripheral. A second call restarts the scan.
     virtual void scanForPeripherals(std::optional<std::vector<BluetoothUUID>> serviceUUIDs, ScanOptions options) = 0;

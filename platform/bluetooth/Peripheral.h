@@ -46,13 +46,11 @@ public:
     // Stable for this device as seen from this phone.
     virtual BluetoothUUID identifier() const = 0;
 
-    // The delegate is borrowed, not owned: whoever sets it keeps it alive
-    // until setDelegate(nullptr) has cleared it, as the platform may hold a
-    // peripheral longer than the central manager that found it. Each event
-    // goes to the delegate set when the event is delivered, so once cleared
-    // it is never called again.
-    virtual void setDelegate(PeripheralDelegate* delegate) = 0;
-    virtual PeripheralDelegate* delegate() const = 0;
+    // The delegate is held weakly, as every delegate is: it hears events
+    // while it lives and is set. Each event goes to the delegate set when the
+    // event is delivered, so once cleared (or gone) it is never called again.
+    virtual void setDelegate(std::weak_ptr<PeripheralDelegate> delegate) = 0;
+    virtual std::shared_ptr<PeripheralDelegate> delegate() const = 0;
 
     // Absent until services were discovered.
     virtual std::optional<std::vector<std::shared_ptr<Service>>> services() const = 0;

@@ -4,6 +4,8 @@
 #include "platform/bluetooth/ManagerState.h"
 #include "platform/bluetooth/MutableService.h"
 
+#include <memory>
+
 namespace platform {
 
 class PeripheralManager;
@@ -26,12 +28,11 @@ public:
     virtual ManagerState state() const = 0;
     virtual bool isAdvertising() const = 0;
 
-    // The delegate is borrowed, not owned: whoever sets it keeps it alive
-    // until this object is gone or setDelegate(nullptr) has cleared it. Each
-    // event goes to the delegate set when the event is delivered, so once
-    // cleared (or destroyed with this object) it is never called again.
-    virtual void setDelegate(PeripheralManagerDelegate* delegate) = 0;
-    virtual PeripheralManagerDelegate* delegate() const = 0;
+    // The delegate is held weakly, as every delegate is: it hears events
+    // while it lives and is set. Each event goes to the delegate set when the
+    // event is delivered, so once cleared (or gone) it is never called again.
+    virtual void setDelegate(std::weak_ptr<PeripheralManagerDelegate> delegate) = 0;
+    virtual std::shared_ptr<PeripheralManagerDelegate> delegate() const = 0;
 
     // Ignored unless powered on. Replaces what is advertised now.
     virtual void startAdvertising(const AdvertisementData& advertisement) = 0;

@@ -4,6 +4,7 @@
 #include "platform/location/Beacon.h"
 #include "platform/location/BeaconRegion.h"
 
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -31,12 +32,11 @@ class LocationManager {
 public:
     virtual ~LocationManager() = default;
 
-    // The delegate is borrowed, not owned: whoever sets it keeps it alive
-    // until this object is gone or setDelegate(nullptr) has cleared it. Each
-    // event goes to the delegate set when the event is delivered, so once
-    // cleared (or destroyed with this object) it is never called again.
-    virtual void setDelegate(LocationManagerDelegate* delegate) = 0;
-    virtual LocationManagerDelegate* delegate() const = 0;
+    // The delegate is held weakly, as every delegate is: it hears events
+    // while it lives and is set. Each event goes to the delegate set when the
+    // event is delivered, so once cleared (or gone) it is never called again.
+    virtual void setDelegate(std::weak_ptr<LocationManagerDelegate> delegate) = 0;
+    virtual std::shared_ptr<LocationManagerDelegate> delegate() const = 0;
 
     virtual AuthorizationStatus authorizationStatus() const = 0;
     virtual void requestAlwaysAuthorization() = 0;

@@ -13,15 +13,17 @@ namespace {
 // as the platform does; made and destroyed on the main queue.
 class RestrictedLocationManager final : public LocationManager {
 public:
-    void setDelegate(LocationManagerDelegate* delegate) override
+    void setDelegate(std::weak_ptr<LocationManagerDelegate> delegate) override
     {
-        delegate_ = delegate;
+        delegate_ = std::move(delegate);
         DispatchQueue::main().async([this, alive = std::weak_ptr<void>(alive_)] {
-            if (!alive.expired() && delegate_)
-                delegate_->locationManagerDidChangeAuthorization(*this, AuthorizationStatus::restricted);
+            if (alive.expired())
+                return;
+            if (auto delegate = delegate_.lock())
+                delegate->locationManagerDidChangeAuthorization(*this, AuthorizationStatus::restricted);
         });
     }
-    LocationManagerDelegate* delegate() const override { return delegate_; }
+    std::shared_ptr<LocationManagerDelegate> delegate() const override { return delegate_.lock(); }
 
     AuthorizationStatus authorizationStatus() const override { return AuthorizationStatus::restricted; }
     void requestAlwaysAuthorization() override { }
@@ -40,7 +42,7 @@ public:
     bool isMonitoringAvailableForBeaconRegions() const override { return false; }
 
 private:
-    LocationManagerDelegate* delegate_ = nullptr;
+    std::weak_ptr<LocationManagerDelegate> delegate_;
     std::shared_ptr<void> alive_ = std::make_shared<char>();
 };
 

@@ -25,7 +25,7 @@ BeaconWatcher::BeaconWatcher(ReaderConnector& reader, const CardSettings& settin
 
 void BeaconWatcher::listen()
 {
-    locationManager_->setDelegate(this);
+    locationManager_->setDelegate(weak_from_this());
     locationManager_->requestAlwaysAuthorization();
     locationManager_->setAllowsBackgroundLocationUpdates(true);
     locationManager_->setPausesLocationUpdatesAutomatically(false);

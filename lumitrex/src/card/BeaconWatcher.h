@@ -12,14 +12,16 @@ namespace lumitrex {
 // The beacon wake-up: watches the reader beacon's region and starts the
 // reader scan when the phone comes near a door. Runs on the main queue,
 // where the platform delivers the location manager's callbacks.
-class BeaconWatcher final : public platform::LocationManagerDelegate {
+class BeaconWatcher final : public std::enable_shared_from_this<BeaconWatcher>,
+                            public platform::LocationManagerDelegate {
 public:
     BeaconWatcher(ReaderConnector& reader, const CardSettings& settings);
     BeaconWatcher(const BeaconWatcher&) = delete;
     BeaconWatcher& operator=(const BeaconWatcher&) = delete;
 
-    // Becomes the location manager's delegate and asks for what background
-    // work needs: Always authorisation and unpaused background updates.
+    // Becomes the location manager's delegate (held weakly, so the watcher
+    // must be shared by then) and asks for what background work needs:
+    // Always authorisation and unpaused background updates.
     void listen();
 
     platform::AuthorizationStatus authorizationStatus() const;

@@ -31,7 +31,7 @@ CardAdvertiser::~CardAdvertiser()
 
 void CardAdvertiser::listen()
 {
-    peripheralManager_->setDelegate(this);
+    peripheralManager_->setDelegate(weak_from_this());
 }
 
 bool CardAdvertiser::isAdvertising() const

@@ -28,14 +28,14 @@ MobileCardEngine::MobileCardEngine()
     , settings_(librarySuite())
     , reader_(std::make_shared<ReaderConnector>(cardData_, settings_, queue_))
     , advertiser_(std::make_shared<CardAdvertiser>(cardData_, queue_))
-    , beacon_(*reader_, settings_)
-    , background_(beacon_, *reader_, settings_)
+    , beacon_(std::make_shared<BeaconWatcher>(*reader_, settings_))
+    , background_(*beacon_, *reader_, settings_)
 {
     // The card has always made the shared holder at start-up.
     CTutil::shared();
     if (backgroundModeConfigured()) {
         reader_->listen();
-        beacon_.listen();
+        beacon_->listen();
     }
     advertiser_->listen();
 }

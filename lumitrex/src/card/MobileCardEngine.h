@@ -49,7 +49,7 @@ public:
     CardData& cardData() { return cardData_; }
     CardAdvertiser& advertiser() { return *advertiser_; }
     ReaderConnector& readerConnector() { return *reader_; }
-    BeaconWatcher& beaconWatcher() { return beacon_; }
+    BeaconWatcher& beaconWatcher() { return *beacon_; }
     const BackgroundRunner& backgroundRunner() const { return background_; }
 
 private:
@@ -59,10 +59,10 @@ private:
     const platform::DispatchQueue queue_;
     CardSettings settings_;
     CardData cardData_;
-    // Shared so that delayed blocks can hold them weakly.
+    // Shared so that their managers and delayed blocks can hold them weakly.
     const std::shared_ptr<ReaderConnector> reader_;
     const std::shared_ptr<CardAdvertiser> advertiser_;
-    BeaconWatcher beacon_;
+    const std::shared_ptr<BeaconWatcher> beacon_;
     BackgroundRunner background_;
 };
 

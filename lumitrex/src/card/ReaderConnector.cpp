@@ -57,19 +57,9 @@ ReaderConnector::ReaderConnector(
 {
 }
 
-ReaderConnector::~ReaderConnector()
-{
-    // Readers keep their delegate pointer while the platform holds them,
-    // also those this connector has moved on from.
-    for (const auto& weak : delegatedPeripherals_) {
-        if (auto peripheral = weak.lock(); peripheral && peripheral->delegate() == this)
-            peripheral->setDelegate(nullptr);
-    }
-}
-
 void ReaderConnector::listen()
 {
-    centralManager_->setDelegate(this);
+    centralManager_->setDelegate(weak_from_this());
 }
 
 bool ReaderConnector::startScan()
@@ -122,9 +112,7 @@ void ReaderConnector::centralManagerDidDiscover(platform::CentralManager&,
     if (rssi < signalFloor(threshold, settings_.proximityLevel()) || rssi == platform::CentralManager::kRSSIUnavailable)
         return;
     discoveredPeripheral_ = peripheral;
-    peripheral->setDelegate(this);
-    std::erase_if(delegatedPeripherals_, [](const auto& weak) { return weak.expired(); });
-    delegatedPeripherals_.push_back(peripheral);
+    peripheral->setDelegate(weak_from_this());
     centralManager_->stopScan();
     sendCount_ = 0;
     connection_->setConnectCheckFlag(true);

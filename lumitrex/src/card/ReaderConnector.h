@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace lumitrex {
 
@@ -27,7 +26,6 @@ class ReaderConnector final : public std::enable_shared_from_this<ReaderConnecto
 public:
     // `queue` is the card's serial queue, on which the payloads are built.
     ReaderConnector(const CardData& card, const CardSettings& settings, const platform::DispatchQueue& queue);
-    ~ReaderConnector() override;
     ReaderConnector(const ReaderConnector&) = delete;
     ReaderConnector& operator=(const ReaderConnector&) = delete;
 
@@ -91,8 +89,6 @@ private:
     const platform::DispatchQueue bleQueue_;
     std::map<std::string, Bytes> bleUUIDData_;
     std::shared_ptr<platform::Peripheral> discoveredPeripheral_;
-    // Every reader given this connector as its delegate, cleared when it goes.
-    std::vector<std::weak_ptr<platform::Peripheral>> delegatedPeripherals_;
     bool doScan_ = false;
     int sendCount_ = 0;
     std::string currentDevice_;

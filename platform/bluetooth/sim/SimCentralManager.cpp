@@ -43,8 +43,8 @@ void SimCentralManager::adoptRadioState()
         for (auto* peer : peers)
             dropLink(*peer, BluetoothError { 7, "The specified device has disconnected from us." });
     }
-    if (delegate_)
-        delegate_->centralManagerDidUpdateState(*this);
+    if (auto delegate = delegate_.lock())
+        delegate->centralManagerDidUpdateState(*this);
 }
 
 void SimCentralManager::scanForPeripherals(std::optional<std::vector<BluetoothUUID>> serviceUUIDs, ScanOptions options)
@@ -100,8 +100,8 @@ void SimCentralManager::hear(SimDevice& advertiser)
         if (!scanning_ || generation != scanGeneration_)
             return;
         auto peripheral = peripheralFor(advertiser);
-        if (delegate_)
-            delegate_->centralManagerDidDiscover(*this, peripheral, advertisement, rssi);
+        if (auto delegate = delegate_.lock())
+            delegate->centralManagerDidDiscover(*this, peripheral, advertisement, rssi);
     });
 }
 
@@ -152,15 +152,15 @@ void SimCentralManager::completeConnection(SimDevice& peer, std::uint64_t attemp
         = peer.bluetoothState() == ManagerState::poweredOn && peer.gattServer() && air_->signalStrength(device_, peer);
     if (!reachable || peer.takeConnectionFailure()) {
         links_.erase(found);
-        if (delegate_)
-            delegate_->centralManagerDidFailToConnect(
+        if (auto delegate = delegate_.lock())
+            delegate->centralManagerDidFailToConnect(
                 *this, peripheral, BluetoothError { 14, "Peer removed pairing information" });
         return;
     }
     found->second.state = LinkState::connected;
     peer.gattServer()->linkOpened(device_);
-    if (delegate_)
-        delegate_->centralManagerDidConnect(*this, peripheral);
+    if (auto delegate = delegate_.lock())
+        delegate->centralManagerDidConnect(*this, peripheral);
 }
 
 void SimCentralManager::cancelPeripheralConnection(const std::shared_ptr<Peripheral>& peripheral)
@@ -178,8 +178,8 @@ void SimCentralManager::cancelPeripheralConnection(const std::shared_ptr<Periphe
     if (wasConnected && peer.gattServer())
         peer.gattServer()->linkClosed(device_);
     lifetime_.post(Duration::zero(), [this, &peer] {
-        if (delegate_)
-            delegate_->centralManagerDidDisconnect(*this, peripheralFor(peer), std::nullopt);
+        if (auto delegate = delegate_.lock())
+            delegate->centralManagerDidDisconnect(*this, peripheralFor(peer), std::nullopt);
     });
 }
 
@@ -192,8 +192,8 @@ void SimCentralManager::dropLink(SimDevice& peer, const BluetoothError& error)
     if (peer.gattServer())
         peer.gattServer()->linkClosed(device_);
     lifetime_.post(Duration::zero(), [this, &peer, error] {
-        if (delegate_)
-            delegate_->centralManagerDidDisconnect(*this, peripheralFor(peer), error);
+        if (auto delegate = delegate_.lock())
+            delegate->centralManagerDidDisconnect(*this, peripheralFor(peer), error);
     });
 }
 

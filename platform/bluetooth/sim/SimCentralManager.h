@@ -22,8 +22,8 @@ public:
 
     ManagerState state() const override { return state_; }
     bool isScanning() const override { return scanning_; }
-    void setDelegate(CentralManagerDelegate* delegate) override { delegate_ = delegate; }
-    CentralManagerDelegate* delegate() const override { return delegate_; }
+    void setDelegate(std::weak_ptr<CentralManagerDelegate> delegate) override { delegate_ = std::move(delegate); }
+    std::shared_ptr<CentralManagerDelegate> delegate() const override { return delegate_.lock(); }
     void scanForPeripherals(std::optional<std::vector<BluetoothUUID>> serviceUUIDs, ScanOptions options) override;
     void stopScan() override;
     void connect(const std::shared_ptr<Peripheral>& peripheral) override;
@@ -60,7 +60,7 @@ private:
 
     SimDevice& device_;
     std::shared_ptr<SimAir> air_;
-    CentralManagerDelegate* delegate_ = nullptr;
+    std::weak_ptr<CentralManagerDelegate> delegate_;
     ManagerState state_ = ManagerState::unknown;
 
     bool scanning_ = false;

@@ -33,8 +33,8 @@ void SimPeripheralManager::adoptRadioState()
     state_ = state;
     if (state != ManagerState::poweredOn)
         advertising_ = false;
-    if (delegate_)
-        delegate_->peripheralManagerDidUpdateState(*this);
+    if (auto delegate = delegate_.lock())
+        delegate->peripheralManagerDidUpdateState(*this);
 }
 
 void SimPeripheralManager::startAdvertising(const AdvertisementData& advertisement)

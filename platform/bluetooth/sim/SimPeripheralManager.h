@@ -19,8 +19,8 @@ public:
 
     ManagerState state() const override { return state_; }
     bool isAdvertising() const override { return advertising_; }
-    void setDelegate(PeripheralManagerDelegate* delegate) override { delegate_ = delegate; }
-    PeripheralManagerDelegate* delegate() const override { return delegate_; }
+    void setDelegate(std::weak_ptr<PeripheralManagerDelegate> delegate) override { delegate_ = std::move(delegate); }
+    std::shared_ptr<PeripheralManagerDelegate> delegate() const override { return delegate_.lock(); }
     void startAdvertising(const AdvertisementData& advertisement) override;
     void stopAdvertising() override;
     void addService(const MutableService& service) override;
@@ -34,7 +34,7 @@ private:
 
     SimDevice& device_;
     std::shared_ptr<SimAir> air_;
-    PeripheralManagerDelegate* delegate_ = nullptr;
+    std::weak_ptr<PeripheralManagerDelegate> delegate_;
     ManagerState state_ = ManagerState::unknown;
     bool advertising_ = false;
     SimLifetime lifetime_;

@@ -73,8 +73,8 @@ void SimRemotePeripheral::discoverServices(std::optional<std::vector<BluetoothUU
             if (wanted(filter, service.uuid))
                 found.push_back(self.serviceObject(service.uuid, service.primary));
         self.services_ = std::move(found);
-        if (self.delegate_)
-            self.delegate_->peripheralDidDiscoverServices(self, std::nullopt);
+        if (auto delegate = self.delegate_.lock())
+            delegate->peripheralDidDiscoverServices(self, std::nullopt);
     });
 }
 
@@ -93,8 +93,8 @@ void SimRemotePeripheral::discoverCharacteristics(
                     found.push_back(
                         self.characteristicObject(service->uuid(), characteristic.uuid, characteristic.properties));
         service->setCharacteristics(std::move(found));
-        if (self.delegate_)
-            self.delegate_->peripheralDidDiscoverCharacteristics(self, service, std::nullopt);
+        if (auto delegate = self.delegate_.lock())
+            delegate->peripheralDidDiscoverCharacteristics(self, service, std::nullopt);
     });
 }
 
@@ -102,12 +102,13 @@ void SimRemotePeripheral::readRSSI()
 {
     answerLater([](SimRemotePeripheral& self) {
         auto signal = self.air_->signalStrength(self.central_.device(), self.target_);
-        if (!self.delegate_)
+        auto delegate = self.delegate_.lock();
+        if (!delegate)
             return;
         if (signal)
-            self.delegate_->peripheralDidReadRSSI(self, *signal, std::nullopt);
+            delegate->peripheralDidReadRSSI(self, *signal, std::nullopt);
         else
-            self.delegate_->peripheralDidReadRSSI(self, CentralManager::kRSSIUnavailable,
+            delegate->peripheralDidReadRSSI(self, CentralManager::kRSSIUnavailable,
                 BluetoothError { 6, "The connection has timed out unexpectedly." });
     });
 }
@@ -123,8 +124,8 @@ void SimRemotePeripheral::writeValue(
             error = server->didReceiveWrite(self.central_.device(), characteristic->uuid(), value);
         else
             error = BluetoothError { 10, "The attribute could not be found." };
-        if (type == WriteType::withResponse && self.delegate_)
-            self.delegate_->peripheralDidWriteValue(self, characteristic, error);
+        if (auto delegate = self.delegate_.lock(); delegate && type == WriteType::withResponse)
+            delegate->peripheralDidWriteValue(self, characteristic, error);
     });
 }
 

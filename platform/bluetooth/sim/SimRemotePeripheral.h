@@ -21,8 +21,8 @@ public:
         SimCentralManager& central, std::weak_ptr<void> centralAlive, SimDevice& target, std::shared_ptr<SimAir> air);
 
     BluetoothUUID identifier() const override;
-    void setDelegate(PeripheralDelegate* delegate) override { delegate_ = delegate; }
-    PeripheralDelegate* delegate() const override { return delegate_; }
+    void setDelegate(std::weak_ptr<PeripheralDelegate> delegate) override { delegate_ = std::move(delegate); }
+    std::shared_ptr<PeripheralDelegate> delegate() const override { return delegate_.lock(); }
     std::optional<std::vector<std::shared_ptr<Service>>> services() const override { return services_; }
     void discoverServices(std::optional<std::vector<BluetoothUUID>> serviceUUIDs) override;
     void discoverCharacteristics(
@@ -45,7 +45,7 @@ private:
     const std::weak_ptr<void> centralAlive_;
     SimDevice& target_;
     const std::shared_ptr<SimAir> air_;
-    PeripheralDelegate* delegate_ = nullptr;
+    std::weak_ptr<PeripheralDelegate> delegate_;
     std::optional<std::vector<std::shared_ptr<Service>>> services_;
     std::map<BluetoothUUID, std::shared_ptr<Service>> serviceObjects_;
     std::map<std::pair<BluetoothUUID, BluetoothUUID>, std::shared_ptr<Characteristic>> characteristicObjects_;

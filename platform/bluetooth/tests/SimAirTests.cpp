@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,13 +89,15 @@ protected:
     std::shared_ptr<SimAir> air = SimAir::make();
     SimDevice& phone = air->addDevice("phone");
     SimDevice& reader = air->addDevice("reader");
-    RecordingCentral recorder;
+    // Held weakly by the managers, as every delegate is.
+    const std::shared_ptr<RecordingCentral> delegate = std::make_shared<RecordingCentral>();
+    RecordingCentral& recorder = *delegate;
     RecordingServer server;
 
     std::unique_ptr<CentralManager> makeScanner()
     {
         auto central = phone.makeCentralManager();
-        central->setDelegate(&recorder);
+        central->setDelegate(delegate);
         env.runUntilIdle();
         recorder.events.clear();
         return central;
@@ -117,7 +120,7 @@ protected:
         central->scanForPeripherals(std::vector { kReaderService }, {});
         env.runUntilIdle();
         central->stopScan();
-        recorder.peripheral->setDelegate(&recorder);
+        recorder.peripheral->setDelegate(delegate);
         central->connect(recorder.peripheral);
         env.fastForwardBy(air->timing().connectionDelay);
         return central;
@@ -129,7 +132,7 @@ protected:
 TEST_F(SimAirTest, ManagersReportUnknownUntilTheyHaveLookedAtTheRadio)
 {
     auto central = phone.makeCentralManager();
-    central->setDelegate(&recorder);
+    central->setDelegate(delegate);
     EXPECT_EQ(central->state(), ManagerState::unknown);
     env.runUntilIdle();
     EXPECT_EQ(central->state(), ManagerState::poweredOn);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using namespace platform;
@@ -43,7 +44,9 @@ protected:
     }
 
     TestEnvironment env;
-    StateRecorder recorder;
+    // Held weakly by the managers, as every delegate is.
+    const std::shared_ptr<StateRecorder> delegate = std::make_shared<StateRecorder>();
+    StateRecorder& recorder = *delegate;
 
 private:
     BluetoothRadio* previousRadio_;
@@ -56,8 +59,8 @@ TEST_F(UninstalledDevicesTest, BluetoothManagersReportUnsupportedLaterAndOnce)
 {
     auto central = BluetoothRadio::current().makeCentralManager();
     auto peripheral = BluetoothRadio::current().makePeripheralManager();
-    central->setDelegate(&recorder);
-    peripheral->setDelegate(&recorder);
+    central->setDelegate(delegate);
+    peripheral->setDelegate(delegate);
     EXPECT_EQ(central->state(), ManagerState::unknown);
     EXPECT_TRUE(recorder.centralStates.empty()) << "reported inside the call";
 
@@ -75,8 +78,8 @@ TEST_F(UninstalledDevicesTest, AManagerGoneBeforeItsReportIsNotCalledBack)
 {
     auto central = BluetoothRadio::current().makeCentralManager();
     auto location = LocationServices::current().makeLocationManager();
-    central->setDelegate(&recorder);
-    location->setDelegate(&recorder);
+    central->setDelegate(delegate);
+    location->setDelegate(delegate);
     central.reset();
     location.reset();
     env.runUntilIdle();
@@ -87,7 +90,7 @@ TEST_F(UninstalledDevicesTest, AManagerGoneBeforeItsReportIsNotCalledBack)
 TEST_F(UninstalledDevicesTest, LocationIsRestrictedAndMonitorsNothing)
 {
     auto location = LocationServices::current().makeLocationManager();
-    location->setDelegate(&recorder);
+    location->setDelegate(delegate);
     EXPECT_TRUE(recorder.authorizations.empty()) << "reported inside the call";
     location->requestAlwaysAuthorization();
     env.runUntilIdle();

@@ -118,13 +118,13 @@ template<typename Task> void BluezLocationManager::later(Duration delay, Task ta
     });
 }
 
-void BluezLocationManager::setDelegate(LocationManagerDelegate* delegate)
+void BluezLocationManager::setDelegate(std::weak_ptr<LocationManagerDelegate> delegate)
 {
-    delegate_ = delegate;
-    if (delegate_)
+    delegate_ = std::move(delegate);
+    if (!delegate_.expired())
         later(Duration::zero(), [this] {
-            if (delegate_)
-                delegate_->locationManagerDidChangeAuthorization(*this, authorizationStatus());
+            if (auto delegate = delegate_.lock())
+                delegate->locationManagerDidChangeAuthorization(*this, authorizationStatus());
         });
 }
 
@@ -159,8 +159,8 @@ void BluezLocationManager::startMonitoring(const BeaconRegion& region)
     monitored_.insert_or_assign(region.identifier, Monitored { region, stateOf(region) });
     updateDiscovery();
     later(Duration::zero(), [this, region] {
-        if (delegate_ && monitored_.contains(region.identifier))
-            delegate_->locationManagerDidStartMonitoring(*this, region);
+        if (auto delegate = delegate_.lock(); delegate && monitored_.contains(region.identifier))
+            delegate->locationManagerDidStartMonitoring(*this, region);
     });
 }
 
@@ -173,8 +173,8 @@ void BluezLocationManager::stopMonitoring(const BeaconRegion& region)
 void BluezLocationManager::requestState(const BeaconRegion& region)
 {
     later(Duration::zero(), [this, region] {
-        if (delegate_)
-            delegate_->locationManagerDidDetermineState(*this, stateOf(region), region);
+        if (auto delegate = delegate_.lock())
+            delegate->locationManagerDidDetermineState(*this, stateOf(region), region);
     });
 }
 
@@ -216,13 +216,14 @@ void BluezLocationManager::changeState(Monitored& entry, RegionState state)
 {
     entry.state = state;
     later(Duration::zero(), [this, region = entry.region, state] {
-        if (!delegate_)
+        auto delegate = delegate_.lock();
+        if (!delegate)
             return;
         if (state == RegionState::inside && region.notifyOnEntry)
-            delegate_->locationManagerDidEnterRegion(*this, region);
+            delegate->locationManagerDidEnterRegion(*this, region);
         if (state == RegionState::outside && region.notifyOnExit)
-            delegate_->locationManagerDidExitRegion(*this, region);
-        delegate_->locationManagerDidDetermineState(*this, state, region);
+            delegate->locationManagerDidExitRegion(*this, region);
+        delegate->locationManagerDidDetermineState(*this, state, region);
     });
 }
 
@@ -260,8 +261,8 @@ void BluezLocationManager::rangingTick(std::uint64_t generation)
                 beacons.push_back(
                     Beacon { uuid, major, minor, proximityFor(sighting.rssi, sighting.measuredPower), sighting.rssi });
         }
-        if (delegate_)
-            delegate_->locationManagerDidRangeBeacons(*this, beacons, region);
+        if (auto delegate = delegate_.lock())
+            delegate->locationManagerDidRangeBeacons(*this, beacons, region);
     }
     if (generation == rangingGeneration_)
         later(kRangingInterval, [this, generation] { rangingTick(generation); });

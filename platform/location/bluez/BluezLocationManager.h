@@ -31,8 +31,8 @@ public:
     explicit BluezLocationManager(std::shared_ptr<BluezSession> session);
     ~BluezLocationManager() override;
 
-    void setDelegate(LocationManagerDelegate* delegate) override;
-    LocationManagerDelegate* delegate() const override { return delegate_; }
+    void setDelegate(std::weak_ptr<LocationManagerDelegate> delegate) override;
+    std::shared_ptr<LocationManagerDelegate> delegate() const override { return delegate_.lock(); }
     AuthorizationStatus authorizationStatus() const override { return AuthorizationStatus::authorizedAlways; }
     void requestAlwaysAuthorization() override { }
     void setAllowsBackgroundLocationUpdates(bool) override { }
@@ -74,7 +74,7 @@ private:
     const std::shared_ptr<BluezSession> session_;
     const std::shared_ptr<void> alive_ = std::make_shared<char>();
     std::shared_ptr<Link> link_;
-    LocationManagerDelegate* delegate_ = nullptr;
+    std::weak_ptr<LocationManagerDelegate> delegate_;
     std::map<BeaconKey, Sighting> sightings_;
     std::map<std::string, Monitored> monitored_;
     std::map<std::string, BeaconRegion> ranged_;

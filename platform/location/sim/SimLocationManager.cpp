@@ -29,10 +29,10 @@ SimLocationManager::~SimLocationManager()
     device_.detach(this);
 }
 
-void SimLocationManager::setDelegate(LocationManagerDelegate* delegate)
+void SimLocationManager::setDelegate(std::weak_ptr<LocationManagerDelegate> delegate)
 {
-    delegate_ = delegate;
-    if (delegate_)
+    delegate_ = std::move(delegate);
+    if (!delegate_.expired())
         authorizationChanged();
 }
 
@@ -54,8 +54,8 @@ bool SimLocationManager::isMonitoringAvailableForBeaconRegions() const
 void SimLocationManager::authorizationChanged()
 {
     lifetime_.post(Duration::zero(), [this] {
-        if (delegate_)
-            delegate_->locationManagerDidChangeAuthorization(*this, device_.locationAuthorization());
+        if (auto delegate = delegate_.lock())
+            delegate->locationManagerDidChangeAuthorization(*this, device_.locationAuthorization());
     });
     surroundingsChanged();
 }
@@ -79,8 +79,8 @@ void SimLocationManager::startMonitoring(const BeaconRegion& region)
     if (device_.locationAuthorization() != AuthorizationStatus::authorizedAlways || !device_.isMonitoringAvailable())
         return;
     lifetime_.post(Duration::zero(), [this, region] {
-        if (delegate_ && monitored_.contains(region.identifier))
-            delegate_->locationManagerDidStartMonitoring(*this, region);
+        if (auto delegate = delegate_.lock(); delegate && monitored_.contains(region.identifier))
+            delegate->locationManagerDidStartMonitoring(*this, region);
     });
 }
 
@@ -92,8 +92,8 @@ void SimLocationManager::stopMonitoring(const BeaconRegion& region)
 void SimLocationManager::requestState(const BeaconRegion& region)
 {
     lifetime_.post(Duration::zero(), [this, region] {
-        if (delegate_)
-            delegate_->locationManagerDidDetermineState(*this, stateOf(region), region);
+        if (auto delegate = delegate_.lock())
+            delegate->locationManagerDidDetermineState(*this, stateOf(region), region);
     });
 }
 
@@ -109,13 +109,14 @@ void SimLocationManager::surroundingsChanged()
         if (!monitoring)
             continue;
         lifetime_.post(Duration::zero(), [this, region = entry.region, state] {
-            if (!delegate_)
+            auto delegate = delegate_.lock();
+            if (!delegate)
                 return;
             if (state == RegionState::inside && region.notifyOnEntry)
-                delegate_->locationManagerDidEnterRegion(*this, region);
+                delegate->locationManagerDidEnterRegion(*this, region);
             if (state == RegionState::outside && region.notifyOnExit)
-                delegate_->locationManagerDidExitRegion(*this, region);
-            delegate_->locationManagerDidDetermineState(*this, state, region);
+                delegate->locationManagerDidExitRegion(*this, region);
+            delegate->locationManagerDidDetermineState(*this, state, region);
         });
     }
 }
@@ -150,8 +151,8 @@ void SimLocationManager::rangingTick(std::uint64_t generation)
     // The delegate may change what is ranged while it hears the reports.
     auto regions = ranged_;
     for (const auto& [identifier, region] : regions)
-        if (authorized && delegate_)
-            delegate_->locationManagerDidRangeBeacons(*this, beaconsIn(region), region);
+        if (auto delegate = delegate_.lock(); delegate && authorized)
+            delegate->locationManagerDidRangeBeacons(*this, beaconsIn(region), region);
     if (generation == rangingGeneration_)
         lifetime_.post(air_->timing().rangingInterval, [this, generation] { rangingTick(generation); });
 }

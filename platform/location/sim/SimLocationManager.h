@@ -20,8 +20,8 @@ public:
     SimLocationManager(SimDevice& device, std::shared_ptr<SimAir> air);
     ~SimLocationManager() override;
 
-    void setDelegate(LocationManagerDelegate* delegate) override;
-    LocationManagerDelegate* delegate() const override { return delegate_; }
+    void setDelegate(std::weak_ptr<LocationManagerDelegate> delegate) override;
+    std::shared_ptr<LocationManagerDelegate> delegate() const override { return delegate_.lock(); }
     AuthorizationStatus authorizationStatus() const override;
     void requestAlwaysAuthorization() override;
     void setAllowsBackgroundLocationUpdates(bool allows) override { allowsBackgroundUpdates_ = allows; }
@@ -60,7 +60,7 @@ private:
 
     SimDevice& device_;
     std::shared_ptr<SimAir> air_;
-    LocationManagerDelegate* delegate_ = nullptr;
+    std::weak_ptr<LocationManagerDelegate> delegate_;
     bool allowsBackgroundUpdates_ = false;
     bool pausesAutomatically_ = true;
     bool updatingLocation_ = false;

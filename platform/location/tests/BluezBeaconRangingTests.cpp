@@ -48,13 +48,15 @@ protected:
             return;
         beacon = mock.addDevice("hci0", "B1:EA:C0:00:00:01", {}, -80);
         manager = BluezLocationServices(*radio).makeLocationManager();
-        manager->setDelegate(&recorder);
+        manager->setDelegate(delegate);
     }
 
     BeaconRegion region { kRegionUUID, 1, 2, "MYBEACON" };
     std::string beacon;
     std::unique_ptr<LocationManager> manager;
-    Recorder recorder;
+    // Held weakly by the managers, as every delegate is.
+    const std::shared_ptr<Recorder> delegate = std::make_shared<Recorder>();
+    Recorder& recorder = *delegate;
 };
 
 TEST_F(BluezBeacons, RegionIsEnteredAtTheFirstSightingAndLeftAfterTheExitDelay)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,14 +47,16 @@ protected:
     std::shared_ptr<SimAir> air = SimAir::make();
     SimDevice& phone = air->addDevice("phone");
     SimDevice& beacon = air->addDevice("beacon");
-    RecordingLocationDelegate recorder;
+    // Held weakly by the managers, as every delegate is.
+    const std::shared_ptr<RecordingLocationDelegate> delegate = std::make_shared<RecordingLocationDelegate>();
+    RecordingLocationDelegate& recorder = *delegate;
     std::unique_ptr<LocationManager> manager = phone.makeLocationManager();
     BeaconRegion region { kBeaconUUID, 1, 2, "MYBEACON" };
 
     void SetUp() override
     {
         beacon.setBeacon(Beacon { kBeaconUUID, 1, 2 });
-        manager->setDelegate(&recorder);
+        manager->setDelegate(delegate);
         env.runUntilIdle();
     }
 };

@@ -151,13 +151,13 @@ TEST_F(Card, OnlyABackgroundSwitchThatIsTrueWiresTheCentralAndLocationManagers)
         auto& engine = makeCard();
         EXPECT_EQ(central().delegate(), nullptr);
         EXPECT_EQ(location().delegate(), nullptr);
-        EXPECT_EQ(engine.advertiser().peripheralManager().delegate(), &engine.advertiser());
+        EXPECT_EQ(engine.advertiser().peripheralManager().delegate().get(), &engine.advertiser());
         EXPECT_EQ(phone.alwaysAuthorizationRequestCount(), 0);
     }
 
     auto& engine = makeCard(true);
-    EXPECT_EQ(central().delegate(), &engine.readerConnector());
-    EXPECT_EQ(location().delegate(), &engine.beaconWatcher());
+    EXPECT_EQ(central().delegate().get(), &engine.readerConnector());
+    EXPECT_EQ(location().delegate().get(), &engine.beaconWatcher());
     EXPECT_EQ(phone.alwaysAuthorizationRequestCount(), 1);
     EXPECT_TRUE(location().allowsBackgroundLocationUpdates());
     EXPECT_FALSE(location().pausesLocationUpdatesAutomatically());

@@ -15,10 +15,10 @@ class AtTheDoor : public CardTest {
 protected:
     platform::SimDevice& readerDevice = air->addDevice("door");
 
-    std::unique_ptr<DoorReader> installReader(DoorReader::Mode mode, std::string cardKey = siteCardKey())
+    std::shared_ptr<DoorReader> installReader(DoorReader::Mode mode, std::string cardKey = siteCardKey())
     {
         auto reader
-            = std::make_unique<DoorReader>(readerDevice, DoorReader::Configuration { cardKey, kCardNumber, mode });
+            = std::make_shared<DoorReader>(readerDevice, DoorReader::Configuration { cardKey, kCardNumber, mode });
         reader->start();
         air->setSignalStrength(phone, readerDevice, -55);
         return reader;

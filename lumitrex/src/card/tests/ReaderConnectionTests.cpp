@@ -144,8 +144,8 @@ TEST_F(ReaderConnection, TheTwentyFirstRoundCancelsAndTheRescanComesThreeSeconds
 }
 
 // A reader that the connector has moved on from still names it as its
-// delegate while the platform holds the reader; the connector clears that
-// when it goes, so no event reaches it afterwards.
+// delegate while the platform holds the reader, but only weakly: once the
+// connector goes, no event reaches it.
 TEST_F(ReaderConnection, AReaderLeftBehindForgetsTheConnectorWhenItGoes)
 {
     reader.host();
@@ -153,7 +153,7 @@ TEST_F(ReaderConnection, AReaderLeftBehindForgetsTheConnectorWhenItGoes)
     ASSERT_TRUE(runUntilConnected());
     std::shared_ptr<platform::Peripheral> first = engine.readerConnector().discoveredPeripheral();
     ASSERT_TRUE(runUntilDisconnected());
-    EXPECT_EQ(first->delegate(), &engine.readerConnector());
+    EXPECT_EQ(first->delegate().get(), &engine.readerConnector());
     card.reset();
     EXPECT_EQ(first->delegate(), nullptr);
 }

@@ -289,7 +289,7 @@ void BluezCentralLink::answerServices(const std::string& device)
                 found.push_back(service);
         toPeripheral(peripheral, [found = std::move(found)](BluezRemotePeripheral& self) {
             self.setServices(found);
-            if (auto* delegate = self.delegate())
+            if (auto delegate = self.delegate())
                 delegate->peripheralDidDiscoverServices(self, std::nullopt);
         });
     }
@@ -319,7 +319,7 @@ void BluezCentralLink::discoverCharacteristics(const std::string&, std::optional
     }
     toPeripheral(peripheral, [service, found = std::move(found)](BluezRemotePeripheral& self) {
         service->setCharacteristics(found);
-        if (auto* delegate = self.delegate())
+        if (auto delegate = self.delegate())
             delegate->peripheralDidDiscoverCharacteristics(self, service, std::nullopt);
     });
 }
@@ -342,7 +342,7 @@ void BluezCentralLink::write(std::vector<std::uint8_t> value, std::shared_ptr<Ch
             if (error)
                 failure = bluetoothErrorFor(*error);
             self->toPeripheral(peripheral, [characteristic, failure](BluezRemotePeripheral& self) {
-                if (auto* delegate = self.delegate())
+                if (auto delegate = self.delegate())
                     delegate->peripheralDidWriteValue(self, characteristic, failure);
             });
         };
@@ -357,7 +357,7 @@ void BluezCentralLink::readRSSI(const std::string& device, std::weak_ptr<Periphe
     const auto* properties = session_.adapter().properties(device, kDeviceInterface);
     auto rssi = properties ? rssiOf(*properties) : std::nullopt;
     toPeripheral(peripheral, [rssi](BluezRemotePeripheral& self) {
-        auto* delegate = self.delegate();
+        auto delegate = self.delegate();
         if (!delegate)
             return;
         if (rssi)

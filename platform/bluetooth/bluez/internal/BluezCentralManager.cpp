@@ -29,8 +29,8 @@ void BluezCentralManager::adoptState(ManagerState state)
         scanning_ = false;
         dropAllLinks({ 7, "The specified device has disconnected from us." });
     }
-    if (delegate_)
-        delegate_->centralManagerDidUpdateState(*this);
+    if (auto delegate = delegate_.lock())
+        delegate->centralManagerDidUpdateState(*this);
 }
 
 void BluezCentralManager::scanForPeripherals(
@@ -75,8 +75,8 @@ void BluezCentralManager::heard(const std::string& device, const AdvertisementDa
     if (!scanOptions_.allowDuplicates && !heardThisScan_.insert(device).second)
         return;
     auto peripheral = peripheralFor(device);
-    if (delegate_)
-        delegate_->centralManagerDidDiscover(*this, peripheral, advertisement, rssi);
+    if (auto delegate = delegate_.lock())
+        delegate->centralManagerDidDiscover(*this, peripheral, advertisement, rssi);
 }
 
 std::shared_ptr<BluezRemotePeripheral> BluezCentralManager::peripheralFor(const std::string& device)
@@ -115,8 +115,8 @@ void BluezCentralManager::connected(const std::string& device, std::uint64_t att
     if (found == links_.end() || found->second.attempt != attempt || found->second.state != LinkState::connecting)
         return;
     found->second.state = LinkState::connected;
-    if (delegate_)
-        delegate_->centralManagerDidConnect(*this, peripheralFor(device));
+    if (auto delegate = delegate_.lock())
+        delegate->centralManagerDidConnect(*this, peripheralFor(device));
 }
 
 void BluezCentralManager::failedToConnect(const std::string& device, std::uint64_t attempt, const BluetoothError& error)
@@ -125,8 +125,8 @@ void BluezCentralManager::failedToConnect(const std::string& device, std::uint64
     if (found == links_.end() || found->second.attempt != attempt || found->second.state != LinkState::connecting)
         return;
     links_.erase(found);
-    if (delegate_)
-        delegate_->centralManagerDidFailToConnect(*this, peripheralFor(device), error);
+    if (auto delegate = delegate_.lock())
+        delegate->centralManagerDidFailToConnect(*this, peripheralFor(device), error);
 }
 
 void BluezCentralManager::cancelPeripheralConnection(const std::shared_ptr<Peripheral>& peripheral)
@@ -138,8 +138,10 @@ void BluezCentralManager::cancelPeripheralConnection(const std::shared_ptr<Perip
     link_->run([path = device](BluezCentralLink& link) { link.disconnect(path); });
     // The platform reports a cancelled link later, whatever BlueZ answers.
     DispatchQueue::main().async([alive = std::weak_ptr<void>(alive_), this, device] {
-        if (!alive.expired() && delegate_)
-            delegate_->centralManagerDidDisconnect(*this, peripheralFor(device), std::nullopt);
+        if (alive.expired())
+            return;
+        if (auto delegate = delegate_.lock())
+            delegate->centralManagerDidDisconnect(*this, peripheralFor(device), std::nullopt);
     });
 }
 
@@ -149,8 +151,8 @@ void BluezCentralManager::linkDropped(const std::string& device)
     if (found == links_.end() || found->second.state != LinkState::connected)
         return;
     links_.erase(found);
-    if (delegate_)
-        delegate_->centralManagerDidDisconnect(
+    if (auto delegate = delegate_.lock())
+        delegate->centralManagerDidDisconnect(
             *this, peripheralFor(device), BluetoothError { 7, "The specified device has disconnected from us." });
 }
 
@@ -160,10 +162,10 @@ void BluezCentralManager::dropAllLinks(const BluetoothError& error)
     for (const auto& [device, link] : links) {
         if (link.state == LinkState::connecting) {
             link_->run([path = device](BluezCentralLink& link) { link.disconnect(path); });
-            if (delegate_)
-                delegate_->centralManagerDidFailToConnect(*this, peripheralFor(device), error);
-        } else if (delegate_)
-            delegate_->centralManagerDidDisconnect(*this, peripheralFor(device), error);
+            if (auto delegate = delegate_.lock())
+                delegate->centralManagerDidFailToConnect(*this, peripheralFor(device), error);
+        } else if (auto delegate = delegate_.lock())
+            delegate->centralManagerDidDisconnect(*this, peripheralFor(device), error);
     }
 }
 

@@ -109,8 +109,8 @@ void BluezPeripheralManager::adoptState(ManagerState state)
         services_.clear();
         publish();
     }
-    if (delegate_)
-        delegate_->peripheralManagerDidUpdateState(*this);
+    if (auto delegate = delegate_.lock())
+        delegate->peripheralManagerDidUpdateState(*this);
 }
 
 void BluezPeripheralManager::startAdvertising(const AdvertisementData& advertisement)

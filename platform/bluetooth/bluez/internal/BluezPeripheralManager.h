@@ -20,8 +20,8 @@ public:
 
     ManagerState state() const override { return state_; }
     bool isAdvertising() const override { return advertising_; }
-    void setDelegate(PeripheralManagerDelegate* delegate) override { delegate_ = delegate; }
-    PeripheralManagerDelegate* delegate() const override { return delegate_; }
+    void setDelegate(std::weak_ptr<PeripheralManagerDelegate> delegate) override { delegate_ = std::move(delegate); }
+    std::shared_ptr<PeripheralManagerDelegate> delegate() const override { return delegate_.lock(); }
     void startAdvertising(const AdvertisementData& advertisement) override;
     void stopAdvertising() override;
     void addService(const MutableService& service) override;
@@ -39,7 +39,7 @@ private:
     const std::shared_ptr<BluezSession> session_;
     const std::shared_ptr<void> alive_ = std::make_shared<char>();
     std::shared_ptr<Link> link_;
-    PeripheralManagerDelegate* delegate_ = nullptr;
+    std::weak_ptr<PeripheralManagerDelegate> delegate_;
     ManagerState state_ = ManagerState::unknown;
     bool advertising_ = false;
     // What BlueZ is to advertise once the running block is done, which

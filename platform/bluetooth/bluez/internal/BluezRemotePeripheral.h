@@ -17,8 +17,8 @@ public:
         std::shared_ptr<BluezSession> session, std::shared_ptr<BluezCentralLink> link);
 
     BluetoothUUID identifier() const override { return identifier_; }
-    void setDelegate(PeripheralDelegate* delegate) override { delegate_ = delegate; }
-    PeripheralDelegate* delegate() const override { return delegate_; }
+    void setDelegate(std::weak_ptr<PeripheralDelegate> delegate) override { delegate_ = std::move(delegate); }
+    std::shared_ptr<PeripheralDelegate> delegate() const override { return delegate_.lock(); }
     std::optional<std::vector<std::shared_ptr<Service>>> services() const override { return services_; }
     void discoverServices(std::optional<std::vector<BluetoothUUID>> serviceUUIDs) override;
     void discoverCharacteristics(
@@ -43,7 +43,7 @@ private:
     const BluetoothUUID identifier_;
     const std::shared_ptr<BluezSession> session_;
     const std::shared_ptr<BluezCentralLink> link_;
-    PeripheralDelegate* delegate_ = nullptr;
+    std::weak_ptr<PeripheralDelegate> delegate_;
     std::optional<std::vector<std::shared_ptr<Service>>> services_;
 };
 

@@ -73,7 +73,7 @@ protected:
         mock.addCharacteristic(service, kFirstCharacteristic, { "write", "write-without-response" });
         mock.addCharacteristic(service, kSecondCharacteristic, { "write" });
         central = radio->makeCentralManager();
-        central->setDelegate(&recorder);
+        central->setDelegate(delegate);
         ASSERT_TRUE(settle([&] { return central->state() == ManagerState::poweredOn; }));
     }
 
@@ -85,7 +85,7 @@ protected:
         if (recorder.discovered.empty())
             return nullptr;
         auto peripheral = recorder.discovered.front().first;
-        peripheral->setDelegate(&recorder);
+        peripheral->setDelegate(delegate);
         central->stopScan();
         central->connect(peripheral);
         EXPECT_TRUE(settle([&] { return recorder.saw("connect") || recorder.saw("fail"); }));
@@ -107,7 +107,9 @@ protected:
 
     std::string reader;
     std::unique_ptr<CentralManager> central;
-    Recorder recorder;
+    // Held weakly by the managers, as every delegate is.
+    const std::shared_ptr<Recorder> delegate = std::make_shared<Recorder>();
+    Recorder& recorder = *delegate;
 };
 
 TEST_F(BluezCentral, ScansWithTheFilterConnectsWritesBothWaysAndDisconnects)

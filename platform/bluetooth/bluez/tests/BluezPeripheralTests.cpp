@@ -19,13 +19,17 @@ protected:
     std::unique_ptr<PeripheralManager> makeManager()
     {
         auto manager = radio->makePeripheralManager();
-        manager->setDelegate(&recorder);
+        manager->setDelegate(delegate);
         EXPECT_EQ(manager->state(), ManagerState::unknown) << "until the platform has looked at the radio";
         EXPECT_TRUE(settle([&] { return manager->state() != ManagerState::unknown; }));
         return manager;
     }
 
-    StateRecorder recorder;
+    // Held weakly by the managers, as every delegate is.
+
+    const std::shared_ptr<StateRecorder> delegate = std::make_shared<StateRecorder>();
+
+    StateRecorder& recorder = *delegate;
 };
 
 TEST_F(BluezPeripheral, ANewAdvertisementOfTheSameShapeChangesTheRegisteredOneAndStopTakesItDown)

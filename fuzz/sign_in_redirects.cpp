@@ -13,6 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string location(reinterpret_cast<const char*>(data), size);
     platform::queryParameters(location);
+    // An address written again reads back the same.
+    if (auto raw = platform::URLComponents::parse(location)) {
+        auto again = platform::URLComponents::parse(raw->string());
+        if (!again || again->percentEncodedPath() != raw->percentEncodedPath() || again->host() != raw->host())
+            std::abort();
+    }
     auto target = platform::URLComponents::resolve(location, "https://id.example/a/b?x=1#top");
     if (!target)
         return 0;

@@ -143,13 +143,18 @@ void URLComponents::setQueryItems(const std::vector<URLQueryItem>& items)
 
 std::string URLComponents::string() const
 {
+    // Without an authority, a path that begins "//" would be read back as one
+    // (GLib refuses to write it): parsing "x:/.//y" removes the dot segment
+    // and leaves such a path, so it is written with "/." in front, as browsers
+    // write it.
+    const std::string path = !hasAuthority_ && path_.starts_with("//") ? "/." + path_ : path_;
     std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(
         g_uri_build(G_URI_FLAGS_ENCODED, scheme_.c_str(), userinfo_ ? userinfo_->c_str() : nullptr,
-            hasAuthority_ ? (host_ ? host_->c_str() : "") : nullptr, port_, path_.c_str(),
+            hasAuthority_ ? (host_ ? host_->c_str() : "") : nullptr, port_, path.c_str(),
             query_ ? query_->c_str() : nullptr, fragment_ ? fragment_->c_str() : nullptr),
         g_uri_unref);
     std::unique_ptr<char, decltype(&g_free)> text(g_uri_to_string(uri.get()), g_free);
-    return text.get();
+    return text ? text.get() : "";
 }
 
 } // namespace platform

@@ -17,7 +17,10 @@ struct URLQueryItem {
 
 // The parts of an absolute address (RFC 3986, parsed by GLib's GUri), shaped
 // like the platform's URL components: the address is not resolved against a
-// base, and the parts are kept as written apart from the scheme's case.
+// base, its path loses "." and ".." segments, and its escapes are normalised
+// (an escaped letter, digit or "-._~" is decoded, the hex digits of the rest
+// upper-cased); otherwise the parts are kept as written, apart from the
+// scheme's case.
 class URLComponents {
 public:
     // Nothing when `address` is not an absolute address (no scheme, bad
@@ -35,7 +38,7 @@ public:
     const std::optional<std::string>& host() const { return host_; }
     // Absent when the address gives none.
     std::optional<int> port() const { return port_ < 0 ? std::nullopt : std::optional<int>(port_); }
-    // As written; "" when there is none.
+    // As parsed; "" when there is none.
     const std::string& percentEncodedPath() const { return path_; }
     const std::optional<std::string>& percentEncodedQuery() const { return query_; }
     const std::optional<std::string>& percentEncodedFragment() const { return fragment_; }
@@ -52,7 +55,7 @@ public:
     // (everything but letters, digits and "-._~").
     void setQueryItems(const std::vector<URLQueryItem>& items);
 
-    // The query's items as written, split at each "&" and at an item's first
+    // The query's items as parsed, split at each "&" and at an item's first
     // "="; joining them again gives the query back byte for byte.
     std::vector<URLQueryItem> percentEncodedQueryItems() const;
     // Replaces the query with `items`, which the caller has escaped.

@@ -113,3 +113,31 @@ TEST(URLComponents, ResolvesReferencesAsABrowserDoes)
     }
     EXPECT_EQ(URLComponents::resolve("d", "not absolute"), std::nullopt);
 }
+
+TEST(URLComponents, WritesBackWhatItParsedSoThatItReadsTheSame)
+{
+    struct Case {
+        const char* address;
+        const char* written;
+    };
+    const Case cases[] = {
+        // Dot segments go; a path left beginning "//" without an authority
+        // would read back as one, so it keeps a "/." in front.
+        { "x:/.//y", "x:/.//y" },
+        { "x:/a/..//y", "x:/.//y" },
+        { "https:/.//h/p?q", "https:/.//h/p?q" },
+        { "javascript:..///", "javascript:/.//" },
+        // Escapes of unreserved characters are decoded, others upper-cased.
+        { "https://h/%41%2f?a=%7e&b=%2f#%41", "https://h/A%2F?a=~&b=%2F#A" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        auto components = URLComponents::parse(c.address);
+        ASSERT_TRUE(components);
+        EXPECT_EQ(components->string(), c.written);
+        auto again = URLComponents::parse(components->string());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->host(), components->host());
+        EXPECT_EQ(again->percentEncodedPath(), components->percentEncodedPath());
+    }
+}

@@ -1,8 +1,11 @@
+#include "TOLVEN/home/HtmlMarkup.h"
 #include "TOLVEN/home/HtmlText.h"
 
 #include "platform/foundation/Utf8.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tolven {
 namespace {
@@ -70,6 +73,10 @@ TEST(HtmlTextTest, ReadsTheTextABrowserWouldShow)
         { "1 < 2 <3 </", "1 < 2 <3 </" },
         { "<p title=\"<![if x]> -->\">가</p><script>if (a<!b) c()</script>나", "가\n나" },
         { "<p>잘린 태그<b title=\"x", "잘린 태그" },
+        // A textarea's and an xmp's markup shows as text; inline frames and
+        // the fallbacks for embeds and frames show nothing.
+        { "<textarea><b>x</b></textarea><xmp><i>y</i></xmp>", "<b>x</b><i>y</i>" },
+        { "앞<iframe>a</iframe><noembed>b</noembed><noframes>c</noframes>뒤", "앞뒤" },
         // A NUL is skipped, wherever it is.
         { "앞\0뒤"s, "앞뒤" },
         { "<p>앞</p>\0<p>뒤</p>"s, "앞\n뒤" },
@@ -100,6 +107,8 @@ TEST(HtmlTextTest, HugeOrDeeplyNestedBodiesGiveABoundedText)
         { "deeply nested inline elements", "위" + repeated("<b>", 200000) + "깊은 곳", "위" },
         { "many elements", repeated("<span>x</span>", 100000), "xxx" },
         { "a tag of many attributes", manyAttributes(150000) + "본문", "본문" },
+        { "a textarea of a tag of many attributes", "<textarea>" + manyAttributes(150000) + "</textarea>",
+            "<p a0 a1 " },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,6 +117,19 @@ TEST(HtmlTextTest, HugeOrDeeplyNestedBodiesGiveABoundedText)
         EXPECT_TRUE(platform::isValidUtf8(text));
         EXPECT_EQ(text.substr(0, c.startsWith.size()), c.startsWith);
     }
+}
+
+TEST(HtmlMarkupTest, ATagKeepsItsFirstAttributesAndRawTextGoesAsText)
+{
+    const std::string tag = markupForHtmlParser(manyAttributes(150) + "x");
+    EXPECT_EQ(static_cast<std::size_t>(std::count(tag.begin(), tag.end(), ' ')), kMaxHtmlAttributes) << tag;
+    EXPECT_TRUE(tag.ends_with(">x")) << tag;
+
+    // The parser reads script and style as text itself, and markup in the
+    // other raw-text elements, which must not reach it as markup.
+    EXPECT_EQ(markupForHtmlParser("<script>if (a<b) c()</script>"), "<script>if (a<b) c()</script>");
+    EXPECT_EQ(markupForHtmlParser("<TEXTAREA><b a=1>x</b></TEXTAREA>"), "<TEXTAREA>&lt;b a=1>x&lt;/b></TEXTAREA>");
+    EXPECT_EQ(markupForHtmlParser("<title>a<b"), "<title>a&lt;b");
 }
 
 } // namespace

@@ -41,9 +41,10 @@ public:
     virtual bool isMainThread() const = 0;
 
     // Whether the caller runs on the main queue: a main-queue block, or a block
-    // run with sync() while a main-queue block waits for it. On the system
-    // scheduler that is the main thread; TestEnvironment, which runs every
-    // queue on the test thread, tells its queues apart.
+    // run with sync() while a main-queue block waits for it, or a main-queue
+    // sync's block on the thread that asked for it. On the system scheduler
+    // that is the main thread or such a sync; TestEnvironment, which runs
+    // every queue on the test thread, tells its queues apart.
     virtual bool isOnMainQueue() const { return isMainThread(); }
 
     // Drains a run loop's queue (main or thread run loop) on the calling thread

@@ -3,6 +3,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/QueueHost.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Timer.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,22 @@ TEST(SystemScheduler, MainRunLoopDrainsMainQueueAndTimers)
     platform::RunLoop::main().run();
     EXPECT_TRUE(asyncRan);
     EXPECT_EQ(ticks, 3);
+}
+
+TEST(SystemScheduler, AMainQueueSyncFromAnotherThreadRunsOnTheMainQueue)
+{
+    ASSERT_TRUE(platform::scheduler().isOnMainQueue());
+    std::atomic<bool> onMainBefore { true };
+    std::atomic<bool> onMainInSync { false };
+    std::thread worker([&] {
+        onMainBefore = platform::scheduler().isOnMainQueue();
+        DispatchQueue::main().sync([&] { onMainInSync = platform::scheduler().isOnMainQueue(); });
+        DispatchQueue::main().async([] { platform::RunLoop::main().stop(); });
+    });
+    platform::RunLoop::main().run();
+    worker.join();
+    EXPECT_FALSE(onMainBefore);
+    EXPECT_TRUE(onMainInSync);
 }
 
 TEST(SystemScheduler, OtherThreadsHaveTheirOwnRunLoop)

@@ -19,12 +19,20 @@ const std::thread::id kMainThreadId = std::this_thread::get_id();
 
 // The queues whose exclusivity the calling thread holds: serial queues whose
 // block it runs and queues it holds for a sync. Keyed by each queue's shared
-// tasks, which live as long as any thread still works for that queue.
-thread_local std::vector<const DelayedTaskQueue*> heldQueues;
+// tasks, which live as long as any thread still works for that queue; the
+// main queue is marked, as a main-queue sync holds it on another thread.
+struct HeldQueue {
+    const DelayedTaskQueue* tasks;
+    bool isMain;
+};
+thread_local std::vector<HeldQueue> heldQueues;
 
 class HoldingQueue {
 public:
-    explicit HoldingQueue(const DelayedTaskQueue* tasks) { heldQueues.push_back(tasks); }
+    explicit HoldingQueue(const DelayedTaskQueue* tasks, bool isMain = false)
+    {
+        heldQueues.push_back({ tasks, isMain });
+    }
     ~HoldingQueue() { heldQueues.pop_back(); }
     HoldingQueue(const HoldingQueue&) = delete;
     HoldingQueue& operator=(const HoldingQueue&) = delete;
@@ -32,7 +40,8 @@ public:
 
 bool holdsQueue(const DelayedTaskQueue* tasks)
 {
-    return std::find(heldQueues.begin(), heldQueues.end(), tasks) != heldQueues.end();
+    return std::any_of(
+        heldQueues.begin(), heldQueues.end(), [&](const HeldQueue& held) { return held.tasks == tasks; });
 }
 
 // The tasks of one queue and, for serial and concurrent queues, the threads
@@ -179,7 +188,7 @@ void SystemScheduler::runSync(const std::shared_ptr<QueueIdentity>& queue, Task 
     });
     entered.get_future().wait();
     try {
-        HoldingQueue holding(&backing.tasks());
+        HoldingQueue holding(&backing.tasks(), queue->kind == QueueKind::main);
         task();
     } catch (...) {
         finished.set_value();
@@ -191,6 +200,12 @@ void SystemScheduler::runSync(const std::shared_ptr<QueueIdentity>& queue, Task 
 bool SystemScheduler::isMainThread() const
 {
     return std::this_thread::get_id() == kMainThreadId;
+}
+
+bool SystemScheduler::isOnMainQueue() const
+{
+    return isMainThread()
+        || std::any_of(heldQueues.begin(), heldQueues.end(), [](const HeldQueue& held) { return held.isMain; });
 }
 
 void SystemScheduler::runLoop(const std::shared_ptr<QueueIdentity>& loop, const MonotonicTime* until)

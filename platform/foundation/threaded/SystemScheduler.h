@@ -29,6 +29,7 @@ public:
     void post(const std::shared_ptr<QueueIdentity>& queue, Duration delay, Task task) override;
     void runSync(const std::shared_ptr<QueueIdentity>& queue, Task task) override;
     bool isMainThread() const override;
+    bool isOnMainQueue() const override;
     void runLoop(const std::shared_ptr<QueueIdentity>& loop, const MonotonicTime* until) override;
     void stopLoop(const std::shared_ptr<QueueIdentity>& loop) override;
 

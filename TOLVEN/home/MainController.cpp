@@ -419,10 +419,8 @@ std::shared_ptr<Window> MainController::presentationAnchor(const platform::WebAu
     // A view not loaded yet is in no window; asking must not load it.
     if (auto* window = isViewLoaded() ? view()->window() : nullptr)
         return std::static_pointer_cast<Window>(window->shared_from_this());
-    for (const auto& window : Application::shared().windows()) {
-        if (window->isKeyWindow())
-            return window;
-    }
+    if (auto key = Application::shared().keyWindow())
+        return key;
     return std::make_shared<Window>();
 }
 

@@ -77,8 +77,9 @@ void ParkingController::handleOrderResponse(const std::weak_ptr<ParkingControlle
     if (!orderObject)
         return;
     auto html = PaymentPage::makePaymentFormHTML(*orderObject);
-    // The page goes to the engine as text that a NUL would end early, and
-    // the form would lose its return and stop addresses with it.
+    // A NUL cannot stand in an HTML page: the engine would read another
+    // character there, and the gateway would be sent a value other than the
+    // one ordered.
     if (html.find('\0') != std::string::npos) {
         platform::console("payment form holds a NUL character");
         return presentFailure();

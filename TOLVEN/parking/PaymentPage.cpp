@@ -1,6 +1,7 @@
 // The payment page: the order's form in a web view, the gateway's flow in it
 // and in its pop-ups, and the result read from the return page.
 #include "TOLVEN/parking/PaymentPage.h"
+#include "TOLVEN/home/CharacterText.h"
 #include "TOLVEN/signin/GatewayConfiguration.h"
 #include "TOLVEN/signin/SecretMasking.h"
 
@@ -75,14 +76,8 @@ std::string schemeOf(const std::string& address)
 // characters so the shown text stays valid.
 std::string shownMessage(const std::string& text, std::size_t limit)
 {
-    std::size_t characters = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-            continue;
-        if (characters++ == limit)
-            return text.substr(0, at) + "…";
-    }
-    return text;
+    auto shown = characterPrefix(text, limit);
+    return shown.size() < text.size() ? shown + "…" : text;
 }
 
 // A JavaScript string literal; the hosts come from the bundle, which may hold

@@ -46,9 +46,10 @@ public:
     // Stable for this device as seen from this phone.
     virtual BluetoothUUID identifier() const = 0;
 
-    // The delegate is held weakly, as every delegate is: it hears events
-    // while it lives and is set. Each event goes to the delegate set when the
-    // event is delivered, so once cleared (or gone) it is never called again.
+    // The delegate is held weakly, as the toolkit's and web views' are: it
+    // hears events while it lives and is set. Each event goes to the delegate
+    // set when the event is delivered, so once cleared (or gone) it is never
+    // called again.
     virtual void setDelegate(std::weak_ptr<PeripheralDelegate> delegate) = 0;
     virtual std::shared_ptr<PeripheralDelegate> delegate() const = 0;
 

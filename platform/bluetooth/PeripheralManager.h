@@ -28,9 +28,10 @@ public:
     virtual ManagerState state() const = 0;
     virtual bool isAdvertising() const = 0;
 
-    // The delegate is held weakly, as every delegate is: it hears events
-    // while it lives and is set. Each event goes to the delegate set when the
-    // event is delivered, so once cleared (or gone) it is never called again.
+    // The delegate is held weakly, as the toolkit's and web views' are: it
+    // hears events while it lives and is set. Each event goes to the delegate
+    // set when the event is delivered, so once cleared (or gone) it is never
+    // called again.
     virtual void setDelegate(std::weak_ptr<PeripheralManagerDelegate> delegate) = 0;
     virtual std::shared_ptr<PeripheralManagerDelegate> delegate() const = 0;
 

@@ -29,8 +29,7 @@ private:
 };
 
 // Holds a Mutex for the scope it lives in. unlock() lets it go early, for
-// work that must run outside the lock (a callback, a notification); lock()
-// takes it again.
+// work that must run outside the lock (a callback, a notification).
 class SCOPED_CAPABILITY MutexLock {
 public:
     explicit MutexLock(Mutex& mutex) ACQUIRE(mutex)
@@ -51,11 +50,6 @@ public:
     {
         mutex_.unlock();
         held_ = false;
-    }
-    void lock() ACQUIRE()
-    {
-        mutex_.lock();
-        held_ = true;
     }
 
 private:

@@ -22,6 +22,8 @@ using PlistNode = std::unique_ptr<void, PlistFree>;
 // libplist keeps a date as a double of seconds but hands it out as int32
 // seconds cut towards zero and the fraction's magnitude; outside the int32
 // range its own conversions overflow, and a fraction outside a second says so.
+// A date less than a second before the epoch cannot be told from one as far
+// after it: libplist gives no sign for it (its comparison neither).
 double dateSeconds(plist_t node)
 {
     std::int32_t seconds = 0;

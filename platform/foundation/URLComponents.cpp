@@ -1,5 +1,7 @@
 #include "platform/foundation/URLComponents.h"
 
+#include "platform/foundation/Utf8.h"
+
 #include <glib.h>
 
 #include <memory>
@@ -15,7 +17,8 @@ std::optional<std::string> ownedText(const char* text)
     return std::string(text);
 }
 
-// Percent-decodes `text`; nothing when the result is not UTF-8.
+// Percent-decodes `text`; nothing when the result is not UTF-8 or holds a
+// NUL, which the values' readers could not carry whole.
 std::optional<std::string> decoded(std::string_view text)
 {
     std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(
@@ -24,9 +27,10 @@ std::optional<std::string> decoded(std::string_view text)
         return std::nullopt;
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
-    if (size > 0 && !g_utf8_validate_len(data, size, nullptr))
+    std::string value(data ? data : "", size);
+    if (!isValidUtf8(value) || value.find('\0') != std::string::npos)
         return std::nullopt;
-    return std::string(data ? data : "", size);
+    return value;
 }
 
 std::string escaped(const std::string& text)

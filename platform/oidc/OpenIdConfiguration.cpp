@@ -15,7 +15,7 @@ std::string textFor(const nlohmann::json& json, const char* key)
 
 // An address that parses whole, with a host, whose scheme is https: the
 // client adds its parameters to it.
-bool isHttpsAddress(const std::string& address)
+bool isHttpsAddressWithHost(const std::string& address)
 {
     auto components = URLComponents::parse(address);
     return components && components->scheme() == "https" && components->host();
@@ -39,9 +39,9 @@ OidcResult<OpenIdConfiguration> OpenIdConfiguration::fromJson(
     // comparison is exact: "https://host/" and "https://host" are two issuers.
     if (configuration.issuer != expectedIssuer)
         return unusable("it names the issuer \"" + configuration.issuer + "\" instead of \"" + expectedIssuer + "\".");
-    if (!isHttpsAddress(configuration.authorizationEndpoint))
+    if (!isHttpsAddressWithHost(configuration.authorizationEndpoint))
         return unusable("its authorization endpoint is not an HTTPS address.");
-    if (!isHttpsAddress(configuration.tokenEndpoint))
+    if (!isHttpsAddressWithHost(configuration.tokenEndpoint))
         return unusable("its token endpoint is not an HTTPS address.");
     return configuration;
 }

@@ -29,8 +29,9 @@ std::span<const std::uint8_t> utf8Bytes(std::string_view text)
 // Every packet build asks for the timestamp, several times a second; the text
 // only changes with the second (or the device's time zone), so it is kept.
 struct CryptoDeviceOperations::TimestampCache {
-    platform::DateFormatter formatter { "yyyyMMddHHmmss", "ko_KR_POSIX" };
     platform::Mutex mutex;
+    // ICU's formatter is not for several threads at once.
+    platform::DateFormatter formatter GUARDED_BY(mutex) { "yyyyMMddHHmmss", "ko_KR_POSIX" };
     std::int64_t second GUARDED_BY(mutex) = 0;
     std::uint64_t zoneGeneration GUARDED_BY(mutex) = 0;
     std::string text GUARDED_BY(mutex);

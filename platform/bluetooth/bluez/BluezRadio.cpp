@@ -3,7 +3,6 @@
 #include "platform/bluetooth/bluez/internal/BluezCentralManager.h"
 #include "platform/bluetooth/bluez/internal/BluezPeripheralManager.h"
 #include "platform/bluez/BluezSession.h"
-#include "platform/foundation/Console.h"
 #include "platform/foundation/Mutex.h"
 
 #include <cstdlib>

@@ -89,7 +89,7 @@ protected:
     std::shared_ptr<SimAir> air = SimAir::make();
     SimDevice& phone = air->addDevice("phone");
     SimDevice& reader = air->addDevice("reader");
-    // Held weakly by the managers, as every delegate is.
+    // Held weakly by the managers.
     const std::shared_ptr<RecordingCentral> delegate = std::make_shared<RecordingCentral>();
     RecordingCentral& recorder = *delegate;
     RecordingServer server;

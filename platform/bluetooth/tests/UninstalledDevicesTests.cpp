@@ -44,7 +44,7 @@ protected:
     }
 
     TestEnvironment env;
-    // Held weakly by the managers, as every delegate is.
+    // Held weakly by the managers.
     const std::shared_ptr<StateRecorder> delegate = std::make_shared<StateRecorder>();
     StateRecorder& recorder = *delegate;
 

@@ -36,7 +36,7 @@ TEST(URLComponents, ParsesAbsoluteAddressesWithOrWithoutAHost)
 
 TEST(URLComponents, QueryItemsKeepOrderAndTellNoValueFromAnEmptyOne)
 {
-    auto components = URLComponents::parse("tolven://p?a&b=&a=1&msg=%ED%95%9C%EA%B8%80+ok&bad=%FF&c=x=y");
+    auto components = URLComponents::parse("tolven://p?a&b=&a=1&msg=%ED%95%9C%EA%B8%80+ok&bad=%FF&nul=%00&c=x=y");
     ASSERT_TRUE(components);
     std::vector<URLQueryItem> expected {
         { "a", std::nullopt },
@@ -44,6 +44,7 @@ TEST(URLComponents, QueryItemsKeepOrderAndTellNoValueFromAnEmptyOne)
         { "a", "1" },
         { "msg", "한글+ok" },
         { "bad", std::nullopt },
+        { "nul", std::nullopt },
         { "c", "x=y" },
     };
     EXPECT_EQ(components->queryItems(), expected);

@@ -54,7 +54,7 @@ protected:
     BeaconRegion region { kRegionUUID, 1, 2, "MYBEACON" };
     std::string beacon;
     std::unique_ptr<LocationManager> manager;
-    // Held weakly by the managers, as every delegate is.
+    // Held weakly by the managers.
     const std::shared_ptr<Recorder> delegate = std::make_shared<Recorder>();
     Recorder& recorder = *delegate;
 };

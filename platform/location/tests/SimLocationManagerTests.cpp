@@ -47,7 +47,7 @@ protected:
     std::shared_ptr<SimAir> air = SimAir::make();
     SimDevice& phone = air->addDevice("phone");
     SimDevice& beacon = air->addDevice("beacon");
-    // Held weakly by the managers, as every delegate is.
+    // Held weakly by the managers.
     const std::shared_ptr<RecordingLocationDelegate> delegate = std::make_shared<RecordingLocationDelegate>();
     RecordingLocationDelegate& recorder = *delegate;
     std::unique_ptr<LocationManager> manager = phone.makeLocationManager();

@@ -144,9 +144,9 @@ TEST_F(ReaderConnection, TheTwentyFirstRoundCancelsAndTheRescanComesThreeSeconds
 }
 
 // A reader that the connector has moved on from still names it as its
-// delegate while the platform holds the reader, but only weakly: once the
-// connector goes, no event reaches it.
-TEST_F(ReaderConnection, AReaderLeftBehindForgetsTheConnectorWhenItGoes)
+// delegate while the platform holds the reader, but does not keep it alive:
+// once the card goes, the reader has no delegate left to call.
+TEST_F(ReaderConnection, AReaderLeftBehindDoesNotKeepTheConnector)
 {
     reader.host();
     auto& engine = makeBackgroundCard(-60);

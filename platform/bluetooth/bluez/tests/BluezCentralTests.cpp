@@ -107,7 +107,7 @@ protected:
 
     std::string reader;
     std::unique_ptr<CentralManager> central;
-    // Held weakly by the managers, as every delegate is.
+    // Held weakly by the managers.
     const std::shared_ptr<Recorder> delegate = std::make_shared<Recorder>();
     Recorder& recorder = *delegate;
 };

@@ -1,12 +1,12 @@
 #include "ProviderPagesSession.h"
 
+#include "platform/foundation/Mutex.h"
 #include "platform/net/CertificateAuthorities.h"
 #include "platform/net/ParameterEncoding.h"
 
 #include <httplib.h>
 
 #include <map>
-#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -50,12 +50,12 @@ struct ProviderPagesSession::Walk {
     std::string login;
     std::shared_ptr<PagesSeen> seen;
 
-    std::mutex mutex;
-    ProviderPagesSession* owner = nullptr;
+    platform::Mutex mutex;
+    ProviderPagesSession* owner GUARDED_BY(mutex) = nullptr;
 
     void finish(std::optional<std::string> callbackUrl, std::string why = {})
     {
-        std::lock_guard lock(mutex);
+        platform::MutexLock lock(mutex);
         if (!owner)
             return;
         if (callbackUrl)
@@ -143,7 +143,7 @@ ProviderPagesSession::ProviderPagesSession(std::string url, std::optional<std::s
 
 ProviderPagesSession::~ProviderPagesSession()
 {
-    std::lock_guard lock(walk_->mutex);
+    platform::MutexLock lock(walk_->mutex);
     walk_->owner = nullptr;
 }
 
@@ -158,7 +158,7 @@ WebAuthenticationSession::Factory ProviderPagesSession::factory(std::string logi
 bool ProviderPagesSession::start()
 {
     {
-        std::lock_guard lock(walk_->mutex);
+        platform::MutexLock lock(walk_->mutex);
         if (walk_->owner || isCompleted())
             return false;
         walk_->owner = this;
@@ -169,7 +169,7 @@ bool ProviderPagesSession::start()
 
 void ProviderPagesSession::cancel()
 {
-    std::lock_guard lock(walk_->mutex);
+    platform::MutexLock lock(walk_->mutex);
     walk_->owner = nullptr;
     complete(std::nullopt, Error { Error::Code::canceledLogin, "The sign-in was cancelled." });
 }

@@ -345,9 +345,14 @@ public:
         , held_(held)
     {
     }
+    ~HeldPage() override { *alive_ = false; }
     bool start() override
     {
-        held_.push_back([page = page_.get()] { page->start(); });
+        // A page the screen has let go of by then does not start.
+        held_.push_back([page = page_.get(), alive = alive_] {
+            if (*alive)
+                page->start();
+        });
         return true;
     }
     void cancel() override { page_->cancel(); }
@@ -355,6 +360,7 @@ public:
 private:
     std::unique_ptr<platform::WebAuthenticationSession> page_;
     std::vector<std::function<void()>>& held_;
+    const std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Keychain writes fail: the store's file is in the way of every rename.
@@ -440,7 +446,10 @@ TEST_F(SignInTest, ASignInAskedForWhileOneRunsDoesNothing)
     auto anotherPage = [&] {
         auto quiet = [] { return platform::defaultHttpSession().requestsInFlight() == 0; };
         do {
-            EXPECT_TRUE(env.runUntil(quiet));
+            if (!env.runUntil(quiet)) {
+                ADD_FAILURE() << "the sign-in's requests never landed";
+                return true;
+            }
             env.runUntilIdle();
         } while (!quiet());
         return pages->opened > 1;

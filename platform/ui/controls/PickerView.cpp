@@ -38,8 +38,11 @@ void PickerView::pan(PanGestureRecognizer& recognizer)
         if (const int row = draggedRow(recognizer); row >= 0)
             userSelectRow(row, panComponent_);
         break;
-    case State::possible:
-    case State::cancelled: break;
+    case State::cancelled:
+        // The user picked nothing: back to where the wheel started, and the delegate hears nothing.
+        selectRow(panStartRow_, panComponent_, false);
+        break;
+    case State::possible: break;
     }
 }
 

@@ -72,6 +72,12 @@ void PickerView::selectRow(int row, int component, bool)
 {
     if (row < 0 || component < 0 || row >= numberOfRows(component))
         return;
+    // A drag selects on every motion of the finger: only a new row makes the
+    // rows again. The row kept counts, not the one shown: a wheel with fewer
+    // rows than that shows its last, and selecting the last must still stick.
+    const auto it = selected_.find(component);
+    if ((it != selected_.end() ? it->second : 0) == row)
+        return;
     selected_[component] = row;
     reloadAllComponents();
 }

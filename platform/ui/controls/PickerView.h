@@ -73,6 +73,9 @@ public:
 
 private:
     void pan(PanGestureRecognizer& recognizer);
+    // The wheel under `x`, in the view's coordinates (the nearest one past
+    // either side); 0 when there are none.
+    int componentAt(double x) const;
     // The row the wheel being dragged comes to; -1 when it has no rows.
     int draggedRow(const PanGestureRecognizer& recognizer) const;
 

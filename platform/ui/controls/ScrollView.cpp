@@ -2,7 +2,7 @@
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/interface/InterfaceValues.h"
+#include "platform/ui/interface/InterfaceObject.h"
 
 #include <algorithm>
 #include <cmath>

@@ -121,8 +121,9 @@ View* UiDriver::find(const std::string& accessibilityIdentifier) const
 
 View* UiDriver::findIn(View& root, const std::string& accessibilityIdentifier) const
 {
-    // Laid out as find() sees it; visible within the tree, whether or not its window is on screen.
-    window();
+    // Laid out as find() sees its views, in whatever window holds it (or none):
+    // laying out a view lays out the whole tree it is in.
+    root.layoutIfNeeded();
     return findFrontMost(root, [&](View& v) { return v.accessibilityIdentifier() == accessibilityIdentifier; });
 }
 

@@ -185,7 +185,7 @@ bool UiDriver::drag(Point from, Point to)
     if (!w)
         return false;
     w->touchBegan(from);
-    w->touchMoved(to);
+    // Letting go moves the touch to `to` first: past the slop, that makes it a drag.
     return w->touchEnded(to);
 }
 
@@ -267,7 +267,7 @@ void UiDriver::stroke(Window& window, Point from, Point to)
         window.touchMoved(length > 0 ? Point { from.x + dx * scale, from.y + dy * scale }
                                      : Point { from.x, from.y + Window::tapSlop + 1 });
     }
-    window.touchMoved(to);
+    // Letting go moves the touch to `to` first.
     window.touchEnded(to);
 }
 

@@ -35,7 +35,8 @@ protected:
     virtual bool beginDrag(Point /*start*/, Point /*translation*/) { return false; }
     virtual void dragMoved(Point /*translation*/) { }
     virtual void dragEnded(Point /*translation*/) { }
-    // The touch went away (a grab was lost): what was dragged stays where it is.
+    // The touch went away (a grab was lost): the drag is given up, and what
+    // it moved goes back to where it rests.
     virtual void dragCancelled() { }
 
     Point location_;

@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/MainQueueCheck.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
@@ -98,6 +99,7 @@ bool Window::sendTap(Point pointInWindow)
 
 void Window::touchBegan(Point point)
 {
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
     touchCancelled();
     layoutIfNeeded();
     touch_ = Touch { point, false, {} };
@@ -105,6 +107,7 @@ void Window::touchBegan(Point point)
 
 void Window::touchMoved(Point point)
 {
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
     if (!touch_)
         return;
     const Point translation { point.x - touch_->start.x, point.y - touch_->start.y };
@@ -116,6 +119,7 @@ void Window::touchMoved(Point point)
 
 bool Window::touchEnded(Point point)
 {
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
     if (!touch_)
         return false;
     touchMoved(point);
@@ -134,6 +138,7 @@ bool Window::touchEnded(Point point)
 
 void Window::touchCancelled()
 {
+    PLATFORM_DCHECK_ON_MAIN_QUEUE();
     if (!touch_)
         return;
     auto recognizer = touch_->recognizer.lock();

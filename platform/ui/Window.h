@@ -57,7 +57,8 @@ public:
     void touchMoved(Point point);
     // True when a tap or a drag took the touch.
     bool touchEnded(Point point);
-    // The touch went away: nothing is tapped, and a drag stays where it is.
+    // The touch went away: nothing is tapped, and the recogniser that took a
+    // drag hears it was cancelled, so that what it moved goes back to rest.
     void touchCancelled();
 
 private:

@@ -3,7 +3,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/ui/DrawingContext.h"
 #include "platform/ui/graphics/Image.h"
-#include "platform/ui/interface/InterfaceValues.h"
+#include "platform/ui/interface/InterfaceObject.h"
 
 namespace platform::ui {
 

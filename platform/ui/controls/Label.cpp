@@ -62,7 +62,7 @@ Size Label::intrinsicContentSizeForWidth(double width) const
 
 Size Label::sizeThatFits(Size size) const
 {
-    return measure(lines_ == 1 ? 0 : size.width);
+    return intrinsicContentSizeForWidth(size.width);
 }
 
 void Label::draw(DrawingContext& context, const Rect& bounds) const

@@ -22,14 +22,10 @@ void PickerView::pan(PanGestureRecognizer& recognizer)
 {
     using State = PanGestureRecognizer::State;
     switch (recognizer.state()) {
-    case State::began: {
-        const int components = std::max(1, numberOfComponents());
-        const double width = std::max(bounds().width() / components, 1.0);
-        panComponent_
-            = std::clamp(static_cast<int>((recognizer.startLocation().x - bounds().minX()) / width), 0, components - 1);
+    case State::began:
+        panComponent_ = componentAt(recognizer.startLocation().x);
         panStartRow_ = std::max(0, selectedRow(panComponent_));
         break;
-    }
     case State::changed:
         if (const int row = draggedRow(recognizer); row >= 0)
             selectRow(row, panComponent_, false);
@@ -38,9 +34,21 @@ void PickerView::pan(PanGestureRecognizer& recognizer)
         if (const int row = draggedRow(recognizer); row >= 0)
             userSelectRow(row, panComponent_);
         break;
-    case State::possible:
-    case State::cancelled: break;
+    case State::cancelled:
+        // The user picked nothing: back to where the wheel started, and the delegate hears nothing.
+        selectRow(panStartRow_, panComponent_, false);
+        break;
+    case State::possible: break;
     }
+}
+
+int PickerView::componentAt(double x) const
+{
+    const int components = numberOfComponents();
+    if (components == 0 || bounds().width() <= 0)
+        return 0;
+    const double width = bounds().width() / components;
+    return std::clamp(static_cast<int>((x - bounds().minX()) / width), 0, components - 1);
 }
 
 int PickerView::draggedRow(const PanGestureRecognizer& recognizer) const
@@ -68,6 +76,12 @@ int PickerView::numberOfRows(int component) const
 void PickerView::selectRow(int row, int component, bool)
 {
     if (row < 0 || component < 0 || row >= numberOfRows(component))
+        return;
+    // A drag selects on every motion of the finger: only a new row makes the
+    // rows again. The row kept counts, not the one shown: a wheel with fewer
+    // rows than that shows its last, and selecting the last must still stick.
+    const auto it = selected_.find(component);
+    if ((it != selected_.end() ? it->second : 0) == row)
         return;
     selected_[component] = row;
     reloadAllComponents();
@@ -102,10 +116,8 @@ bool PickerView::handleTap(Point pointInView)
     const int components = numberOfComponents();
     if (components == 0 || bounds().width() <= 0)
         return false;
-    const Rect b = bounds();
-    const int component
-        = std::clamp(static_cast<int>((pointInView.x - b.minX()) / (b.width() / components)), 0, components - 1);
-    const int steps = static_cast<int>(std::lround((pointInView.y - b.midY()) / rowHeight));
+    const int component = componentAt(pointInView.x);
+    const int steps = static_cast<int>(std::lround((pointInView.y - bounds().midY()) / rowHeight));
     const int row = selectedRow(component) + steps;
     if (steps != 0 && row >= 0 && row < numberOfRows(component))
         userSelectRow(row, component);

@@ -29,7 +29,7 @@ public:
 // selected row of each wheel sits in the middle, with two rows above and below.
 // Its pan recogniser takes a drag that sets out up or down: the wheel under
 // the finger turns a row per row height, and tells the delegate once, when
-// the finger lets go.
+// the finger lets go; a cancelled drag turns it back to the row it was on.
 class PickerView : public View {
 public:
     static constexpr double rowHeight = 32;
@@ -73,6 +73,9 @@ public:
 
 private:
     void pan(PanGestureRecognizer& recognizer);
+    // The wheel under `x`, in the view's coordinates (the nearest one past
+    // either side); 0 when there are none.
+    int componentAt(double x) const;
     // The row the wheel being dragged comes to; -1 when it has no rows.
     int draggedRow(const PanGestureRecognizer& recognizer) const;
 

@@ -2,7 +2,7 @@
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/interface/InterfaceValues.h"
+#include "platform/ui/interface/InterfaceObject.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,14 +46,15 @@ void ScrollView::pan(PanGestureRecognizer& recognizer)
         setContentOffset(clampedOffset(offset));
         break;
     }
-    case State::ended: {
+    case State::ended:
+    case State::cancelled: {
+        // A lost touch lets go where it is too: content never rests between pages.
         const Point resting = restingOffset(contentOffset());
         if (!(resting == contentOffset()))
             animate(settleDuration, [this, resting] { setContentOffset(resting); });
         break;
     }
-    case State::possible:
-    case State::cancelled: break;
+    case State::possible: break;
     }
 }
 

@@ -21,8 +21,8 @@ enum class ContentInsetAdjustmentBehavior { automatic, scrollableAxes, never, al
 // A view whose bounds origin is the content offset. Content placed with
 // constraints on the content layout guide gives the content size. Its pan
 // recogniser takes a drag that set out along an axis it scrolls: the content
-// follows the finger along that axis and, let go, settles inside its range,
-// on a page when it pages.
+// follows the finger along that axis and, let go or cancelled, settles inside
+// its range, on a page when it pages.
 class ScrollView : public View {
 public:
     // How long the content takes to settle once the finger lets go.

@@ -1,6 +1,6 @@
 #include "platform/ui/controls/StackView.h"
 
-#include "platform/ui/interface/InterfaceValues.h"
+#include "platform/ui/interface/InterfaceObject.h"
 
 #include <algorithm>
 

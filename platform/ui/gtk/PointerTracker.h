@@ -18,8 +18,8 @@ public:
     void press(Point point);
     void move(Point point);
     void release(Point point);
-    // The pointer went away (a grab was lost): a drag stays where it is
-    // dragged to, and nothing is tapped.
+    // The pointer went away (a grab was lost): nothing is tapped, and a drag
+    // is cancelled (Window::touchCancelled).
     void cancel();
 
 private:

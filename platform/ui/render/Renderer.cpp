@@ -23,7 +23,8 @@ namespace {
 //
 // Split at a layer, it draws only what comes up to the end of that layer's
 // own drawing (its sublayers and overlay included), or only what comes after
-// it; the layers around it still place and clip what it draws.
+// it; the layers around it still place and clip what it draws. A split layer
+// that is hidden or transparent splits all the same.
 class LayerTreePainter {
 public:
     enum class Part { whole, upToSplit, afterSplit };
@@ -41,8 +42,11 @@ public:
     {
         const View* view = layer.owningView();
         const double opacity = layer.presentedOpacity(now_);
-        if (layer.isHidden() || opacity < 0.01 || (part_ == Part::upToSplit && passedSplit_))
+        if (layer.isHidden() || opacity < 0.01 || (part_ == Part::upToSplit && passedSplit_)) {
+            if (&layer == split_)
+                passedSplit_ = true;
             return;
+        }
         cairo_save(cr_);
         const Rect frame = layer.presentedFrame(now_);
         const Rect bounds = view ? view->presentedBounds(now_) : Rect { 0, 0, frame.width(), frame.height() };

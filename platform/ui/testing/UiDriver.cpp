@@ -18,20 +18,26 @@ namespace platform::ui {
 
 namespace {
 
+// A hidden or transparent view hides what it holds too.
+bool isInvisible(const View& view)
+{
+    return view.isHidden() || view.alpha() < 0.01;
+}
+
 bool isShown(const View& view)
 {
     for (const View* v = &view; v; v = v->superview()) {
-        if (v->isHidden() || v->alpha() < 0.01)
+        if (isInvisible(*v))
             return false;
     }
     return true;
 }
 
 // Front-most first: later siblings and deeper views before earlier ones.
-// Shown within `root`'s tree: a hidden or transparent view hides what it holds.
+// Shown within `root`'s tree.
 View* findFrontMost(View& root, const std::function<bool(View&)>& matches)
 {
-    if (root.isHidden() || root.alpha() < 0.01)
+    if (isInvisible(root))
         return nullptr;
     const auto& children = root.subviews();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -65,6 +71,33 @@ std::shared_ptr<ViewController> topOf(std::shared_ptr<ViewController> screen)
         return screen;
     }
     return nullptr;
+}
+
+bool reaches(Window& window, Point pointInWindow, View& view)
+{
+    // Hit-testing decides whether the finger reaches it: a view that takes no
+    // touches, or a covered one, does not get it.
+    View* hit = window.hitTest(pointInWindow);
+    return hit && (hit == &view || hit->isDescendantOf(view));
+}
+
+// A finger that comes down at `from`, moves to `to` as a drag however short
+// the way, and lets go there.
+void stroke(Window& window, Point from, Point to)
+{
+    window.touchBegan(from);
+    // A shorter stroke would be a tap: the finger sets out past the slop
+    // along the stroke first (down, for a stroke that ends where it began).
+    const double dx = to.x - from.x;
+    const double dy = to.y - from.y;
+    const double length = std::hypot(dx, dy);
+    if (length <= Window::tapSlop) {
+        const double scale = (Window::tapSlop + 1) / std::max(length, 1e-9);
+        window.touchMoved(length > 0 ? Point { from.x + dx * scale, from.y + dy * scale }
+                                     : Point { from.x, from.y + Window::tapSlop + 1 });
+    }
+    // Letting go moves the touch to `to` first.
+    window.touchEnded(to);
 }
 
 } // namespace
@@ -121,8 +154,9 @@ View* UiDriver::find(const std::string& accessibilityIdentifier) const
 
 View* UiDriver::findIn(View& root, const std::string& accessibilityIdentifier) const
 {
-    // Laid out as find() sees it; visible within the tree, whether or not its window is on screen.
-    window();
+    // Laid out as find() sees its views, in whatever window holds it (or none):
+    // laying out a view lays out the whole tree it is in.
+    root.layoutIfNeeded();
     return findFrontMost(root, [&](View& v) { return v.accessibilityIdentifier() == accessibilityIdentifier; });
 }
 
@@ -132,15 +166,14 @@ std::vector<View*> UiDriver::findAll(const std::string& accessibilityIdentifier)
     Window* w = window();
     if (!w)
         return found;
-    std::function<void(View&)> collect = [&](View& view) {
-        if (view.isHidden() || view.alpha() < 0.01)
-            return;
-        if (view.accessibilityIdentifier() == accessibilityIdentifier)
-            found.push_back(&view);
-        for (const auto& child : view.subviews())
-            collect(*child);
-    };
-    collect(*w);
+    findFrontMost(*w, [&](View& v) {
+        if (v.accessibilityIdentifier() == accessibilityIdentifier)
+            found.push_back(&v);
+        return false;
+    });
+    // Met front-most first; reversed, that is the tree's order, which keeps
+    // views at the same place in the order they had.
+    std::reverse(found.begin(), found.end());
     auto origin = [](View* view) { return view->convertPointTo({ 0, 0 }, nullptr); };
     std::stable_sort(found.begin(), found.end(), [&](View* a, View* b) {
         auto pa = origin(a);
@@ -184,7 +217,7 @@ bool UiDriver::drag(Point from, Point to)
     if (!w)
         return false;
     w->touchBegan(from);
-    w->touchMoved(to);
+    // Letting go moves the touch to `to` first: past the slop, that makes it a drag.
     return w->touchEnded(to);
 }
 
@@ -243,31 +276,6 @@ bool UiDriver::pickRow(PickerView& picker, int row, int component)
     const double distance = (picker.selectedRow(component) - row) * PickerView::rowHeight;
     stroke(*w, from, { from.x, from.y + distance });
     return picker.selectedRow(component) == row;
-}
-
-bool UiDriver::reaches(Window& window, Point pointInWindow, View& view)
-{
-    // Hit-testing decides whether the finger reaches it: a view that takes no
-    // touches, or a covered one, does not get it.
-    View* hit = window.hitTest(pointInWindow);
-    return hit && (hit == &view || hit->isDescendantOf(view));
-}
-
-void UiDriver::stroke(Window& window, Point from, Point to)
-{
-    window.touchBegan(from);
-    // A shorter stroke would be a tap: the finger sets out past the slop
-    // along the stroke first (down, for a stroke that ends where it began).
-    const double dx = to.x - from.x;
-    const double dy = to.y - from.y;
-    const double length = std::hypot(dx, dy);
-    if (length <= Window::tapSlop) {
-        const double scale = (Window::tapSlop + 1) / std::max(length, 1e-9);
-        window.touchMoved(length > 0 ? Point { from.x + dx * scale, from.y + dy * scale }
-                                     : Point { from.x, from.y + Window::tapSlop + 1 });
-    }
-    window.touchMoved(to);
-    window.touchEnded(to);
 }
 
 bool UiDriver::typeText(TextField& field, const std::string& text)

@@ -81,12 +81,6 @@ public:
     bool savePicture(const std::filesystem::path& path) const;
     void startScreenRecording();
     void stopScreenRecording();
-
-private:
-    static bool reaches(Window& window, Point pointInWindow, View& view);
-    // A finger that comes down at `from`, moves to `to` as a drag however
-    // short the way, and lets go there.
-    static void stroke(Window& window, Point from, Point to);
 };
 
 } // namespace platform::ui

@@ -2,6 +2,7 @@
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PickerView.h"
+#include "platform/ui/controls/ScrollView.h"
 #include "platform/ui/controls/StackView.h"
 #include "platform/ui/controls/TableView.h"
 #include "platform/ui/controls/TextField.h"
@@ -343,6 +344,91 @@ TEST_F(ControlTest, PickerSelectsRowsAndReusesRowViews)
     EXPECT_EQ(cars->picked, (std::vector<int> { 1 }));
     picker->userSelectRow(5, 0);
     EXPECT_EQ(cars->picked.size(), 1u);
+}
+
+// A drag selects a row on every motion of the finger; only a new row makes rows again.
+TEST_F(ControlTest, SelectingTheRowAlreadySelectedMakesNoRowsAgain)
+{
+    auto picker = std::make_shared<PickerView>();
+    picker->setFrame({ 0, 500, 390, 216 });
+    root->addSubview(picker);
+    auto cars = std::make_shared<CarPicker>();
+    picker->setDataSource(cars);
+    picker->setDelegate(cars);
+    root->layoutIfNeeded();
+    int asked = cars->asked;
+    picker->selectRow(0, 0, false);
+    root->layoutIfNeeded();
+    EXPECT_EQ(cars->asked, asked) << "the first row, selected before any selection";
+
+    struct Motion {
+        double moved;
+        int row;
+        bool remakes;
+    };
+    const Point wheel { 195, 608 };
+    window->touchBegan(wheel);
+    for (const auto& m : { Motion { -10, 0, false }, Motion { -20, 1, true }, Motion { -40, 1, false },
+             Motion { -45, 1, false }, Motion { -70, 2, true } }) {
+        SCOPED_TRACE(m.moved);
+        asked = cars->asked;
+        window->touchMoved({ wheel.x, wheel.y + m.moved });
+        root->layoutIfNeeded();
+        EXPECT_EQ(picker->selectedRow(0), m.row);
+        EXPECT_EQ(cars->asked != asked, m.remakes);
+    }
+    window->touchEnded({ wheel.x, wheel.y - 70 });
+    EXPECT_EQ(cars->picked, (std::vector<int> { 2 }));
+
+    // With fewer rows the wheel shows its last; selecting that one keeps it when the rows come back.
+    cars->cars.pop_back();
+    EXPECT_EQ(picker->selectedRow(0), 1);
+    picker->selectRow(1, 0, false);
+    cars->cars.push_back("78라9012");
+    EXPECT_EQ(picker->selectedRow(0), 1);
+}
+
+// A lost pointer grab cancels the touch under way: the user picked nothing,
+// and content is never left between pages.
+TEST_F(ControlTest, ACancelledDragPutsThePickerBackAndSettlesThePages)
+{
+    auto picker = std::make_shared<PickerView>();
+    picker->setFrame({ 0, 500, 390, 216 });
+    root->addSubview(picker);
+    auto cars = std::make_shared<CarPicker>();
+    picker->setDataSource(cars);
+    picker->setDelegate(cars);
+    picker->selectRow(1, 0, false);
+    const Point wheel { 195, 608 };
+    window->touchBegan(wheel);
+    window->touchMoved({ wheel.x, wheel.y - PickerView::rowHeight });
+    EXPECT_EQ(picker->selectedRow(0), 2) << "the wheel turns with the finger";
+    window->touchCancelled();
+    window->layoutIfNeeded();
+    EXPECT_EQ(picker->selectedRow(0), 1);
+    EXPECT_EQ(picker->viewForRow(1, 0)->frame().midY(), 108) << "the row it started on shows in the middle";
+    EXPECT_TRUE(cars->picked.empty());
+
+    auto pages = std::make_shared<ScrollView>();
+    pages->setFrame({ 0, 100, 390, 300 });
+    pages->setContentSize({ 780, 300 });
+    pages->setPagingEnabled(true);
+    pages->setContentInsetAdjustmentBehavior(ContentInsetAdjustmentBehavior::never);
+    root->addSubview(pages);
+    struct Case {
+        double start;
+        double moved;
+        double resting;
+    };
+    for (const auto& c : { Case { 0, -150, 0 }, Case { 0, -250, 390 }, Case { 390, 100, 390 } }) {
+        SCOPED_TRACE(c.moved);
+        pages->setContentOffset({ c.start, 0 });
+        window->touchBegan({ 200, 250 });
+        window->touchMoved({ 200 + c.moved, 250 });
+        window->touchCancelled();
+        EXPECT_EQ(pages->contentOffset(), (Point { c.resting, 0 }));
+        env.fastForwardBy(ScrollView::settleDuration);
+    }
 }
 
 class RefusingDelegate final : public TextFieldDelegate {

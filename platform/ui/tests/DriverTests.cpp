@@ -93,6 +93,53 @@ TEST_F(DriverTest, AlertButtonsAreTappedByTitleAndTextsComeFromTheTopScreen)
     EXPECT_EQ(driver.topScreen(), screen);
 }
 
+// A view that gets its badge when it lays out, as a table gets its rows.
+class BadgedView final : public View {
+public:
+    void layoutSubviews() override
+    {
+        if (!subviews().empty())
+            return;
+        auto badge = std::make_shared<View>(Rect { 0, 0, 10, 10 });
+        badge->setAccessibilityIdentifier("badge");
+        addSubview(badge);
+    }
+};
+
+TEST_F(DriverTest, FindAllReadsTopToBottomThenLeftToRightAndFindInLaysOutItsOwnTree)
+{
+    auto seat = [&](View& parent, Rect frame) {
+        auto view = std::make_shared<View>(frame);
+        view->setAccessibilityIdentifier("seat");
+        parent.addSubview(view);
+        return view.get();
+    };
+    View& seats = *screen->view();
+    View* lowRight = seat(seats, { 200, 300, 50, 50 });
+    View* lowLeft = seat(seats, { 20, 300, 50, 50 });
+    View* top = seat(seats, { 200, 200, 50, 50 });
+    auto row = std::make_shared<View>(Rect { 0, 250, 390, 50 });
+    seats.addSubview(row);
+    View* middle = seat(*row, { 100, 0, 50, 50 });
+    seat(seats, { 20, 100, 50, 50 })->setHidden(true);
+    EXPECT_EQ(driver.findAll("seat"), (std::vector<View*> { top, middle, lowLeft, lowRight }));
+
+    // Neither in the key window nor in any: each is laid out where it is before the search.
+    auto elsewhere = std::make_shared<Window>();
+    auto away = std::make_shared<ViewController>();
+    elsewhere->setRootViewController(away);
+    auto badged = std::make_shared<BadgedView>();
+    away->view()->addSubview(badged);
+    auto alone = std::make_shared<BadgedView>();
+    for (View* root : { away->view().get(), static_cast<View*>(alone.get()) }) {
+        SCOPED_TRACE(root->window() ? "in another window" : "in no window");
+        View* found = driver.findIn(*root, "badge");
+        ASSERT_NE(found, nullptr);
+        EXPECT_TRUE(found->isDescendantOf(*root));
+    }
+    EXPECT_EQ(driver.find("badge"), nullptr) << "the key window shows neither";
+}
+
 TEST_F(DriverTest, ScrollingSettlesOnAPageAndTellsTheDelegate)
 {
     struct Recorder : ScrollViewDelegate {

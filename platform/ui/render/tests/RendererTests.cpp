@@ -61,6 +61,17 @@ std::shared_ptr<View> makeView(const Rect& frame, std::optional<Color> backgroun
     return view;
 }
 
+// What `draw` leaves on a transparent picture of the screen, at one pixel a point.
+Image drawnPart(const std::function<void(cairo_t*)>& draw)
+{
+    cairo_surface_t* surface = createImageSurface(390, 844);
+    cairo_t* cr = cairo_create(surface);
+    draw(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    return *ImageAccess::adopt(surface, 1);
+}
+
 class RendererTest : public platform::ui::testing::UiTest { };
 
 } // namespace
@@ -543,17 +554,9 @@ TEST_F(RendererTest, TheScreenSplitAtAScreenDrawsWhatIsPresentedOverItApart)
     window->layoutIfNeeded();
 
     const Renderer renderer(1);
-    auto part = [&](const std::function<void(cairo_t*)>& draw) {
-        cairo_surface_t* surface = createImageSurface(390, 844);
-        cairo_t* cr = cairo_create(surface);
-        draw(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
-        return *ImageAccess::adopt(surface, 1);
-    };
-    const Image below = part([&](cairo_t* cr) { renderer.drawScreenBelow(cr, *root->view()); });
-    const Image above = part([&](cairo_t* cr) { renderer.drawScreenAbove(cr, *root->view()); });
-    const Image both = part([&](cairo_t* cr) {
+    const Image below = drawnPart([&](cairo_t* cr) { renderer.drawScreenBelow(cr, *root->view()); });
+    const Image above = drawnPart([&](cairo_t* cr) { renderer.drawScreenAbove(cr, *root->view()); });
+    const Image both = drawnPart([&](cairo_t* cr) {
         renderer.drawScreenBelow(cr, *root->view());
         renderer.drawScreenAbove(cr, *root->view());
     });
@@ -572,5 +575,36 @@ TEST_F(RendererTest, TheScreenSplitAtAScreenDrawsWhatIsPresentedOverItApart)
         SCOPED_TRACE(at.y);
         expectColor(both.colorAtPixel(static_cast<int>(at.x), static_cast<int>(at.y)),
             whole.colorAtPixel(static_cast<int>(at.x), static_cast<int>(at.y)), "the parts together");
+    }
+}
+
+// The split holds while the view split at is not shown: a widget laid over it
+// may be what hides it.
+TEST_F(RendererTest, TheScreenSplitsAtAViewThatIsHiddenOrTransparent)
+{
+    auto root = std::make_shared<ViewController>();
+    root->view()->setBackgroundColor(Color::rgba(1, 0, 0));
+    auto split = makeView({ 0, 0, 390, 300 }, Color::rgba(0, 1, 0));
+    root->view()->addSubview(split);
+    root->view()->addSubview(makeView({ 0, 400, 390, 100 }, Color::rgba(0, 0, 1)));
+    show(root);
+    window->layoutIfNeeded();
+
+    const Renderer renderer(1);
+    struct Case {
+        const char* name;
+        bool hidden;
+        double alpha;
+    };
+    for (const auto& c : { Case { "hidden", true, 1 }, Case { "transparent", false, 0 } }) {
+        SCOPED_TRACE(c.name);
+        split->setHidden(c.hidden);
+        split->setAlpha(c.alpha);
+        const Image below = drawnPart([&](cairo_t* cr) { renderer.drawScreenBelow(cr, *split); });
+        const Image above = drawnPart([&](cairo_t* cr) { renderer.drawScreenAbove(cr, *split); });
+        expectColor(below.colorAtPixel(10, 100), Color::rgba(1, 0, 0), "the screen, without the split view");
+        expectColor(below.colorAtPixel(10, 450), Color::rgba(1, 0, 0), "the screen, without what comes after");
+        expectColor(above.colorAtPixel(10, 100), Color::clear(), "nothing over the split view");
+        expectColor(above.colorAtPixel(10, 450), Color::rgba(0, 0, 1), "what comes after the split view");
     }
 }

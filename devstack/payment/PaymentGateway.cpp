@@ -156,6 +156,15 @@ void PaymentGateway::showCardPage(const httplib::Request& request, httplib::Resp
         refuse(response, "주문 정보(Amt, Moid, Mid, EdiDate)가 올바르지 않습니다.");
         return;
     }
+    if (order.moid.size() > maxOrderKeyBytes || order.mid.size() > maxOrderKeyBytes) {
+        refuse(response, "Moid와 Mid는 " + std::to_string(maxOrderKeyBytes) + "바이트를 넘을 수 없습니다.");
+        return;
+    }
+    if (returnUrl.size() > maxAddressBytes || stopUrl.size() > maxAddressBytes) {
+        refuse(response,
+            "ReturnUrl과 StopUrl은 " + grouped(std::to_string(maxAddressBytes)) + "바이트를 넘을 수 없습니다.");
+        return;
+    }
     if (!merchantSignatureMatches({ order.amt, order.moid, order.mid, order.ediDate }, param(request, "EncryptData"))) {
         refuse(response, "주문 정보가 주문과 일치하지 않습니다 (EncryptData).");
         return;
@@ -177,6 +186,11 @@ void PaymentGateway::showCardPage(const httplib::Request& request, httplib::Resp
             return transaction.payment.mid == order.mid && transaction.payment.moid == order.moid;
         });
         if (known == transactions_.end()) {
+            // An order whose transaction was let go is over as well.
+            if (!orders_.emplace(order.mid, order.moid).second) {
+                refuse(response, "이미 거래가 있었던 주문입니다. 새로 주문해 주세요.");
+                return;
+            }
             char number[32];
             std::snprintf(number, sizeof number, "T%010lu", nextTransaction_++);
             if (transactions_.size() == keptPayments_)

@@ -3,6 +3,7 @@
 #include "devstack/payment/MerchantSignature.h"
 #include "devstack/server/HtmlText.h"
 #include "platform/foundation/URLComponents.h"
+#include "platform/net/ParameterEncoding.h"
 
 #include <algorithm>
 #include <cctype>
@@ -96,17 +97,14 @@ void refuse(httplib::Response& response, const std::string& why)
     page(response, 400, "결제 요청 오류", "<p id=\"error\">" + htmlEscaped(why) + "</p>\n");
 }
 
-// `url` without its fragment, with the query items added (names and values
-// percent-encoded); as it is when it is no address.
-std::string withQuery(const std::string& url, const std::vector<std::pair<std::string, std::string>>& items)
+// `url` without its fragment, with the query items added in the order of
+// their names (names and values percent-encoded); as it is when it is no address.
+std::string withQuery(const std::string& url, const platform::Parameters& items)
 {
     auto components = platform::URLComponents::parse(url);
     if (!components)
         return url;
-    std::vector<platform::URLQueryItem> escaped;
-    for (const auto& [name, value] : items)
-        escaped.push_back({ httplib::detail::encode_query_param(name), httplib::detail::encode_query_param(value) });
-    components->appendPercentEncodedQueryItems(escaped);
+    components->appendPercentEncodedQueryItems(platform::percentEscapedQueryItems(items));
     components->setPercentEncodedFragment(std::nullopt);
     return components->string();
 }

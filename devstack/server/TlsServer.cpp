@@ -1,5 +1,7 @@
 #include "devstack/server/TlsServer.h"
 
+#include "devstack/server/ErrorJson.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -198,10 +200,9 @@ private:
     // would answer 400, and that answer is dropped.
     void refuseHead()
     {
-        std::string body
-            = "{\"error\":\"request_header_fields_too_large\",\"error_description\":\"A request head may hold at most "
-            + std::to_string(limits_.maxHeadLines) + " lines and " + std::to_string(limits_.maxHeadBytes)
-            + " bytes.\"}";
+        auto body = errorJson("request_header_fields_too_large",
+            "A request head may hold at most " + std::to_string(limits_.maxHeadLines) + " lines and "
+                + std::to_string(limits_.maxHeadBytes) + " bytes.");
         std::string answer
             = "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\nContent-Type: application/json\r\n"
               "Content-Length: "

@@ -131,6 +131,8 @@ void HttpsService::stop()
     if (!server_)
         return;
     stopping_ = true;
+    // Listening ends first: a connection whose handshake begins after the
+    // shutdown below sees that at its first wait.
     server_->stop();
     connections_.shutdownAll();
     if (thread_.joinable())

@@ -22,21 +22,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How soon a wait notices that the server is stopping.
-constexpr std::chrono::milliseconds stopCheckInterval { 100 };
-
 // Waits until `socket` is ready for `events`; false once `deadline` passes or
-// the server stops listening.
+// the server has stopped listening. A stop needs no polling: it shuts down the
+// socket of every connection that has begun its handshake (OpenConnections),
+// which ends this wait, and every wait comes after that beginning, so one
+// that starts after the stop sees it here.
 bool waitFor(int socket, short events, Clock::time_point deadline, const std::atomic<socket_t>& listening)
 {
+    if (listening == INVALID_SOCKET)
+        return false;
     for (;;) {
-        if (listening == INVALID_SOCKET)
-            return false;
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return false;
         pollfd entry { socket, events, 0 };
-        int ready = ::poll(&entry, 1, static_cast<int>(std::min(left, stopCheckInterval).count()));
+        int ready
+            = ::poll(&entry, 1, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), INT_MAX)));
         // A hang-up or an error counts as ready: the next TLS call reports it.
         if (ready > 0)
             return true;

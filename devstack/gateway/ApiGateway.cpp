@@ -209,31 +209,41 @@ void ApiGateway::installRoutes(httplib::Server& server)
             revoke(request, response);
     });
     auto handle = [this](auto method) {
-        return [this, method](const auto& request, auto& response) { (this->*method)(request, response); };
+        return [this, method](
+                   const auto& request, auto& response, const std::string&) { (this->*method)(request, response); };
+    };
+    // The calls answered for the token's own employee.
+    auto forHolder = [this](auto method) {
+        return [this, method](const auto& request, auto& response, const std::string& holder) {
+            (this->*method)(request, response, holder);
+        };
     };
     backend(server, "GET", "/back/hr/employee/login-user-info", handle(&ApiGateway::employeeRecord));
     backend(server, "POST", "/back/auth/mobileid/confirm-install", handle(&ApiGateway::confirmInstall));
     backend(server, "POST", "/back/auth/mobileid/get-key", handle(&ApiGateway::getKey));
     backend(server, "POST", "/back/auth/mobileid/set-key", handle(&ApiGateway::setKey));
     backend(server, "GET", "/back/hr/notice/list", handle(&ApiGateway::notices));
-    backend(server, "GET", "/back/parking/parking/find-by-employee-number", handle(&ApiGateway::parkingCars));
-    backend(server, "GET", "/back/parking/cost/find", handle(&ApiGateway::parkingFees));
-    backend(server, "POST", "/back/parking/cost/order-mobile", handle(&ApiGateway::feeOrder));
+    backend(server, "GET", "/back/parking/parking/find-by-employee-number", forHolder(&ApiGateway::parkingCars));
+    backend(server, "GET", "/back/parking/cost/find", forHolder(&ApiGateway::parkingFees));
+    backend(server, "POST", "/back/parking/cost/order-mobile", forHolder(&ApiGateway::feeOrder));
     backend(server, "GET", "/back/common/file/download", handle(&ApiGateway::photo));
 }
 
-void ApiGateway::backend(httplib::Server& server, const char* method, const std::string& path, Handler handler)
+void ApiGateway::backend(httplib::Server& server, const char* method, const std::string& path, BackendHandler handler)
 {
     auto fullPath = std::string(basePath) + path;
     auto guarded
         = [this, fullPath, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
               if (applyFault(fullPath, response))
                   return;
+              // Looked up once and handed on: a second look could find the
+              // token expired since, and answer 403 where 401 is due.
               auto token = bearerToken(request);
-              if (!token || !tokens_.holderOf(*token, options_.now()))
+              auto holder = token ? tokens_.holderOf(*token, options_.now()) : std::nullopt;
+              if (!holder)
                   return replyError(
                       response, 401, "invalid_token", "The access token is missing, unknown, revoked or expired.");
-              handler(request, response);
+              handler(request, response, *holder);
           };
     route(server, method, fullPath, std::move(guarded));
 }
@@ -327,11 +337,9 @@ const BackendEmployee* ApiGateway::employeeForUserToken(
 }
 
 const BackendEmployee* ApiGateway::bearerEmployee(
-    const httplib::Request& request, httplib::Response& response, const std::string& employeeNumber) const
+    httplib::Response& response, const std::string& holder, const std::string& employeeNumber) const
 {
-    auto token = bearerToken(request);
-    auto holder = token ? tokens_.holderOf(*token, options_.now()) : std::nullopt;
-    auto* employee = holder ? options_.directory.byEmail(*holder) : nullptr;
+    auto* employee = options_.directory.byEmail(holder);
     if (!employee || employee->employeeNumber != employeeNumber) {
         replyError(response, 403, "forbidden", "Only the signed-in employee's own records are answered.");
         return nullptr;
@@ -394,16 +402,16 @@ void ApiGateway::notices(const httplib::Request& request, httplib::Response& res
     replyEnvelope(response, param(request, "type") == "MOBILE" ? json(options_.directory.notices) : json::array());
 }
 
-void ApiGateway::parkingCars(const httplib::Request& request, httplib::Response& response)
+void ApiGateway::parkingCars(const httplib::Request& request, httplib::Response& response, const std::string& holder)
 {
-    auto* employee = bearerEmployee(request, response, param(request, "employeeNumber"));
+    auto* employee = bearerEmployee(response, holder, param(request, "employeeNumber"));
     if (employee)
         replyEnvelope(response, json(employee->cars));
 }
 
-void ApiGateway::parkingFees(const httplib::Request& request, httplib::Response& response)
+void ApiGateway::parkingFees(const httplib::Request& request, httplib::Response& response, const std::string& holder)
 {
-    auto* employee = bearerEmployee(request, response, param(request, "employeeNumber"));
+    auto* employee = bearerEmployee(response, holder, param(request, "employeeNumber"));
     if (!employee)
         return;
     auto lot = param(request, "parkingLotCode");
@@ -417,14 +425,14 @@ void ApiGateway::parkingFees(const httplib::Request& request, httplib::Response&
     replyEnvelope(response, rows);
 }
 
-void ApiGateway::feeOrder(const httplib::Request& request, httplib::Response& response)
+void ApiGateway::feeOrder(const httplib::Request& request, httplib::Response& response, const std::string& holder)
 {
     auto order = platform::parseJsonOrDiscarded(request.body);
     if (!order.is_object() || !order.value("employeeNumber", json()).is_string()
         || !order.value("costDataList", json()).is_array() || order["costDataList"].empty())
         return replyError(
             response, 400, "invalid_request", "employeeNumber and a non-empty costDataList are required.");
-    auto* employee = bearerEmployee(request, response, order["employeeNumber"].get<std::string>());
+    auto* employee = bearerEmployee(response, holder, order["employeeNumber"].get<std::string>());
     if (!employee)
         return;
     auto total = orderAmount(order["costDataList"], *employee, options_.directory.fees);

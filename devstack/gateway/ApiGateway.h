@@ -82,8 +82,12 @@ protected:
     void installRoutes(httplib::Server& server) override;
 
 private:
-    // Applies a switched-on fault, then the Bearer check, then `handler`.
-    void backend(httplib::Server& server, const char* method, const std::string& path, Handler handler);
+    // A backend call's handler, given the e-mail of the access token's holder.
+    using BackendHandler = std::function<void(const httplib::Request&, httplib::Response&, const std::string& holder)>;
+
+    // Applies a switched-on fault, then the Bearer check, then `handler`
+    // with the holder that check found.
+    void backend(httplib::Server& server, const char* method, const std::string& path, BackendHandler handler);
     bool applyFault(const std::string& path, httplib::Response& response);
 
     void exchange(const httplib::Request& request, httplib::Response& response);
@@ -93,16 +97,16 @@ private:
     void getKey(const httplib::Request& request, httplib::Response& response);
     void setKey(const httplib::Request& request, httplib::Response& response);
     void notices(const httplib::Request& request, httplib::Response& response);
-    void parkingCars(const httplib::Request& request, httplib::Response& response);
-    void parkingFees(const httplib::Request& request, httplib::Response& response);
-    void feeOrder(const httplib::Request& request, httplib::Response& response);
+    void parkingCars(const httplib::Request& request, httplib::Response& response, const std::string& holder);
+    void parkingFees(const httplib::Request& request, httplib::Response& response, const std::string& holder);
+    void feeOrder(const httplib::Request& request, httplib::Response& response, const std::string& holder);
     void photo(const httplib::Request& request, httplib::Response& response);
 
     const BackendEmployee* employeeForUserToken(const httplib::Request& request, httplib::Response& response) const;
-    // The employee whose access token the request carries, when their number
-    // is `employeeNumber`; otherwise answers 403 and gives nothing.
+    // The employee of the access token's holder, when their number is
+    // `employeeNumber`; otherwise answers 403 and gives nothing.
     const BackendEmployee* bearerEmployee(
-        const httplib::Request& request, httplib::Response& response, const std::string& employeeNumber) const;
+        httplib::Response& response, const std::string& holder, const std::string& employeeNumber) const;
     nlohmann::json withGatewayAddress(const nlohmann::json& value) const;
     void replyEnvelope(httplib::Response& response, nlohmann::json content) const;
     static void replyError(

@@ -17,16 +17,14 @@ namespace {
 
 constexpr std::chrono::seconds codeLifetime { 60 };
 
-// `address` with the parameters after its own query; as it is when it is no address.
-std::string withQuery(const std::string& address, const std::vector<std::pair<std::string, std::string>>& parameters)
+// `address` with the parameters after its own query, in the order of their
+// names; as it is when it is no address.
+std::string withQuery(const std::string& address, const platform::Parameters& parameters)
 {
     auto url = platform::URLComponents::parse(address);
     if (!url)
         return address;
-    std::vector<platform::URLQueryItem> items;
-    for (const auto& [name, value] : parameters)
-        items.push_back({ platform::percentEscape(name), platform::percentEscape(value) });
-    url->appendPercentEncodedQueryItems(items);
+    url->appendPercentEncodedQueryItems(platform::percentEscapedQueryItems(parameters));
     return url->string();
 }
 

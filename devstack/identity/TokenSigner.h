@@ -15,10 +15,11 @@ class TokenSigner {
 public:
     // Without `keyFile`, a new key for this process only. With it, the key
     // kept there (an RSA key of at least 2048 bits in PEM), so that tokens
-    // signed before a restart still verify; when the file is missing or holds
-    // no usable key, a new key is stored there, written whole or not at all
-    // and readable by the owner only. Throws std::runtime_error when the key
-    // cannot be made or stored.
+    // signed before a restart still verify; when the file is missing, or was
+    // read and holds no usable key, a new key is stored there, written whole
+    // or not at all and readable by the owner only. Throws std::runtime_error
+    // when the key cannot be made or stored, and when the file is there but
+    // cannot be read (it is left as it is).
     explicit TokenSigner(const std::optional<std::filesystem::path>& keyFile = std::nullopt);
     ~TokenSigner();
     TokenSigner(const TokenSigner&) = delete;

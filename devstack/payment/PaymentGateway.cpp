@@ -3,6 +3,7 @@
 #include "devstack/payment/MerchantSignature.h"
 #include "devstack/server/HtmlText.h"
 #include "platform/foundation/URLComponents.h"
+#include "platform/net/ParameterEncoding.h"
 
 #include <algorithm>
 #include <cctype>
@@ -96,17 +97,14 @@ void refuse(httplib::Response& response, const std::string& why)
     page(response, 400, "결제 요청 오류", "<p id=\"error\">" + htmlEscaped(why) + "</p>\n");
 }
 
-// `url` without its fragment, with the query items added (names and values
-// percent-encoded); as it is when it is no address.
-std::string withQuery(const std::string& url, const std::vector<std::pair<std::string, std::string>>& items)
+// `url` without its fragment, with the query items added in the order of
+// their names (names and values percent-encoded); as it is when it is no address.
+std::string withQuery(const std::string& url, const platform::Parameters& items)
 {
     auto components = platform::URLComponents::parse(url);
     if (!components)
         return url;
-    std::vector<platform::URLQueryItem> escaped;
-    for (const auto& [name, value] : items)
-        escaped.push_back({ httplib::detail::encode_query_param(name), httplib::detail::encode_query_param(value) });
-    components->appendPercentEncodedQueryItems(escaped);
+    components->appendPercentEncodedQueryItems(platform::percentEscapedQueryItems(items));
     components->setPercentEncodedFragment(std::nullopt);
     return components->string();
 }
@@ -156,6 +154,15 @@ void PaymentGateway::showCardPage(const httplib::Request& request, httplib::Resp
         refuse(response, "주문 정보(Amt, Moid, Mid, EdiDate)가 올바르지 않습니다.");
         return;
     }
+    if (order.moid.size() > maxOrderKeyBytes || order.mid.size() > maxOrderKeyBytes) {
+        refuse(response, "Moid와 Mid는 " + std::to_string(maxOrderKeyBytes) + "바이트를 넘을 수 없습니다.");
+        return;
+    }
+    if (returnUrl.size() > maxAddressBytes || stopUrl.size() > maxAddressBytes) {
+        refuse(response,
+            "ReturnUrl과 StopUrl은 " + grouped(std::to_string(maxAddressBytes)) + "바이트를 넘을 수 없습니다.");
+        return;
+    }
     if (!merchantSignatureMatches({ order.amt, order.moid, order.mid, order.ediDate }, param(request, "EncryptData"))) {
         refuse(response, "주문 정보가 주문과 일치하지 않습니다 (EncryptData).");
         return;
@@ -177,6 +184,11 @@ void PaymentGateway::showCardPage(const httplib::Request& request, httplib::Resp
             return transaction.payment.mid == order.mid && transaction.payment.moid == order.moid;
         });
         if (known == transactions_.end()) {
+            // An order whose transaction was let go is over as well.
+            if (!orders_.emplace(order.mid, order.moid).second) {
+                refuse(response, "이미 거래가 있었던 주문입니다. 새로 주문해 주세요.");
+                return;
+            }
             char number[32];
             std::snprintf(number, sizeof number, "T%010lu", nextTransaction_++);
             if (transactions_.size() == keptPayments_)

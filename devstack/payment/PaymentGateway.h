@@ -4,7 +4,9 @@
 #include "platform/foundation/Mutex.h"
 
 #include <deque>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace devstack {
@@ -14,11 +16,11 @@ namespace devstack {
 // page's payment form to the card page. The card page checks the form against
 // its "EncryptData" (see MerchantSignature.h), opens one transaction per
 // order (the form sent again shows the same one until it is decided, and is
-// refused after) and offers: pay, fail (with or without a message), cancel (a
-// link to the form's "StopUrl"), a pop-up window that closes itself, and a
-// link to an "ispmobile" address. Paying or failing
-// sends the browser to the form's "ReturnUrl" with the result signed by the
-// gateway, for the return host (PaymentResultService) to read.
+// refused after, for the gateway's life) and offers: pay, fail (with or
+// without a message), cancel (a link to the form's "StopUrl"), a pop-up
+// window that closes itself, and a link to an "ispmobile" address. Paying or
+// failing sends the browser to the form's "ReturnUrl" with the result signed
+// by the gateway, for the return host (PaymentResultService) to read.
 class PaymentGateway final : public HttpsService {
 public:
     static constexpr const char* scriptPath = "/asset/js/SmartroPAY-1.0.min.js";
@@ -39,11 +41,16 @@ public:
         Outcome outcome = Outcome::pending;
     };
 
-    // The newest payments are kept, at most `keptPayments` of them (each may
-    // carry a 64 KB form's values, and a long-running devstack takes many).
-    // An order is refused a second transaction only while its payment is
-    // kept, so the bound is far above the orders the backend keeps.
+    // The newest payments are kept, at most `keptPayments` of them (each up
+    // to a few kilobytes with its return address, and a long-running devstack
+    // takes many). An order is refused a second transaction whether its
+    // payment is still kept or not.
     static constexpr std::size_t defaultKeptPayments = 1000;
+    // A form whose "Mid" or "Moid" is longer than maxOrderKeyBytes, or whose
+    // "ReturnUrl" or "StopUrl" is longer than maxAddressBytes, is refused:
+    // they are what the gateway keeps of an order.
+    static constexpr std::size_t maxOrderKeyBytes = 64;
+    static constexpr std::size_t maxAddressBytes = 2048;
     explicit PaymentGateway(std::size_t keptPayments = defaultKeptPayments);
 
     // The kept payments, oldest first.
@@ -63,9 +70,12 @@ private:
     };
     const std::size_t keptPayments_;
     mutable platform::Mutex mutex_;
-    // Oldest first. Each order (merchant id, order id) has one transaction,
-    // so it is paid at most once however often its signed form is sent.
+    // Oldest first.
     std::deque<Transaction> transactions_ GUARDED_BY(mutex_);
+    // Every order (merchant id, order id) that has had a transaction, kept or
+    // not, so that no order is paid twice however often its signed form is
+    // sent. The one thing kept without a count bound: a hundred bytes or so an order.
+    std::set<std::pair<std::string, std::string>> orders_ GUARDED_BY(mutex_);
     unsigned long nextTransaction_ GUARDED_BY(mutex_) = 1;
 };
 

@@ -8,7 +8,6 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/ImageView.h"
-#include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PageControl.h"
 #include "platform/ui/controls/ScrollView.h"
 
@@ -34,12 +33,6 @@ struct HomeTourState {
 template<typename T> T* shown(Tour& tour, const std::string& identifier)
 {
     return dynamic_cast<T*>(tour.driver().find(identifier));
-}
-
-std::string textOf(Tour& tour, const std::string& identifier)
-{
-    auto* label = shown<Label>(tour, identifier);
-    return label && label->text() ? *label->text() : std::string();
 }
 
 // Whether the screens on the window include one of `className`, under
@@ -100,9 +93,9 @@ std::vector<TourStep> homeTour(const HomeTourSettings& settings)
         },
         [](Tour& tour) {
             auto* photo = shown<ImageView>(tour, "profile_img");
-            return !tour.settledAlert() && !textOf(tour, "profile_name").empty() && photo && photo->image();
+            return !tour.settledAlert() && !tour.textOf("profile_name").empty() && photo && photo->image();
         },
-        {}, [](Tour& tour) { return "the card's front shows " + textOf(tour, "profile_name") + " with the photo"; } });
+        {}, [](Tour& tour) { return "the card's front shows " + tour.textOf("profile_name") + " with the photo"; } });
 
     if (settings.bluetoothAdapter) {
         // Every tick registers the advertisement anew: the card advertises
@@ -134,12 +127,12 @@ std::vector<TourStep> homeTour(const HomeTourSettings& settings)
         },
         [](Tour& tour) {
             auto* dots = shown<PageControl>(tour, "page_control");
-            return dots && dots->currentPage() == 1 && !textOf(tour, "back_sabun_txt").empty();
+            return dots && dots->currentPage() == 1 && !tour.textOf("back_sabun_txt").empty();
         },
         "4-card-back.png",
         [](Tour& tour) {
-            return textOf(tour, "back_sabun") + " " + textOf(tour, "back_sabun_txt") + ", "
-                + textOf(tour, "back_department") + " " + textOf(tour, "back_department_text");
+            return tour.textOf("back_sabun") + " " + tour.textOf("back_sabun_txt") + ", "
+                + tour.textOf("back_department") + " " + tour.textOf("back_department_text");
         } });
 
     return steps;

@@ -5,7 +5,6 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/Label.h"
-#include "platform/ui/controls/TextView.h"
 
 #include <memory>
 #include <string>
@@ -21,16 +20,6 @@ bool settledOn(Tour& tour, const std::string& className)
 {
     auto top = tour.driver().topScreen();
     return top && top->className() == className && !top->isBeingPresented();
-}
-
-std::string textOf(const View* view)
-{
-    return view && view->displayedText() ? *view->displayedText() : std::string();
-}
-
-std::string shownText(Tour& tour, const std::string& identifier)
-{
-    return textOf(tour.driver().find(identifier));
 }
 
 // A step that taps the view with `identifier`.
@@ -69,8 +58,8 @@ std::vector<TourStep> menuTour()
         },
         [](Tour& tour) { return settledOn(tour, "NotiContentController"); }, "7-notice.png",
         [](Tour& tour) {
-            auto text = shownText(tour, "notice_body");
-            return "\"" + shownText(tour, "notice_title") + "\", " + shownText(tour, "notice_date") + ": "
+            auto text = tour.textOf("notice_body");
+            return "\"" + tour.textOf("notice_title") + "\", " + tour.textOf("notice_date") + ": "
                 + text.substr(0, text.find('\n')) + " ...";
         } });
 
@@ -86,12 +75,12 @@ std::vector<TourStep> menuTour()
         [](Tour& tour) {
             auto* photo = dynamic_cast<ImageView*>(tour.driver().find("user_photo"));
             return settledOn(tour, "UserViewController") && photo && photo->image()
-                && !shownText(tour, "user_name").empty();
+                && !tour.textOf("user_name").empty();
         },
         "8-user.png",
         [](Tour& tour) {
-            return "the user screen shows " + shownText(tour, "user_name") + ", " + shownText(tour, "user_group") + ", "
-                + shownText(tour, "user_email") + " with the photo";
+            return "the user screen shows " + tour.textOf("user_name") + ", " + tour.textOf("user_group") + ", "
+                + tour.textOf("user_email") + " with the photo";
         } });
 
     steps.push_back(

@@ -1,10 +1,8 @@
 #include "devstack/run/ParkingTour.h"
 
 #include "platform/ui/AlertController.h"
-#include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/PickerView.h"
 #include "platform/ui/controls/TextField.h"
-#include "platform/web/WebView.h"
 
 #include <memory>
 
@@ -22,11 +20,6 @@ bool onParkingScreen(Tour& tour)
     return tour.driver().topScreenClassName() == "ParkingController";
 }
 
-std::string textOf(const View* view)
-{
-    return view && view->displayedText() ? *view->displayedText() : std::string();
-}
-
 TextField* carField(Tour& tour)
 {
     return dynamic_cast<TextField*>(tour.driver().find("car_field"));
@@ -42,20 +35,6 @@ std::string carShown(Tour& tour)
 std::size_t feesShown(Tour& tour)
 {
     return tour.driver().findAll("cost_fee").size();
-}
-
-// The fee rows whose box shows the checked image.
-std::size_t checkedShown(Tour& tour)
-{
-    std::size_t checked = 0;
-    for (auto* box : tour.driver().findAll("cost_row_check")) {
-        for (const auto& child : box->subviews()) {
-            auto* image = dynamic_cast<const ImageView*>(child.get());
-            if (image && image->imageName() == "checkbox-checked")
-                ++checked;
-        }
-    }
-    return checked;
 }
 
 bool tapRowBox(Tour& tour, std::size_t row)
@@ -121,12 +100,11 @@ std::vector<TourStep> parkingTour()
             if (!onParkingScreen(tour) || !tapRowBox(tour, 0) || !tapRowBox(tour, 1))
                 tour.fail("the first two fees cannot be checked");
         },
-        [](Tour& tour) { return checkedShown(tour) == 2 && textOf(tour.driver().find("total_amount")) != "0"; },
+        [](Tour& tour) { return tour.checkedCount("cost_row_check") == 2 && tour.textOf("total_amount") != "0"; },
         "10-parking-total.png",
         [](Tour& tour) {
-            auto shown = [&tour](const char* identifier) { return textOf(tour.driver().find(identifier)); };
-            return "two months checked: " + shown("total_caption") + " " + shown("total_amount") + " "
-                + shown("total_unit");
+            return "two months checked: " + tour.textOf("total_caption") + " " + tour.textOf("total_amount") + " "
+                + tour.textOf("total_unit");
         } });
 
     steps.push_back({ "pay",

@@ -1,7 +1,6 @@
 #include "devstack/run/PaymentTour.h"
 
 #include "platform/ui/AlertController.h"
-#include "platform/ui/controls/ImageView.h"
 #include "platform/web/WebView.h"
 
 namespace devstack {
@@ -14,19 +13,6 @@ using namespace platform::ui;
 platform::WebView* paymentPage(Tour& tour)
 {
     return dynamic_cast<platform::WebView*>(tour.driver().find("pay_web_view"));
-}
-
-// Whether any fee row's box shows the checked image.
-bool anyRowChecked(Tour& tour)
-{
-    for (auto* box : tour.driver().findAll("cost_row_check")) {
-        for (const auto& child : box->subviews()) {
-            auto* image = dynamic_cast<const ImageView*>(child.get());
-            if (image && image->imageName() == "checkbox-checked")
-                return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -62,7 +48,7 @@ std::vector<TourStep> paymentTour(std::string cardPageUrl)
         },
         [](Tour& tour) {
             return tour.driver().topScreenClassName() == "ParkingController" && !paymentPage(tour)
-                && !anyRowChecked(tour) && !tour.driver().findAll("cost_fee").empty();
+                && tour.checkedCount("cost_row_check") == 0 && !tour.driver().findAll("cost_fee").empty();
         },
         {},
         [](Tour& tour) {

@@ -4,6 +4,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/controls/ImageView.h"
 #include "platform/ui/render/Renderer.h"
 
 #include <cstdio>
@@ -51,6 +52,26 @@ void Tour::start(Finished finished)
             self->check();
     });
     beginStep();
+}
+
+std::string Tour::textOf(const std::string& identifier)
+{
+    auto* view = driver_.find(identifier);
+    auto text = view ? view->displayedText() : std::nullopt;
+    return text.value_or("");
+}
+
+std::size_t Tour::checkedCount(const std::string& identifier)
+{
+    std::size_t checked = 0;
+    for (auto* box : driver_.findAll(identifier)) {
+        for (const auto& child : box->subviews()) {
+            auto* image = dynamic_cast<const platform::ui::ImageView*>(child.get());
+            if (image && image->imageName() == "checkbox-checked")
+                ++checked;
+        }
+    }
+    return checked;
 }
 
 std::shared_ptr<platform::ui::AlertController> Tour::settledAlert()

@@ -61,6 +61,12 @@ public:
     void start(Finished finished);
 
     platform::ui::UiDriver& driver() { return driver_; }
+    // The text the user reads on the view at `identifier`; empty when there
+    // is none or it shows no text.
+    std::string textOf(const std::string& identifier);
+    // How many of the views at `identifier` hold the checked box's image
+    // ("checkbox-checked").
+    std::size_t checkedCount(const std::string& identifier);
     // The alert on top once it has finished appearing, as the user reads it.
     std::shared_ptr<platform::ui::AlertController> settledAlert();
     // Ends the tour at the current step with `why`.

@@ -13,7 +13,9 @@ struct ConnectionLimits {
     std::chrono::milliseconds handshake { 5000 };
     // The request line and headers, whole, from the request's first byte.
     std::chrono::milliseconds requestHead { 5000 };
-    // The body, whole, from the end of the head (bodies are 64 KB at most).
+    // The body, whole, from the end of the head. A body is handled up to
+    // 64 KB; a longer one, up to 64 KB + HttpsService::maxSkippedBodyBytes,
+    // is read and dropped under this same deadline.
     std::chrono::milliseconds requestBody { 10000 };
     // Each wait to write a part of an answer.
     std::chrono::milliseconds write { 5000 };

@@ -1,10 +1,9 @@
 #include "devstack/server/HttpsService.h"
 
+#include "devstack/server/ErrorJson.h"
 #include "devstack/server/TlsServer.h"
 
 #include "platform/foundation/Utf8.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -18,11 +17,6 @@
 namespace devstack {
 
 namespace {
-
-std::string errorJson(const std::string& error, const std::string& description)
-{
-    return nlohmann::json { { "error", error }, { "error_description", description } }.dump();
-}
 
 // httplib reads a body it has no length for whole (chunked) or up to the end
 // of the connection, before any handler or bound sees it.
@@ -137,6 +131,8 @@ void HttpsService::stop()
     if (!server_)
         return;
     stopping_ = true;
+    // Listening ends first: a connection whose handshake begins after the
+    // shutdown below sees that at its first wait.
     server_->stop();
     connections_.shutdownAll();
     if (thread_.joinable())

@@ -18,7 +18,8 @@ public:
     OpenConnections(const OpenConnections&) = delete;
     OpenConnections& operator=(const OpenConnections&) = delete;
 
-    // Tracks every connection `context` makes from now on.
+    // Tracks every connection `context` makes from now on, from the start of
+    // its handshake: before the connection first waits for its peer.
     void attach(SSL_CTX& context);
     void shutdownAll();
 

@@ -1,5 +1,7 @@
 #include "devstack/server/TlsServer.h"
 
+#include "devstack/server/ErrorJson.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -20,21 +22,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How soon a wait notices that the server is stopping.
-constexpr std::chrono::milliseconds stopCheckInterval { 100 };
-
 // Waits until `socket` is ready for `events`; false once `deadline` passes or
-// the server stops listening.
+// the server has stopped listening. A stop needs no polling: it shuts down the
+// socket of every connection that has begun its handshake (OpenConnections),
+// which ends this wait, and every wait comes after that beginning, so one
+// that starts after the stop sees it here.
 bool waitFor(int socket, short events, Clock::time_point deadline, const std::atomic<socket_t>& listening)
 {
+    if (listening == INVALID_SOCKET)
+        return false;
     for (;;) {
-        if (listening == INVALID_SOCKET)
-            return false;
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return false;
         pollfd entry { socket, events, 0 };
-        int ready = ::poll(&entry, 1, static_cast<int>(std::min(left, stopCheckInterval).count()));
+        int ready
+            = ::poll(&entry, 1, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), INT_MAX)));
         // A hang-up or an error counts as ready: the next TLS call reports it.
         if (ready > 0)
             return true;
@@ -198,10 +201,9 @@ private:
     // would answer 400, and that answer is dropped.
     void refuseHead()
     {
-        std::string body
-            = "{\"error\":\"request_header_fields_too_large\",\"error_description\":\"A request head may hold at most "
-            + std::to_string(limits_.maxHeadLines) + " lines and " + std::to_string(limits_.maxHeadBytes)
-            + " bytes.\"}";
+        auto body = errorJson("request_header_fields_too_large",
+            "A request head may hold at most " + std::to_string(limits_.maxHeadLines) + " lines and "
+                + std::to_string(limits_.maxHeadBytes) + " bytes.");
         std::string answer
             = "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\nContent-Type: application/json\r\n"
               "Content-Length: "

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <memory>
 #include <set>
 
 namespace devstack {
@@ -138,6 +140,33 @@ TEST_F(ApiGatewayTest, BackendCallsNeedAKnownLiveToken)
         httplib::Params { { "client_id", IdentityProvider::defaultClientId }, { "grant_type", "revoke_token" } });
     EXPECT_EQ(revoked->status, 200);
     EXPECT_EQ(get("/back/hr/notice/list", token)->status, 401);
+}
+
+// The handlers that answer for the token's employee take the holder the
+// Bearer check found: a token that expires between two looks at the clock
+// would otherwise pass the check and be refused as someone else's.
+TEST_F(ApiGatewayTest, ATokenIsCheckedOnceForEachRequest)
+{
+    // Each read of this clock is a second later than the one before.
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    auto options = this->options();
+    options.now = [this, reads] { return env.manualClock().now() + seconds((*reads)++); };
+    // Issued at the exchange's read; live at the check's, one second later.
+    options.tokenLifetime = seconds(2);
+    testing::RunningService<ApiGateway> ticking { options };
+
+    const std::string query = "?employeeNumber=20190123&parkingLotCode=ALL";
+    for (const char* path : { "/back/parking/parking/find-by-employee-number", "/back/parking/cost/find" }) {
+        SCOPED_TRACE(path);
+        auto token = gatewayToken("kim.minsu@brantwick.com", ticking.url());
+        auto answer = client(ticking.url())
+                          .Get(std::string(ApiGateway::basePath) + path + query,
+                              httplib::Headers { { "Authorization", "Bearer " + token } });
+        EXPECT_EQ(answer->status, 200) << answer->body;
+    }
+    auto token = gatewayToken("kim.minsu@brantwick.com", ticking.url());
+    auto answer = order(token, { feeRow("34나5678", 4, 30000) }, "20190123", ticking.url());
+    EXPECT_EQ(answer->status, 200) << answer->body;
 }
 
 TEST_F(ApiGatewayTest, ADeviceKeyThatIsNotUtf8IsRefusedAndTheStoredOneIsStillAnswered)

@@ -11,6 +11,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <stdexcept>
+
+#include <unistd.h>
 
 using devstack::IdentityProvider;
 
@@ -365,5 +371,67 @@ TEST(IdentityProviderSigningKey, IsKeptInItsFileAcrossRestartsAndReplacedWhenUnu
         IdentityProvider restarted(options);
         EXPECT_FALSE(restarted.signer().keyReplaced());
         EXPECT_TRUE(restarted.signer().verify(later));
+    }
+}
+
+// A kept key that is there but cannot be read stops the start and is left as
+// it is: replacing it would lose a key that was only out of reach.
+TEST(IdentityProviderSigningKey, StopsTheStartWhenTheKeptKeyCannotBeRead)
+{
+    platform::TestEnvironment env;
+    IdentityProvider::Options options;
+    options.signingKeyFile = env.dataFolder() / "identity-signing-key.pem";
+    const auto& path = *options.signingKeyFile;
+    std::string kept;
+    {
+        IdentityProvider first(options);
+        std::ifstream file(path, std::ios::binary);
+        kept.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    using std::filesystem::perms;
+    struct Case {
+        const char* name;
+        bool needsPermissions;
+        std::function<void()> prepare;
+        std::function<void()> check;
+    };
+    const Case unreadable[] = {
+        { "a folder in its place", false,
+            [&] {
+                std::filesystem::remove(path);
+                std::filesystem::create_directory(path);
+            },
+            [&] {
+                EXPECT_TRUE(std::filesystem::is_directory(path));
+                std::filesystem::remove(path);
+            } },
+        { "not readable by its owner", true,
+            [&] {
+                std::ofstream(path, std::ios::binary | std::ios::trunc) << kept;
+                std::filesystem::permissions(path, perms::none);
+            },
+            [&] {
+                std::filesystem::permissions(path, perms::owner_read | perms::owner_write);
+                std::ifstream file(path, std::ios::binary);
+                EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(file), {}) == kept)
+                    << "the kept key was replaced";
+            } },
+    };
+    for (const auto& c : unreadable) {
+        SCOPED_TRACE(c.name);
+        if (c.needsPermissions && ::geteuid() == 0) {
+            std::cout << "skipping \"" << c.name << "\": root reads a file whatever its mode\n";
+            continue;
+        }
+        c.prepare();
+        std::string error;
+        try {
+            IdentityProvider stopped(options);
+        } catch (const std::runtime_error& thrown) {
+            error = thrown.what();
+        }
+        EXPECT_NE(error.find("cannot read the identity provider's signing key in " + path.string()), std::string::npos)
+            << error;
+        c.check();
     }
 }

@@ -58,6 +58,13 @@ protected:
         return { page ? page->status : 0, page ? page->body : "" };
     }
 
+    // An https address of `length` bytes.
+    static std::string addressOfLength(std::size_t length)
+    {
+        std::string address = "https://tolven.example/";
+        return address + std::string(length - address.size(), 'a');
+    }
+
     // The test's order under an order id of its own.
     PaymentOrderValues orderNumbered(const std::string& suffix) const
     {
@@ -84,7 +91,7 @@ TEST_F(PaymentGatewayTest, ServesItsScriptAndRefusesFormsThatDoNotMatchTheirOrde
 
     struct Case {
         const char* field;
-        const char* value;
+        std::string value;
     };
     const Case tampered[] = {
         { "Amt", "1500" },
@@ -95,15 +102,38 @@ TEST_F(PaymentGatewayTest, ServesItsScriptAndRefusesFormsThatDoNotMatchTheirOrde
         { "Amt", "15,000" },
         { "ReturnUrl", "http://127.0.0.1/api/result" },
         { "StopUrl", "javascript:alert(1)" },
+        { "ReturnUrl", addressOfLength(2049) },
+        { "StopUrl", addressOfLength(2049) },
     };
     for (const auto& c : tampered) {
-        SCOPED_TRACE(std::string(c.field) + "=" + c.value);
+        SCOPED_TRACE(std::string(c.field) + "=" + c.value.substr(0, 40));
         auto form = orderForm(order);
         form.erase(c.field);
         form.emplace(c.field, c.value);
         EXPECT_EQ(openCardPage(form).first, 400);
     }
     EXPECT_EQ(gateway->payments().size(), 1u);
+
+    // Order ids are signed, so these forms match their order and are refused for their length alone.
+    struct Sized {
+        std::size_t moid;
+        std::size_t mid;
+        int status;
+    };
+    const Sized sizes[] = { { 65, 10, 400 }, { 14, 65, 400 }, { 64, 64, 200 } };
+    for (const auto& c : sizes) {
+        SCOPED_TRACE("Moid " + std::to_string(c.moid) + " bytes, Mid " + std::to_string(c.mid) + " bytes");
+        auto sized = order;
+        sized.moid = std::string(c.moid, '7');
+        sized.mid = std::string(c.mid, 'm');
+        EXPECT_EQ(openCardPage(orderForm(sized)).first, c.status);
+    }
+    auto longest = orderForm(orderNumbered("-longest"));
+    longest.erase("ReturnUrl");
+    longest.emplace("ReturnUrl", addressOfLength(2048));
+    longest.erase("StopUrl");
+    longest.emplace("StopUrl", addressOfLength(2048));
+    EXPECT_EQ(openCardPage(longest).first, 200);
 }
 
 TEST_F(PaymentGatewayTest, DecisionsReachTheReturnPageSignedAndOnlyOnce)
@@ -185,17 +215,24 @@ TEST_F(PaymentGatewayTest, OnlyTheNewestPaymentsAreKept)
     EXPECT_EQ(payments[0].moid, order.moid + "-2");
     EXPECT_EQ(payments[1].moid, order.moid + "-3");
 
-    // The transaction that was let go can no longer be decided.
-    auto forgotten = clientOf(keepingTwo.url())
-                         ->Post(PaymentGateway::decisionPath,
-                             httplib::Params { { "Tid", payments[0].tid }, { "Decision", "pay" } });
-    ASSERT_TRUE(forgotten);
-    EXPECT_EQ(forgotten->status, 303);
+    // A kept transaction is decided; the one that was let go can no longer be.
+    auto kept = clientOf(keepingTwo.url())
+                    ->Post(PaymentGateway::decisionPath,
+                        httplib::Params { { "Tid", payments[0].tid }, { "Decision", "pay" } });
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->status, 303);
     auto first
         = clientOf(keepingTwo.url())
               ->Post(PaymentGateway::decisionPath, httplib::Params { { "Tid", "T0000000001" }, { "Decision", "pay" } });
     ASSERT_TRUE(first);
     EXPECT_EQ(first->status, 400);
+
+    // Its order is still remembered: the form sent again opens no second transaction.
+    auto again = clientOf(keepingTwo.url())->Post(PaymentGateway::cardPagePath, orderForm(orderNumbered("-1")));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 400);
+    EXPECT_EQ(keepingTwo->payments().size(), 2u);
+    EXPECT_EQ(keepingTwo->payments()[0].moid, order.moid + "-2");
 }
 
 } // namespace

@@ -369,6 +369,40 @@ TEST(HttpsServiceConnection, IdleAndSlowClientsLetGoOfTheWorkersAtTheirDeadline)
     }
 }
 
+// A stop ends every connection's wait at once, whatever it waits for; the
+// deadlines here are far beyond what the stop may take.
+TEST(HttpsServiceConnection, StoppingEndsEveryConnectionsWaitAtOnce)
+{
+    platform::TestEnvironment env;
+    const std::chrono::seconds deadline(30);
+    ConnectionLimits limits;
+    limits.handshake = limits.requestHead = limits.requestBody = limits.keepAlive = deadline;
+    testing::RunningService<EchoService> service(limits);
+    const int port = service->port();
+
+    int silent = TlsClient::connectTo(port, deadline);
+    TlsClient head(port, deadline);
+    TlsClient body(port, deadline);
+    TlsClient idle(port, deadline);
+    ASSERT_TRUE(head.send("GET /echo HTTP/1.1\r\nHost: a\r\n"));
+    ASSERT_TRUE(body.send("POST /echo HTTP/1.1\r\nHost: a\r\nContent-Length: 10\r\n\r\n01234"));
+    ASSERT_TRUE(idle.send("GET /echo HTTP/1.1\r\nHost: a\r\n\r\n"));
+    // Accepted after the others, so by its answer their workers have most
+    // likely reached their waits; the stop must end them in any state.
+    EXPECT_EQ(statuses(exchangeOverTls(port, "GET /echo HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n")),
+        std::vector<int> { 200 });
+
+    auto began = std::chrono::steady_clock::now();
+    service->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, deadline / 10);
+    char byte;
+    EXPECT_EQ(::recv(silent, &byte, 1, 0), 0) << "the connection without a handshake is closed";
+    ::close(silent);
+    EXPECT_EQ(head.receiveAll(), "");
+    EXPECT_EQ(body.receiveAll(), "");
+    EXPECT_EQ(statuses(idle.receiveAll()), std::vector<int> { 200 });
+}
+
 // Each deadline covers the whole head or body: a client that sends a byte
 // now and then, each in time for a single read, is still cut off.
 TEST(HttpsServiceConnection, HeadsAndBodiesSentAPieceAtATimeEndAtTheirDeadline)

@@ -5,6 +5,7 @@
 #include "platform/net/HttpHeaderList.h"
 #include "platform/net/ParameterEncoding.h"
 #include "platform/net/Transport.h"
+#include "platform/net/TransportSecurity.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
@@ -27,12 +28,6 @@ std::optional<std::string> schemeOf(std::string_view url)
     if (!components)
         return std::nullopt;
     return components->scheme();
-}
-
-bool isWebAddress(std::string_view url)
-{
-    auto scheme = schemeOf(url);
-    return scheme == "https" || scheme == "http";
 }
 
 HttpRequest pageRequest(std::string address)
@@ -300,9 +295,10 @@ bool HeadlessWebAuthenticationSession::start()
         started_ = true;
         navigation_->owner = this;
     }
-    if (!isWebAddress(url())) {
+    // The transport loads nothing but https: any other address would only fail later, as a cancelled sign-in.
+    if (!isHttpsAddress(url())) {
         navigation_->finish(std::nullopt,
-            Error { Error::Code::presentationContextInvalid, "The sign-in address is not a web address." });
+            Error { Error::Code::presentationContextInvalid, "The sign-in address is not an https address." });
         return false;
     }
     Navigation::load(navigation_, pageRequest(navigation_->startUrl));

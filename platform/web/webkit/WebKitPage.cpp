@@ -75,22 +75,6 @@ std::string_view withoutFragment(std::string_view address)
     return address.substr(0, address.find('#'));
 }
 
-// A form's URL-form body as name and value pairs, each percent-decoded.
-std::vector<std::pair<std::string, std::string>> formFields(std::string_view body)
-{
-    std::vector<std::pair<std::string, std::string>> fields;
-    while (!body.empty()) {
-        auto field = body.substr(0, body.find('&'));
-        body.remove_prefix(std::min(body.size(), field.size() + 1));
-        if (field.empty())
-            continue;
-        auto equals = field.find('=');
-        fields.emplace_back(formDecode(field.substr(0, equals)),
-            equals == std::string_view::npos ? "" : formDecode(field.substr(equals + 1)));
-    }
-    return fields;
-}
-
 std::optional<std::string> text(const char* value)
 {
     return value ? std::optional<std::string>(value) : std::nullopt;
@@ -165,11 +149,11 @@ std::optional<nlohmann::json> valueOf(JSCValue* value)
 }
 
 // The script that posts `fields` to `address` from the blank page it runs in.
-std::string postingScript(const std::string& address, const std::vector<std::pair<std::string, std::string>>& fields)
+std::string postingScript(const std::string& address, const std::vector<URLQueryItem>& fields)
 {
     auto pairs = nlohmann::json::array();
-    for (const auto& [name, value] : fields)
-        pairs.push_back({ name, value });
+    for (const auto& field : fields)
+        pairs.push_back({ field.name, field.value.value_or("") });
     auto text = [](const nlohmann::json& value) {
         return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     };

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -120,6 +122,23 @@ std::string formDecode(std::string_view text)
         }
     }
     return decoded;
+}
+
+std::vector<URLQueryItem> formFields(std::string_view body)
+{
+    std::vector<URLQueryItem> fields;
+    while (!body.empty()) {
+        auto field = body.substr(0, body.find('&'));
+        body.remove_prefix(std::min(body.size(), field.size() + 1));
+        if (field.empty())
+            continue;
+        auto equals = field.find('=');
+        URLQueryItem item { formDecode(field.substr(0, equals)), std::nullopt };
+        if (equals != std::string_view::npos)
+            item.value = formDecode(field.substr(equals + 1));
+        fields.push_back(std::move(item));
+    }
+    return fields;
 }
 
 std::string formEncode(const Parameters& parameters)

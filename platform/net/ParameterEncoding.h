@@ -45,6 +45,10 @@ std::string percentEscape(std::string_view text);
 // The text of a query or form component: "%XX" escapes and "+" (a space)
 // decoded; a "%" without two hex digits stays as it is.
 std::string formDecode(std::string_view text);
+// The fields of a URL-form body ("a=1&b=x+y"), in order: split at each "&"
+// and at a field's first "=", then each part decoded. A field without "="
+// has no value; empty fields, as between "&&", are passed over.
+std::vector<URLQueryItem> formFields(std::string_view body);
 
 // "a=1&b=x%20y", keys in the order given.
 std::string formEncode(const Parameters& parameters);

@@ -6,23 +6,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
 
 bool formCarriesCredential(std::string_view body)
 {
-    while (!body.empty()) {
-        auto end = body.find('&');
-        std::string_view pair = body.substr(0, end);
-        if (auto equals = pair.find('=');
-            equals != std::string_view::npos && isCredentialName(formDecode(pair.substr(0, equals))))
-            return true;
-        if (end == std::string_view::npos)
-            break;
-        body.remove_prefix(end + 1);
-    }
-    return false;
+    auto fields = formFields(body);
+    // A name without "=" carries no value to protect.
+    return std::any_of(
+        fields.begin(), fields.end(), [](const auto& field) { return field.value && isCredentialName(field.name); });
 }
 
 bool jsonCarriesCredential(const nlohmann::json& value)

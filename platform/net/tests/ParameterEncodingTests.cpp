@@ -26,6 +26,27 @@ TEST(PercentEscapeTest, EscapesAllButUnreservedAndSlash)
     }
 }
 
+TEST(FormFieldsTest, SplitsAtEachAmpersandAndTheFirstEqualsSignBeforeDecoding)
+{
+    struct Case {
+        const char* body;
+        std::vector<URLQueryItem> fields;
+    };
+    const Case cases[] = {
+        { "", {} },
+        { "b=1&a=x+y%2Bz&b=3", { { "b", "1" }, { "a", "x y+z" }, { "b", "3" } } },
+        { "k=v=w", { { "k", "v=w" } } },
+        { "n%3Dx=%26%3D", { { "n=x", "&=" } } },
+        { "flag&empty=&=anonymous", { { "flag", std::nullopt }, { "empty", "" }, { "", "anonymous" } } },
+        { "&&a=1&", { { "a", "1" } } },
+        { "bad=%ZZ%4&%E3%85%8E=%ED%99%8D", { { "bad", "%ZZ%4" }, { "\xE3\x85\x8E", "\xED\x99\x8D" } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(formFields(c.body), c.fields);
+    }
+}
+
 TEST(UrlFormEncoderTest, NestedValuesUseBracketKeysAndNullsAreLeftOut)
 {
     HttpRequest request;

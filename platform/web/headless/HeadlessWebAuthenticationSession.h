@@ -31,6 +31,7 @@ public:
     // A backend for WebAuthenticationSession::setFactory that signs `user` in.
     static Factory factory(User user);
 
+    // Refuses an address other than https, which the transport would never load.
     bool start() override;
     void cancel() override;
 

@@ -59,11 +59,16 @@ TEST(WebAuthenticationSession, HeadlessSessionCompletesOnceWhateverHappens)
     EXPECT_EQ(cancelled.calls, 1);
     EXPECT_EQ(cancelled.error->code, Code::canceledLogin);
 
-    Outcome notWeb;
-    auto other = WebAuthenticationSession::make("app:/not-a-page", "app", notWeb.recorder());
-    EXPECT_FALSE(other->start());
-    env.runUntilIdle();
-    EXPECT_EQ(notWeb.error->code, Code::presentationContextInvalid);
+    // The transport loads https alone: anything else is refused at start, not later as a failed page.
+    for (const char* address : { "app:/not-a-page", "http://127.0.0.1:9/authorize", "HTTP://127.0.0.1:9/" }) {
+        SCOPED_TRACE(address);
+        Outcome refused;
+        auto other = WebAuthenticationSession::make(address, "app", refused.recorder());
+        EXPECT_FALSE(other->start());
+        env.runUntilIdle();
+        ASSERT_EQ(refused.calls, 1);
+        EXPECT_EQ(refused.error->code, Code::presentationContextInvalid);
+    }
 
     // Nothing listens on the discard port: the page cannot load.
     Outcome unreachable;

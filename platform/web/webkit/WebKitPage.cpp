@@ -75,22 +75,6 @@ std::string_view withoutFragment(std::string_view address)
     return address.substr(0, address.find('#'));
 }
 
-// A form's URL-form body as name and value pairs, each percent-decoded.
-std::vector<std::pair<std::string, std::string>> formFields(std::string_view body)
-{
-    std::vector<std::pair<std::string, std::string>> fields;
-    while (!body.empty()) {
-        auto field = body.substr(0, body.find('&'));
-        body.remove_prefix(std::min(body.size(), field.size() + 1));
-        if (field.empty())
-            continue;
-        auto equals = field.find('=');
-        fields.emplace_back(formDecode(field.substr(0, equals)),
-            equals == std::string_view::npos ? "" : formDecode(field.substr(equals + 1)));
-    }
-    return fields;
-}
-
 std::optional<std::string> text(const char* value)
 {
     return value ? std::optional<std::string>(value) : std::nullopt;
@@ -165,11 +149,11 @@ std::optional<nlohmann::json> valueOf(JSCValue* value)
 }
 
 // The script that posts `fields` to `address` from the blank page it runs in.
-std::string postingScript(const std::string& address, const std::vector<std::pair<std::string, std::string>>& fields)
+std::string postingScript(const std::string& address, const std::vector<URLQueryItem>& fields)
 {
     auto pairs = nlohmann::json::array();
-    for (const auto& [name, value] : fields)
-        pairs.push_back({ name, value });
+    for (const auto& field : fields)
+        pairs.push_back({ field.name, field.value.value_or("") });
     auto text = [](const nlohmann::json& value) {
         return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     };
@@ -223,7 +207,8 @@ struct WebKitPage::Signals {
         }
         auto* navigation
             = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        auto action = actionOf(navigation, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
+        bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+        auto action = actionOf(navigation, newWindow);
         // The blank page that posts a loaded request is ours, not a navigation the client asked about.
         if (page->posting_ && !page->posting_->started && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION
             && action.request.url == page->posting_->pageAddress) {
@@ -231,11 +216,13 @@ struct WebKitPage::Signals {
             answer(decision, true, false);
             return TRUE;
         }
-        page->attachFormBody(action.request);
+        attachFormBody(action.request, page->formPosts_);
         page->client_.decidePolicyForNavigationAction(
-            action, [decision, action, page, alive = page->alive_](NavigationActionPolicy policy) {
+            action, [decision, action, newWindow, page, alive = page->alive_](NavigationActionPolicy policy) {
                 if (policy == NavigationActionPolicy::download && *alive)
                     page->downloadingAction_ = action;
+                if (policy == NavigationActionPolicy::allow && newWindow && action.request.httpBody && *alive)
+                    keepFormPost(page->newWindowPosts_, *action.request.url, *action.request.httpBody);
                 answer(decision, policy == NavigationActionPolicy::allow, policy == NavigationActionPolicy::download);
             });
         return TRUE;
@@ -305,10 +292,14 @@ struct WebKitPage::Signals {
         auto configuration = page->configuration_;
         configuration.openingPage = page;
         WindowFeatures features;
-        auto* created = dynamic_cast<WebKitPage*>(
-            page->client_.createWebView(configuration, actionOf(navigation, true), features));
+        auto action = actionOf(navigation, true);
+        attachFormBody(action.request, page->newWindowPosts_);
+        auto* created = dynamic_cast<WebKitPage*>(page->client_.createWebView(configuration, action, features));
         if (!created)
             return nullptr;
+        // The new page decides its first navigation, the post, without having seen the form.
+        if (action.request.httpBody)
+            keepFormPost(created->formPosts_, *action.request.url, *action.request.httpBody);
         return GTK_WIDGET(created->view_);
     }
 
@@ -374,9 +365,7 @@ struct WebKitPage::Signals {
         auto body = text("body");
         if (!address || !body)
             return;
-        page->formPosts_.emplace_back(std::move(*address), std::move(*body));
-        if (page->formPosts_.size() > formPostsKept)
-            page->formPosts_.pop_front();
+        keepFormPost(page->formPosts_, std::move(*address), std::move(*body));
     }
 
     static void webProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data)
@@ -384,6 +373,7 @@ struct WebKitPage::Signals {
         auto* page = pageOf(data);
         page->posting_.reset();
         page->formPosts_.clear();
+        page->newWindowPosts_.clear();
         page->currentLoadFailed_ = false;
         page->webProcessLost_ = true;
         page->client_.webContentProcessDidTerminate();
@@ -570,17 +560,24 @@ void WebKitPage::downloadStarted(const std::shared_ptr<Download>& download)
             *download);
 }
 
-void WebKitPage::attachFormBody(WebRequest& request)
+void WebKitPage::keepFormPost(FormPosts& posts, std::string address, std::string body)
+{
+    posts.emplace_back(std::move(address), std::move(body));
+    if (posts.size() > formPostsKept)
+        posts.pop_front();
+}
+
+void WebKitPage::attachFormBody(WebRequest& request, FormPosts& posts)
 {
     if (!request.url || g_ascii_strcasecmp(request.httpMethod.c_str(), "POST") != 0)
         return;
     auto address = withoutFragment(*request.url);
     auto posted = std::find_if(
-        formPosts_.begin(), formPosts_.end(), [&](const auto& post) { return withoutFragment(post.first) == address; });
-    if (posted == formPosts_.end())
+        posts.begin(), posts.end(), [&](const auto& post) { return withoutFragment(post.first) == address; });
+    if (posted == posts.end())
         return;
     request.httpBody = posted->second;
-    formPosts_.erase(formPosts_.begin(), posted + 1);
+    posts.erase(posts.begin(), posted + 1);
 }
 
 WebKitPage* WebKitPage::fromNativeView(WebKitWebView* view)

@@ -42,13 +42,19 @@ public:
 
     // A download that started for this page after its policy asked for one.
     void downloadStarted(const std::shared_ptr<Download>& download);
-    // Gives a POST the body of the form that the page posted to its address.
-    void attachFormBody(WebRequest& request);
 
     struct Signals;
 
 private:
     friend struct Signals;
+
+    // Forms posted, address and body, oldest first.
+    using FormPosts = std::deque<std::pair<std::string, std::string>>;
+    // Keeps a post in `posts`, which holds only the latest few.
+    static void keepFormPost(FormPosts& posts, std::string address, std::string body);
+    // Gives a POST the body of the form posted to its address, taking it and
+    // any older post out of `posts`.
+    static void attachFormBody(WebRequest& request, FormPosts& posts);
 
     WebKitEngine& engine_;
     WebPageClient& client_;
@@ -71,8 +77,12 @@ private:
         bool started = false;
     };
     std::optional<Posting> posting_;
-    // The forms the page posted lately, address and body, oldest first.
-    std::deque<std::pair<std::string, std::string>> formPosts_;
+    // The forms the page posted lately, whose navigations have yet to be
+    // decided. A new window's page starts with the post it was opened for.
+    FormPosts formPosts_;
+    // The posts of new windows the client allowed, until WebKitGTK asks for
+    // each window: its request then carries no body.
+    FormPosts newWindowPosts_;
     // The navigation whose policy asked for a download, until it starts.
     std::optional<NavigationAction> downloadingAction_;
     std::optional<NavigationResponse> downloadingResponse_;

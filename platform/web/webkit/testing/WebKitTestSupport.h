@@ -44,6 +44,8 @@ struct RecordingWebDelegate : NavigationDelegate, UIDelegate, std::enable_shared
     std::vector<WebError> failures;
     std::vector<std::string> alerts;
     std::vector<std::shared_ptr<WebView>> popups;
+    // The actions that asked for the popups, as createWebView heard them.
+    std::vector<NavigationAction> popupActions;
     std::vector<WebView*> closed;
     int finished = 0;
     int terminated = 0;
@@ -86,9 +88,10 @@ struct RecordingWebDelegate : NavigationDelegate, UIDelegate, std::enable_shared
         if (reloadAfterTermination)
             view.reload();
     }
-    std::shared_ptr<WebView> createWebView(
-        WebView&, const WebViewConfiguration& configuration, const NavigationAction&, const WindowFeatures&) override
+    std::shared_ptr<WebView> createWebView(WebView&, const WebViewConfiguration& configuration,
+        const NavigationAction& action, const WindowFeatures&) override
     {
+        popupActions.push_back(action);
         auto popup = std::make_shared<WebView>(ui::Rect {}, configuration);
         popup->setNavigationDelegate(std::static_pointer_cast<NavigationDelegate>(shared_from_this()));
         popup->setUIDelegate(std::static_pointer_cast<UIDelegate>(shared_from_this()));

@@ -176,35 +176,52 @@ TEST_F(WebKitEngineTest, AnHTMLStringWithANulCharacterLoadsWhole)
 
 TEST_F(WebKitEngineTest, AFormPostedIntoANewWindowLoadsAsThePostItWas)
 {
-    EchoServer server;
-    WebViewConfiguration configuration;
-    configuration.preferences.javaScriptCanOpenWindowsAutomatically = true;
-    auto view = makeView(configuration);
-    delegate->loadNewWindowsHere = true;
-    view->load({ server.url("/form") });
-    ASSERT_TRUE(env.runUntil([&] { return delegate->finished == 1; }));
-
     const std::string body = "Amt=15000&GoodsName=%EC%A3%BC%EC%B0%A8%EA%B6%8C+%EA%B2%B0%EC%A0%9C&Note=a%26b%3Dc%2Bd";
-    view->evaluateJavaScript("document.getElementById('send').click()");
-    ASSERT_TRUE(env.runUntil([&] { return delegate->finished == 2; }));
-    EXPECT_EQ(view->url(), server.url("/echo#sent"));
-    EXPECT_EQ(evaluate(env, *view, "document.getElementById('method').textContent"), nlohmann::json("POST"));
-    EXPECT_EQ(evaluate(env, *view, "document.getElementById('body').textContent"), nlohmann::json(body));
+    EchoServer server;
+    // The delegate loads the new window's request into the page that asked,
+    // as the payment page does, or lets the window open.
+    for (bool loadHere : { true, false }) {
+        SCOPED_TRACE(loadHere ? "loaded here" : "in a new window");
+        delegate = std::make_shared<RecordingWebDelegate>();
+        delegate->loadNewWindowsHere = loadHere;
+        WebViewConfiguration configuration;
+        configuration.preferences.javaScriptCanOpenWindowsAutomatically = true;
+        auto view = makeView(configuration);
+        view->load({ server.url("/form") });
+        ASSERT_TRUE(env.runUntil([&] { return delegate->finished == 1; }));
 
-    // The new window's action carried the post, and so did the load it became;
-    // the blank page it was posted from was never the delegate's to decide.
-    auto newWindow = std::find_if(
-        delegate->actions.begin(), delegate->actions.end(), [](const auto& action) { return !action.targetFrame; });
-    ASSERT_NE(newWindow, delegate->actions.end());
-    EXPECT_EQ(newWindow->request.url, server.url("/echo#sent"));
-    EXPECT_EQ(newWindow->request.httpMethod, "POST");
-    EXPECT_EQ(newWindow->request.httpBody, body);
-    ASSERT_EQ(delegate->actions.end() - newWindow, 2);
-    EXPECT_EQ(delegate->actions.back().request.httpMethod, "POST");
-    EXPECT_EQ(delegate->actions.back().request.httpBody, body);
-    EXPECT_EQ(delegate->actions.back().navigationType, NavigationType::formSubmitted);
-    EXPECT_TRUE(delegate->popups.empty());
-    EXPECT_TRUE(delegate->failures.empty());
+        view->evaluateJavaScript("document.getElementById('send').click()");
+        ASSERT_TRUE(env.runUntil([&] { return delegate->finished == 2; }));
+        ASSERT_EQ(delegate->popups.size(), loadHere ? 0u : 1u);
+        auto& shown = loadHere ? *view : *delegate->popups.front();
+        EXPECT_EQ(shown.url(), server.url("/echo#sent"));
+        EXPECT_EQ(evaluate(env, shown, "document.getElementById('method').textContent"), nlohmann::json("POST"));
+        EXPECT_EQ(evaluate(env, shown, "document.getElementById('body').textContent"), nlohmann::json(body));
+
+        // The new window's action carried the post, and so did the window made
+        // for it and the load it became; the blank page a loaded post goes
+        // from was never the delegate's to decide.
+        auto newWindow = std::find_if(
+            delegate->actions.begin(), delegate->actions.end(), [](const auto& action) { return !action.targetFrame; });
+        ASSERT_NE(newWindow, delegate->actions.end());
+        EXPECT_EQ(newWindow->request.url, server.url("/echo#sent"));
+        EXPECT_EQ(newWindow->request.httpMethod, "POST");
+        EXPECT_EQ(newWindow->request.httpBody, body);
+        ASSERT_EQ(delegate->popupActions.size(), loadHere ? 0u : 1u);
+        for (const auto& action : delegate->popupActions) {
+            EXPECT_EQ(action.request.url, server.url("/echo#sent"));
+            EXPECT_EQ(action.request.httpMethod, "POST");
+            EXPECT_EQ(action.request.httpBody, body);
+        }
+        ASSERT_EQ(delegate->actions.end() - newWindow, 2);
+        EXPECT_EQ(delegate->actions.back().request.httpMethod, "POST");
+        EXPECT_EQ(delegate->actions.back().request.httpBody, body);
+        // WebKitGTK calls a new window's first load no form submission.
+        if (loadHere) {
+            EXPECT_EQ(delegate->actions.back().navigationType, NavigationType::formSubmitted);
+        }
+        EXPECT_TRUE(delegate->failures.empty());
+    }
 }
 
 // A test's folder goes when the test ends, and the engine's network process

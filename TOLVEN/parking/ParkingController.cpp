@@ -429,9 +429,11 @@ void ParkingController::handleParkingListResponse(const platform::RawResponse& r
         field->setUserInteractionEnabled(!parking_list.empty());
         field->setText(chosen ? *chosen : std::string());
     }
-    if (chosen) {
-        if (auto index = indexOfCar(*chosen); index && carPicker())
-            carPicker()->selectRow(static_cast<int>(*index), 0, false);
+    // The picker makes its rows again only when told its cars changed.
+    if (auto picker = carPicker()) {
+        picker->reloadAllComponents();
+        if (auto index = chosen ? indexOfCar(*chosen) : std::nullopt)
+            picker->selectRow(static_cast<int>(*index), 0, false);
     }
     fetchCostList(employeeNumber);
 }

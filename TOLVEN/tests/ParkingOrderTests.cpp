@@ -137,6 +137,30 @@ TEST_F(ParkingOrderTest, FailedOrderStartsTheScreenOverAndAFailedFeeLoadKeepsThe
     EXPECT_TRUE(shownRows().empty());
 }
 
+TEST_F(ParkingOrderTest, TheCarListLoadedAgainIsWhatThePickerShows)
+{
+    screen = openParking();
+    // The picker has shown its rows once.
+    ASSERT_TRUE(pickCar(0));
+    ASSERT_TRUE(tapRowBox(0));
+    gateway->faults().set(kOrderPath, devstack::EndpointFault::withStatus(500));
+    // The car on screen stays first; the one after it is another.
+    answer(
+        kCarsPath, std::string(R"({"content": [{"carNumber": ")") + kFirstCar + R"("}, {"carNumber": "99허9999"}]})");
+    tapPay();
+    env.fastForwardBy(presentationAnimationDuration);
+    ASSERT_TRUE(alert());
+    dismissAlert();
+    settle();
+
+    ASSERT_TRUE(driver.tap(carField()));
+    ASSERT_TRUE(carPicker());
+    EXPECT_EQ(carPicker()->numberOfRows(0), 2);
+    auto second = std::dynamic_pointer_cast<Label>(carPicker()->viewForRow(1, 0));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->text(), "99허9999");
+}
+
 TEST_F(ParkingOrderTest, TapsWhileAnOrderIsUnderWayAreIgnored)
 {
     screen = openParking();

@@ -1,5 +1,7 @@
 #include "devstack/identity/TokenSigner.h"
 
+#include "devstack/server/KeptFile.h"
+
 #include "platform/foundation/AtomicFile.h"
 #include "platform/net/JsonParsing.h"
 #include "platform/oidc/Base64Url.h"
@@ -15,14 +17,9 @@
 #include <openssl/rsa.h>
 #include <openssl/sha.h>
 
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace devstack {
 
@@ -44,42 +41,11 @@ std::string bigNumberBytes(EVP_PKEY* key, const char* name)
     return bytes;
 }
 
-// The bytes of the file at `path`; nothing when there is no file. Throws
-// std::runtime_error when it is there but cannot be read: it may hold the key
-// that earlier tokens were signed with, so it is never taken for damaged.
-std::optional<std::string> readKeyFile(const std::filesystem::path& path)
-{
-    auto unreadable = [&path](int error) {
-        return std::runtime_error("cannot read the identity provider's signing key in " + path.string() + ": "
-            + std::strerror(error) + "; make it readable, or remove it for a new key");
-    };
-    int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        throw unreadable(errno);
-    }
-    std::string bytes;
-    for (;;) {
-        char buffer[4096];
-        auto count = ::read(file, buffer, sizeof buffer);
-        if (count > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(count));
-        } else if (count == 0 || errno != EINTR) {
-            int error = count < 0 ? errno : 0;
-            ::close(file);
-            if (error != 0)
-                throw unreadable(error);
-            return bytes;
-        }
-    }
-}
-
 // Why the key in `path` cannot be used; nothing when it was read into `key`
 // or when there is no file at all.
 std::optional<std::string> readKey(const std::filesystem::path& path, EVP_PKEY*& key)
 {
-    auto bytes = readKeyFile(path);
+    auto bytes = readKeptFile(path, "the identity provider's signing key");
     if (!bytes)
         return std::nullopt;
     std::unique_ptr<BIO, decltype(&BIO_free)> memory(

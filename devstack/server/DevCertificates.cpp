@@ -1,5 +1,7 @@
 #include "devstack/server/DevCertificates.h"
 
+#include "devstack/server/KeptFile.h"
+
 #include "platform/foundation/AtomicFile.h"
 
 #include <openssl/bio.h>
@@ -116,10 +118,17 @@ CertificatePointer readCertificate(const std::filesystem::path& path)
     return CertificatePointer(file ? PEM_read_X509(file.get(), nullptr, nullptr, nullptr) : nullptr, &X509_free);
 }
 
+// Without a callback OpenSSL asks for an encrypted key's passphrase on the
+// terminal, and the run would wait for it: such a key is no usable key here.
+int noPassphrase(char*, int, int, void*)
+{
+    return 0;
+}
+
 KeyPointer readKey(const std::filesystem::path& path)
 {
     std::unique_ptr<FILE, decltype(&fclose)> file(std::fopen(path.c_str(), "r"), &fclose);
-    return KeyPointer(file ? PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr) : nullptr, &EVP_PKEY_free);
+    return KeyPointer(file ? PEM_read_PrivateKey(file.get(), nullptr, noPassphrase, nullptr) : nullptr, &EVP_PKEY_free);
 }
 
 // On the system's time, as TLS peers check it.
@@ -134,18 +143,31 @@ struct Authority {
     KeyPointer key { nullptr, &EVP_PKEY_free };
 };
 
-// The kept authority, or why it cannot be used; nothing at all when there is none.
+// A read-only BIO over `bytes`, which must outlive it.
+std::unique_ptr<BIO, decltype(&BIO_free)> memoryOf(const std::string& bytes)
+{
+    return { BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())), &BIO_free };
+}
+
+// The kept authority, or why it cannot be used; nothing at all when there is
+// none. Throws when one of its files is there but cannot be read.
 std::optional<std::string> loadAuthority(const DevCertificates& files, Authority& authority)
 {
-    std::error_code ignored;
-    bool hasCertificate = std::filesystem::exists(files.caFile, ignored);
-    bool hasKey = std::filesystem::exists(files.caKeyFile, ignored);
-    if (!hasCertificate && !hasKey)
+    auto certificate = readKeptFile(files.caFile, "the devstack's certificate authority");
+    auto key = readKeptFile(files.caKeyFile, "the devstack's certificate authority's key");
+    if (!certificate && !key)
         return std::nullopt;
-    if (!hasKey)
+    if (!key)
         return "has no key beside it";
-    authority.certificate = readCertificate(files.caFile);
-    authority.key = readKey(files.caKeyFile);
+    if (!certificate)
+        certificate.emplace();
+    auto certificateMemory = memoryOf(*certificate);
+    auto keyMemory = memoryOf(*key);
+    authority.certificate = CertificatePointer(
+        certificateMemory ? PEM_read_bio_X509(certificateMemory.get(), nullptr, nullptr, nullptr) : nullptr,
+        &X509_free);
+    authority.key = KeyPointer(
+        keyMemory ? PEM_read_bio_PrivateKey(keyMemory.get(), nullptr, noPassphrase, nullptr) : nullptr, &EVP_PKEY_free);
     if (!authority.certificate || !authority.key
         || X509_check_private_key(authority.certificate.get(), authority.key.get()) != 1
         || X509_check_ca(authority.certificate.get()) != 1) {

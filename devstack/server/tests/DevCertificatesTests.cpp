@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <sstream>
 
 namespace devstack {
@@ -28,6 +29,21 @@ CertificatePointer readCertificate(const std::filesystem::path& path)
 {
     std::unique_ptr<FILE, decltype(&fclose)> file(std::fopen(path.c_str(), "r"), &fclose);
     return CertificatePointer(file ? PEM_read_X509(file.get(), nullptr, nullptr, nullptr) : nullptr, &X509_free);
+}
+
+// Writes the key in `path` again under a passphrase.
+void encryptKey(const std::filesystem::path& path)
+{
+    std::unique_ptr<FILE, decltype(&fclose)> in(std::fopen(path.c_str(), "r"), &fclose);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        in ? PEM_read_PrivateKey(in.get(), nullptr, nullptr, nullptr) : nullptr, &EVP_PKEY_free);
+    ASSERT_TRUE(key);
+    in.reset();
+    std::unique_ptr<FILE, decltype(&fclose)> out(std::fopen(path.c_str(), "w"), &fclose);
+    char passphrase[] = "secret";
+    ASSERT_EQ(PEM_write_PrivateKey(out.get(), key.get(), EVP_aes_128_cbc(),
+                  reinterpret_cast<unsigned char*>(passphrase), 6, nullptr, nullptr),
+        1);
 }
 
 // Whether the server certificate in `files` chains to the authority in `files`.
@@ -113,6 +129,8 @@ TEST(DevCertificatesTest, AnUnusableAuthorityIsReplacedWithOneLineThatSaysWhy)
             "is damaged" },
         { "key missing", [](const auto& files) { std::filesystem::remove(files.caKeyFile); }, "has no key beside it" },
         { "expired", [](const auto& files) { writeExpiredAuthority(files); }, "has expired" },
+        // Read without a passphrase: OpenSSL would otherwise ask on the terminal.
+        { "encrypted key", [](const auto& files) { encryptKey(files.caKeyFile); }, "is damaged" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -128,6 +146,27 @@ TEST(DevCertificatesTest, AnUnusableAuthorityIsReplacedWithOneLineThatSaysWhy)
             "the certificate authority in " + first.caFile.string() + " " + testCase.reason + "; made a new one");
         EXPECT_NE(contentsOf(replaced.caFile), authority);
         EXPECT_TRUE(serverIsSignedByAuthority(replaced));
+        EXPECT_FALSE(DevCertificates::ensure(folder).authorityReplaced);
+    }
+}
+
+// A kept authority file that is there but cannot be read stops the start
+// and is left as it is: the authority may be trusted where it was installed.
+TEST(DevCertificatesTest, AnAuthorityFileThatCannotBeReadStopsTheStart)
+{
+    platform::TestEnvironment env;
+    auto folder = env.dataFolder() / "tls";
+    auto first = DevCertificates::ensure(folder);
+    for (const auto& path : { first.caFile, first.caKeyFile }) {
+        SCOPED_TRACE(path.filename().string());
+        const auto kept = contentsOf(path);
+        std::filesystem::rename(path, folder / "kept");
+        std::filesystem::create_directory(path);
+        EXPECT_THROW(DevCertificates::ensure(folder), std::runtime_error);
+        EXPECT_TRUE(std::filesystem::is_directory(path));
+        std::filesystem::remove(path);
+        std::filesystem::rename(folder / "kept", path);
+        EXPECT_EQ(contentsOf(path), kept);
         EXPECT_FALSE(DevCertificates::ensure(folder).authorityReplaced);
     }
 }

@@ -319,14 +319,21 @@ public:
     void didSelectRow(PickerView&, int row, int) override { picked.push_back(row); }
 };
 
-TEST_F(ControlTest, PickerSelectsRowsAndReusesRowViews)
+// A picker of `cars` across the lower part of `root`, not laid out yet.
+std::shared_ptr<PickerView> addCarPicker(View& root, const std::shared_ptr<CarPicker>& cars)
 {
     auto picker = std::make_shared<PickerView>();
     picker->setFrame({ 0, 500, 390, 216 });
-    root->addSubview(picker);
-    auto cars = std::make_shared<CarPicker>();
+    root.addSubview(picker);
     picker->setDataSource(cars);
     picker->setDelegate(cars);
+    return picker;
+}
+
+TEST_F(ControlTest, PickerSelectsRowsAndReusesRowViews)
+{
+    auto cars = std::make_shared<CarPicker>();
+    auto picker = addCarPicker(*root, cars);
     root->layoutIfNeeded();
     EXPECT_EQ(picker->selectedRow(0), 0);
     const int asked = cars->asked;
@@ -349,12 +356,8 @@ TEST_F(ControlTest, PickerSelectsRowsAndReusesRowViews)
 // A drag selects a row on every motion of the finger; only a new row makes rows again.
 TEST_F(ControlTest, SelectingTheRowAlreadySelectedMakesNoRowsAgain)
 {
-    auto picker = std::make_shared<PickerView>();
-    picker->setFrame({ 0, 500, 390, 216 });
-    root->addSubview(picker);
     auto cars = std::make_shared<CarPicker>();
-    picker->setDataSource(cars);
-    picker->setDelegate(cars);
+    auto picker = addCarPicker(*root, cars);
     root->layoutIfNeeded();
     int asked = cars->asked;
     picker->selectRow(0, 0, false);
@@ -392,12 +395,8 @@ TEST_F(ControlTest, SelectingTheRowAlreadySelectedMakesNoRowsAgain)
 // and content is never left between pages.
 TEST_F(ControlTest, ACancelledDragPutsThePickerBackAndSettlesThePages)
 {
-    auto picker = std::make_shared<PickerView>();
-    picker->setFrame({ 0, 500, 390, 216 });
-    root->addSubview(picker);
     auto cars = std::make_shared<CarPicker>();
-    picker->setDataSource(cars);
-    picker->setDelegate(cars);
+    auto picker = addCarPicker(*root, cars);
     picker->selectRow(1, 0, false);
     const Point wheel { 195, 608 };
     window->touchBegan(wheel);
